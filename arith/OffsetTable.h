@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tkv {
+
+// The displacements (dx, dy) with dx^2 + dy^2 <= a^2, each once, nearest
+// first. Offsets of equal distance keep a fixed order (see BuildOffsetTable),
+// which decides which photon a subtraction takes, so the order is part of the
+// result.
+struct OffsetTable {
+  std::int32_t Count = 0;
+  std::vector<std::int32_t> Dx;  // entries 0..Count-1
+  std::vector<std::int32_t> Dy;
+};
+
+// The table for search distance `distance` (empty for a negative one).
+//
+// Pairs (c, d) with 0 <= d <= c are ordered by distance, ties by ascending c;
+// each pair then expands to its mirror images in the order
+//   (c, 0):     (c, 0), (-c, 0), (0, c), (0, -c)
+//   (c, c):     (c, c), (-c, c), (c, -c), (-c, -c)
+//   (c, d):     (c, d), (-c, d), (c, -d), (-c, -d), (d, c), (-d, c), (d, -c), (-d, -c)
+OffsetTable BuildOffsetTable(std::int32_t distance);
+
+}  // namespace tkv

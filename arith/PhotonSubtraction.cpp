@@ -1,0 +1,206 @@
+#include "PhotonSubtraction.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace tkv {
+
+namespace {
+
+// The first offsets of a search are tried one by one, which is the quickest
+// way to find a photon close by; a search that goes on past them asks the
+// occupancy pyramid instead.
+constexpr std::int32_t WalkLength = 48;
+
+// Pyramid levels: a block of level L is 2^L pixels square. The finest level
+// keeps 8 x 8 blocks, scanned pixel by pixel; the top one covers the plane.
+constexpr int LeafLevel = 3;
+constexpr int TopLevel = 10;
+
+constexpr int BlocksAcross(int level) { return (PlaneWidth + (1 << level) - 1) >> level; }
+constexpr int BlocksDown(int level) { return (PlaneHeight + (1 << level) - 1) >> level; }
+
+constexpr std::int32_t NoRank = std::numeric_limits<std::int32_t>::max();
+
+// Squared distance from pixel (x, y) to the nearest pixel of a block.
+std::int64_t DistanceToBlock(int level, int cx, int cy, int x, int y) {
+  const int x0 = cx << level, x1 = std::min((cx + 1) << level, PlaneWidth) - 1;
+  const int y0 = cy << level, y1 = std::min((cy + 1) << level, PlaneHeight) - 1;
+  const std::int64_t dx = x < x0 ? x0 - x : (x > x1 ? x - x1 : 0);
+  const std::int64_t dy = y < y0 ? y0 - y : (y > y1 ? y - y1 : 0);
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+PhotonSubtraction::PhotonSubtraction(std::int32_t searchDistance)
+    : table_(BuildOffsetTable(searchDistance)), radius_(std::max(searchDistance, 0)) {
+  const std::int32_t side = 2 * radius_ + 1;
+  rank_.assign(static_cast<std::size_t>(side) * side, NoRank);
+  for (std::int32_t k = 0; k < table_.Count; ++k)
+    rank_[(table_.Dy[k] + radius_) * side + (table_.Dx[k] + radius_)] = k;
+
+  pending_.reserve(PlaneSize);
+  for (int level = LeafLevel; level <= TopLevel; ++level)
+    pyramid_.emplace_back(static_cast<std::size_t>(BlocksAcross(level)) * BlocksDown(level), 0);
+}
+
+void PhotonSubtraction::Start(const CountPlane& image1, const CountPlane& image2,
+                              CountPlane& result, CountPlane& work) {
+  CopyPlane(image1, result);
+  CopyPlane(image2, work);
+  scanCount_ = 0;
+  unsubtracted_ = 0;
+  resultPlane_ = nullptr;  // the first scan takes both planes as they are
+  workPlane_ = nullptr;
+}
+
+bool PhotonSubtraction::Scan(CountPlane& result, CountPlane& work) {
+  if (&work != workPlane_ || work.Revision() != workRevision_) TrackWork(work);
+  if (&result != resultPlane_ || result.Revision() != resultRevision_) ForgetSearches();
+
+  const bool workWasEmpty = pending_.empty();
+  std::uint16_t* resultCounts = result.MutableData();
+  std::uint16_t* workCounts = work.MutableData();
+
+  std::size_t kept = 0;
+  for (PendingPixel pixel : pending_) {
+    if (pixel.resume < table_.Count)
+      pixel.resume = FindPhoton(resultCounts, pixel.index, pixel.resume);
+    if (pixel.resume < table_.Count) {
+      const std::int32_t target = pixel.index + table_.Dy[pixel.resume] * PlaneWidth +
+                                  table_.Dx[pixel.resume];
+      if (--resultCounts[target] == 0 && pyramidValid_) RemoveFromPyramid(target);
+    } else {
+      // Nothing within reach now, and the result only loses photons, so this
+      // pixel's remaining photons will find nothing either.
+      ++unsubtracted_;
+    }
+    if (--workCounts[pixel.index] != 0) pending_[kept++] = pixel;
+  }
+  pending_.resize(kept);
+
+  ++scanCount_;
+  resultPlane_ = &result;
+  resultRevision_ = result.Revision();
+  workPlane_ = &work;
+  workRevision_ = work.Revision();
+  return workWasEmpty;
+}
+
+void PhotonSubtraction::TrackWork(CountPlane& work) {
+  pending_.clear();
+  const std::uint16_t* counts = work.Data();
+  for (std::int32_t i = 0; i < PlaneSize; ++i)
+    if (counts[i] != 0) pending_.push_back({i, 0});
+}
+
+void PhotonSubtraction::ForgetSearches() {
+  // The result may have gained photons anywhere: every search starts afresh.
+  for (PendingPixel& pixel : pending_) pixel.resume = 0;
+  pyramidValid_ = false;
+}
+
+std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int32_t index,
+                                           std::int32_t from) {
+  const int x = index % PlaneWidth, y = index / PlaneWidth;
+  const std::int32_t walkEnd = std::min(table_.Count, from + WalkLength);
+  for (std::int32_t k = from; k < walkEnd; ++k) {
+    const int tx = x + table_.Dx[k], ty = y + table_.Dy[k];
+    if (static_cast<unsigned>(tx) < PlaneWidth && static_cast<unsigned>(ty) < PlaneHeight &&
+        result[ty * PlaneWidth + tx] != 0)
+      return k;
+  }
+  if (walkEnd == table_.Count) return table_.Count;
+  // Every offset before walkEnd is empty, so the nearest photon in table order
+  // is the one the walk would have met next.
+  return NearestInPyramid(result, x, y);
+}
+
+std::int32_t PhotonSubtraction::NearestInPyramid(const std::uint16_t* result, int x, int y) {
+  if (!pyramidValid_) BuildPyramid(result);
+  std::int64_t bestDistance = std::int64_t{radius_} * radius_;
+  std::int32_t bestRank = NoRank;
+  SearchNode(result, TopLevel, 0, 0, x, y, bestDistance, bestRank);
+  return bestRank == NoRank ? table_.Count : bestRank;
+}
+
+// Branch and bound: blocks holding photons, nearest first, skipping every block
+// farther than the best photon found so far. Blocks at exactly that distance
+// are still searched, since a photon there may come earlier in table order.
+void PhotonSubtraction::SearchNode(const std::uint16_t* result, int level, int cx, int cy, int x,
+                                   int y, std::int64_t& bestDistance,
+                                   std::int32_t& bestRank) const {
+  if (pyramid_[level - LeafLevel][cy * BlocksAcross(level) + cx] == 0) return;
+
+  if (level == LeafLevel) {
+    const int x0 = cx << level, x1 = std::min((cx + 1) << level, PlaneWidth);
+    const int y0 = cy << level, y1 = std::min((cy + 1) << level, PlaneHeight);
+    const std::int32_t side = 2 * radius_ + 1;
+    for (int ty = y0; ty < y1; ++ty) {
+      const std::uint16_t* row = result + ty * PlaneWidth;
+      const std::int64_t dy = ty - y;
+      for (int tx = x0; tx < x1; ++tx) {
+        if (row[tx] == 0) continue;
+        const std::int64_t dx = tx - x;
+        if (dx * dx + dy * dy > bestDistance) continue;
+        const std::int32_t rank = rank_[(dy + radius_) * side + (dx + radius_)];
+        if (rank < bestRank) {
+          bestRank = rank;
+          bestDistance = dx * dx + dy * dy;
+        }
+      }
+    }
+    return;
+  }
+
+  struct Child {
+    std::int64_t distance;
+    int cx, cy;
+  };
+  Child children[4];
+  int count = 0;
+  const int child = level - 1;
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      const int ccx = 2 * cx + i, ccy = 2 * cy + j;
+      if (ccx >= BlocksAcross(child) || ccy >= BlocksDown(child)) continue;
+      const std::int64_t distance = DistanceToBlock(child, ccx, ccy, x, y);
+      if (distance > bestDistance) continue;
+      Child c{distance, ccx, ccy};
+      int at = count++;
+      for (; at > 0 && children[at - 1].distance > distance; --at) children[at] = children[at - 1];
+      children[at] = c;
+    }
+  }
+  for (int n = 0; n < count; ++n)
+    if (children[n].distance <= bestDistance)
+      SearchNode(result, child, children[n].cx, children[n].cy, x, y, bestDistance, bestRank);
+}
+
+void PhotonSubtraction::BuildPyramid(const std::uint16_t* result) {
+  std::vector<std::int32_t>& leaves = pyramid_[0];
+  std::fill(leaves.begin(), leaves.end(), 0);
+  for (int y = 0; y < PlaneHeight; ++y)
+    for (int x = 0; x < PlaneWidth; ++x)
+      leaves[(y >> LeafLevel) * BlocksAcross(LeafLevel) + (x >> LeafLevel)] +=
+          result[y * PlaneWidth + x] != 0;
+  for (int level = LeafLevel + 1; level <= TopLevel; ++level) {
+    std::vector<std::int32_t>& blocks = pyramid_[level - LeafLevel];
+    const std::vector<std::int32_t>& finer = pyramid_[level - 1 - LeafLevel];
+    std::fill(blocks.begin(), blocks.end(), 0);
+    for (int cy = 0; cy < BlocksDown(level - 1); ++cy)
+      for (int cx = 0; cx < BlocksAcross(level - 1); ++cx)
+        blocks[(cy / 2) * BlocksAcross(level) + cx / 2] += finer[cy * BlocksAcross(level - 1) + cx];
+  }
+  pyramidValid_ = true;
+}
+
+void PhotonSubtraction::RemoveFromPyramid(std::int32_t index) {
+  const int x = index % PlaneWidth, y = index / PlaneWidth;
+  for (int level = LeafLevel; level <= TopLevel; ++level)
+    --pyramid_[level - LeafLevel][(y >> level) * BlocksAcross(level) + (x >> level)];
+}
+
+}  // namespace tkv

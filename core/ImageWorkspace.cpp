@@ -1,0 +1,22 @@
+#include "ImageWorkspace.h"
+
+#include <stdexcept>
+
+namespace tkv {
+
+bool IsViewId(ViewId view) { return view >= 1 && view <= ViewCount; }
+
+CountPlane& PlaneOf(ImageWorkspace& workspace, ViewId view) {
+  switch (view) {
+    case 1: return workspace.Plane1;
+    case 2: return workspace.Plane2;
+    case 3: return workspace.Plane3;
+    default: throw std::invalid_argument("no view " + std::to_string(view));
+  }
+}
+
+const CountPlane& PlaneOf(const ImageWorkspace& workspace, ViewId view) {
+  return PlaneOf(const_cast<ImageWorkspace&>(workspace), view);
+}
+
+}  // namespace tkv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "CountPlane.h"
+#include "TkvFile.h"
+#include "ViewSettings.h"
+
+namespace tkv {
+
+// Names a view, and through it its plane, settings, picture and labels.
+using ViewId = int;
+inline constexpr ViewId ViewCount = 3;
+
+inline constexpr std::int32_t DefaultSearchDistanceLimit = 200;
+
+// The whole state of the program apart from its window: the four planes, the
+// kept header, the view settings and the names of the files last used.
+struct ImageWorkspace {
+  std::string File1Name;
+  std::string File2Name;
+  std::string File3Name;
+  CountPlane Plane1;  // Image 1
+  CountPlane Plane2;  // Image 2
+  CountPlane Plane3;  // Image 3, the result of the sum or the difference
+  CountPlane Plane4;  // photons of Image 2 the running difference has not handled
+  std::array<ViewSettings, ViewCount> Views{};  // indexed by ViewId - 1
+  bool AbortRequested = false;
+  std::int32_t SearchDistanceLimit = DefaultSearchDistanceLimit;
+  HeaderBlock Header{};  // of the last file read as Image 1; zeros until then
+  bool ScrollSync = true;
+
+  ViewSettings& SettingsOf(ViewId view) { return Views[view - 1]; }
+  const ViewSettings& SettingsOf(ViewId view) const { return Views[view - 1]; }
+};
+
+bool IsViewId(ViewId view);
+
+// The plane a view shows: 1 -> Plane1, 2 -> Plane2, 3 -> Plane3. Throws
+// std::invalid_argument for any other id.
+CountPlane& PlaneOf(ImageWorkspace& workspace, ViewId view);
+const CountPlane& PlaneOf(const ImageWorkspace& workspace, ViewId view);
+
+}  // namespace tkv

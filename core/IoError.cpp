@@ -1,0 +1,58 @@
+#include "IoError.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace tkv {
+
+std::string IoErrorMessage(int code) {
+  switch (code) {
+    case FileNotFound: return "File not found";
+    case InvalidFilename: return "Invalid filename";
+    case TooManyOpenFiles: return "Too many open files";
+    case FileAccessDenied: return "File access denied";
+    case ReadBeyondEndOfFile: return "Read beyond end of file";
+    case DiskFull: return "Disk full";
+    case InvalidNumericInput: return "Invalid numeric input";
+    default: return std::string("I/O error ").append(std::to_string(code));
+  }
+}
+
+namespace {
+
+// A missing file in an existing folder is "File not found"; a path through a
+// folder that does not exist is "Invalid filename".
+bool ParentFolderExists(const std::string& path) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return true;
+  std::error_code ignored;
+  return std::filesystem::is_directory(parent, ignored);
+}
+
+}  // namespace
+
+int IoErrorCodeFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: return ParentFolderExists(path) ? FileNotFound : InvalidFilename;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return InvalidFilename;
+    case EMFILE:
+    case ENFILE: return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return FileAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DiskFull;
+    // A device failure would otherwise share code 5 with "File access denied";
+    // it gets the run-time's own code for a device I/O error instead.
+    case EIO: return 1117;
+    default: return error;
+  }
+}
+
+}  // namespace tkv

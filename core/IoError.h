@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tkv {
+
+// The run-time's I/O error codes that the program reports by name.
+enum IoErrorCode : int {
+  FileNotFound = 2,
+  InvalidFilename = 3,
+  TooManyOpenFiles = 4,
+  FileAccessDenied = 5,
+  ReadBeyondEndOfFile = 100,
+  DiskFull = 101,
+  InvalidNumericInput = 106,
+};
+
+// The message of an I/O error code: "File not found" for 2, ..., and
+// "I/O error N" for any code without a name of its own.
+std::string IoErrorMessage(int code);
+
+// A failed file operation on FileName(). what() is IoErrorMessage(Code()).
+class IoError : public std::runtime_error {
+ public:
+  explicit IoError(int code, std::string fileName = {})
+      : std::runtime_error(IoErrorMessage(code)), code_(code), fileName_(std::move(fileName)) {}
+  int Code() const { return code_; }
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  int code_;
+  std::string fileName_;
+};
+
+// The I/O error code for an operating-system error (an errno value) met while
+// working on `path`. This is the one place where system errors are mapped.
+int IoErrorCodeFromErrno(int error, const std::string& path);
+
+}  // namespace tkv

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds the program and starts it on this display.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$(nproc)"
+if [ -x build/release/ui/TKVImageViewer ]; then
+  exec build/release/ui/TKVImageViewer
+fi
+exec build/release/cli/tkvtool --help

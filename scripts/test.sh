@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds everything and runs every test: once in a release build, once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The GUI tests run in a
+# virtual X server.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+jobs=$(nproc)
+
+run_suite() {
+  build=$1
+  shift
+  cmake -S . -B "$build" "$@"
+  cmake --build "$build" -j "$jobs"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+}
+
+run_suite build/release -DCMAKE_BUILD_TYPE=Release
+
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTKV_SANITIZE=ON -DTKV_BUILD_BENCH=OFF
+
+echo "All tests passed."
