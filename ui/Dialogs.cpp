@@ -1,0 +1,76 @@
+#include "Dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "Toolkit.h"
+
+namespace tkv::ui {
+
+namespace {
+
+void RunBox(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::NoButton);
+  box.setFont(FormFont());
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.setTextFormat(Qt::PlainText);
+
+  // Centre on the screen rather than over some window: lay the box out first,
+  // so that its final size is known.
+  box.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    box.move(frame.topLeft());
+  }
+  box.exec();
+}
+
+QFileDialog* MakeFileDialog(QWidget* parent, const QString& startFrom) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setSizeGripEnabled(true);
+  if (!startFrom.isEmpty()) dialog->selectFile(startFrom);
+  return dialog;
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+}  // namespace
+
+void QtDialogs::ShowMessage(const QString& text) { RunBox(QMessageBox::NoIcon, text); }
+
+void QtDialogs::ShowUnhandledError(const QString& text) { RunBox(QMessageBox::Critical, text); }
+
+std::optional<QString> QtDialogs::AskOpenFileName(QWidget* parent, const QString& startFrom) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  return RunFileDialog(*dialog);
+}
+
+std::optional<QString> QtDialogs::AskSaveFileName(QWidget* parent, const QString& startFrom,
+                                                  const QString& defaultExt) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setDefaultSuffix(defaultExt);  // also decides which name the replace question names
+  return RunFileDialog(*dialog);
+}
+
+Dialogs& RealDialogs() {
+  static QtDialogs dialogs;
+  return dialogs;
+}
+
+}  // namespace tkv::ui

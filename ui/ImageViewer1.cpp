@@ -1,0 +1,297 @@
+#include "ImageViewer1.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "PhotonSubtraction.h"
+#include "Rendering.h"
+#include "ScrollBoxEx.h"
+#include "StdControls.h"
+#include "SumImages.h"
+#include "TextConversion.h"
+#include "TkvFile.h"
+#include "Toolkit.h"
+#include "Unit1.h"
+#include "ViewBitmap.h"
+
+namespace tkv::ui {
+
+namespace {
+
+std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Shows the progress of a difference in its two labels. Relabelling and
+// repainting after every one of thousands of short scans would cost far more
+// than the scans, so the labels are rewritten at most at screen rate; the
+// values of the last scan are always shown when the run ends.
+class ScanProgress {
+ public:
+  ScanProgress(TLabel& scans, TLabel& unsubtracted) : scans_(scans), unsubtracted_(unsubtracted) {}
+
+  void Report(std::int32_t scanCount, std::int64_t unsubtractedCount) {
+    scanCount_ = scanCount;
+    unsubtractedCount_ = unsubtractedCount;
+    shown_ = false;
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kRepaintIntervalMs) Show();
+  }
+
+  void ShowLast() {
+    if (!shown_) Show();
+  }
+
+ private:
+  static constexpr qint64 kRepaintIntervalMs = 16;
+
+  void Show() {
+    scans_.SetCaption(QStringLiteral("ScanNum=") + Text(IntToStr(scanCount_)));
+    unsubtracted_.SetCaption(QStringLiteral("引けなかったフォトン数=") +
+                             Text(IntToStr(unsubtractedCount_)));
+    shown_ = true;
+    sinceShown_.start();
+  }
+
+  TLabel& scans_;
+  TLabel& unsubtracted_;
+  std::int32_t scanCount_ = 0;
+  std::int64_t unsubtractedCount_ = 0;
+  bool shown_ = true;
+  QElapsedTimer sinceShown_;
+};
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs)
+    : OpenDialog1(dialogs, this), SaveDialog1(dialogs, this), dialogs_(dialogs), guard_(dialogs) {
+  CreateControls();
+  CreateMenu();
+  BindEvents();
+  FormCreate();
+  AboutBox = std::make_unique<TAboutBox>();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  for (TImage* image : {Image1, Image2, Image3}) {
+    image->resize(PlaneWidth, PlaneHeight);
+    image->Picture() = TBitmap(PlaneWidth, PlaneHeight);
+  }
+  for (ViewId view = 1; view <= ViewCount; ++view) Workspace.SettingsOf(view) = ViewSettings{};
+  Workspace.SearchDistanceLimit = DefaultSearchDistanceLimit;
+  Button5->setEnabled(false);
+  Workspace.ScrollSync = true;
+}
+
+void TForm1::RenderView(ViewId view) {
+  if (!IsViewId(view)) return;
+  TImage& image = *ControlsOf(view).Image;
+  RenderPlane(PlaneOf(Workspace, view), Workspace.SettingsOf(view), image.Picture().Rows());
+  image.Refresh();
+}
+
+void TForm1::ShowStats(ViewId view, const PlaneStats& stats) {
+  const PlaneStatsText text = FormatPlaneStats(stats);
+  ControlsOf(view).CountLabel->SetCaption(Text(text.Count));
+  ControlsOf(view).TotalLabel->SetCaption(Text(text.Total));
+}
+
+// Open ---------------------------------------------------------------------
+
+void TForm1::Button1Click() { OpenImage(1); }
+void TForm1::Button2Click() { OpenImage(2); }
+
+void TForm1::OpenImage(ViewId view) {
+  if (!OpenDialog1.Execute()) return;
+  const QString name = OpenDialog1.FileName();
+  (view == 1 ? Workspace.File1Name : Workspace.File2Name) = FileSystemName(name);
+  const TkvReadResult result =
+      ReadTkvFile(FileSystemName(name), PlaneOf(Workspace, view),
+                  view == 1 ? KeepHeader(Workspace.Header) : SkipHeader);
+  if (result.EndedEarly) {
+    dialogs_.ShowMessage(QStringLiteral("読込み途中で、EOFを検出しました。(y=%1 x=%2)")
+                             .arg(result.FirstMissingY)
+                             .arg(result.FirstMissingX));
+  }
+  RenderView(view);
+  ShowStats(view, result.Stats);
+  ControlsOf(view).FileLabel->SetCaption(QString(view == 1 ? "file1=" : "file2=") + name);
+}
+
+// View settings and clear ----------------------------------------------------
+
+void TForm1::RadioButton1Click() { SetBackground(1, Background::White); }
+void TForm1::RadioButton2Clic() { SetBackground(1, Background::Black); }
+void TForm1::RadioButton3Click() { SetColorMode(1, ColorMode::BW); }
+void TForm1::RadioButton4Click() { SetColorMode(1, ColorMode::Blue); }
+void TForm1::RadioButton5Click() { SetBackground(2, Background::White); }
+void TForm1::RadioButton6Click() { SetBackground(2, Background::Black); }
+void TForm1::RadioButton7Click() { SetColorMode(2, ColorMode::BW); }
+void TForm1::RadioButton8Click() { SetColorMode(2, ColorMode::Blue); }
+void TForm1::RadioButton9Click() { SetBackground(3, Background::White); }
+void TForm1::RadioButton10Click() { SetBackground(3, Background::Black); }
+void TForm1::RadioButton11Click() { SetColorMode(3, ColorMode::BW); }
+void TForm1::RadioButton12Click() { SetColorMode(3, ColorMode::Blue); }
+void TForm1::ComboBox1Select() { SelectShifter(1); }
+void TForm1::ComboBox2Select() { SelectShifter(2); }
+void TForm1::ComboBox3Select() { SelectShifter(3); }
+void TForm1::Button6Click() { ClearView(1); }
+void TForm1::Button7Click() { ClearView(2); }
+void TForm1::Button8Click() { ClearView(3); }
+
+void TForm1::SetBackground(ViewId view, Background background) {
+  Workspace.SettingsOf(view).Background = background;
+  RenderView(view);
+}
+
+void TForm1::SetColorMode(ViewId view, ColorMode mode) {
+  Workspace.SettingsOf(view).ColorMode = mode;
+  RenderView(view);
+}
+
+void TForm1::SelectShifter(ViewId view) {
+  TComboBox& combo = *ControlsOf(view).Shifter;
+  const int index = combo.ItemIndex();
+  if (index >= 0 && index < MaxShifter) {
+    Workspace.SettingsOf(view).Shifter = index + 1;  // from the index, never the text
+  } else {
+    combo.SetItemIndex(DefaultShifter - 1);
+    Workspace.SettingsOf(view).Shifter = DefaultShifter;
+  }
+  RenderView(view);
+}
+
+void TForm1::ClearView(ViewId view) {
+  ClearPlane(PlaneOf(Workspace, view));
+  RenderView(view);
+  ControlsOf(view).CountLabel->SetCaption(QStringLiteral("=0"));
+  ControlsOf(view).TotalLabel->SetCaption(QStringLiteral("=0"));
+}
+
+// Sum and difference -----------------------------------------------------------
+
+void TForm1::Button3Click() {
+  const PlaneStats stats = SumImages(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3);
+  RenderView(3);
+  ShowStats(3, stats);
+}
+
+void TForm1::Button4Click() {
+  Button3->setEnabled(false);
+  Button4->setEnabled(false);
+  Button5->setEnabled(true);
+  differenceRunning_ = true;
+  // Back to idle however the run ends, and close the window if that was asked
+  // for meanwhile (after this handler has returned).
+  struct Idle {
+    TForm1& form;
+    ~Idle() {
+      form.Button3->setEnabled(true);
+      form.Button4->setEnabled(true);
+      form.Button5->setEnabled(false);
+      form.differenceRunning_ = false;
+      if (form.closeWhenIdle_)
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+    }
+  } idle{*this};
+
+  PhotonSubtraction engine(SearchDistanceFromEdit1());
+  engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
+  Workspace.AbortRequested = false;
+  ScanProgress progress(*Label4, *Label5);
+  for (;;) {
+    const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);
+    progress.Report(engine.ScanCount(), engine.UnsubtractedCount());
+    if (planeWasEmpty) progress.ShowLast();
+    ProcessMessages();  // "中断", view settings, clear, open, save, scrolling...
+    if (Workspace.AbortRequested || planeWasEmpty) break;
+  }
+  progress.ShowLast();
+  RenderView(3);
+  ShowStats(3, ComputePlaneStats(Workspace.Plane3));
+}
+
+void TForm1::Button5Click() { Workspace.AbortRequested = true; }
+
+std::int32_t TForm1::SearchDistanceFromEdit1() {
+  constexpr std::int32_t fallback = 10;
+  std::int32_t distance = fallback;
+  const std::optional<std::int32_t> value = StrToInt(Edit1->text().toStdString());
+  if (!value) {
+    dialogs_.ShowMessage(
+        QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。"));
+  } else if (*value < 0 || *value > Workspace.SearchDistanceLimit) {
+    dialogs_.ShowMessage(QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
+  } else {
+    distance = *value;
+  }
+  Edit1->setText(QString::number(distance));
+  return distance;
+}
+
+// Save -----------------------------------------------------------------------
+
+void TForm1::Button9Click() {
+  if (RadioButton14->isChecked()) {
+    SaveDialog1.DefaultExt = QStringLiteral("bmp");
+    if (SaveDialog1.Execute()) {
+      Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
+      Image3->Picture().SaveToFile(SaveDialog1.FileName());
+      Label21->SetCaption(QStringLiteral("file3=") + SaveDialog1.FileName());
+    }
+  }
+  if (RadioButton13->isChecked()) {
+    SaveDialog1.DefaultExt = QStringLiteral("tkv");
+    if (!SaveDialog1.Execute()) return;
+    dialogs_.ShowMessage(
+        QStringLiteral("Image1のヘッダ情報(256byte)が、この保存ファイルに書き込まれます。"));
+    Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
+    WriteTkvFile(Workspace.File3Name, Workspace.Header, Workspace.Plane3);
+    Label21->SetCaption(QStringLiteral("file3=") + SaveDialog1.FileName());
+  }
+}
+
+// Scroll synchronisation -------------------------------------------------------
+
+void TForm1::RadioButton15Click() { Workspace.ScrollSync = true; }
+void TForm1::RadioButton16Click() { Workspace.ScrollSync = false; }
+
+void TForm1::ScrollBoxEx1Scroll(TScrollBoxEx*) {
+  SyncScrollBoxes(ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3);
+}
+void TForm1::ScrollBoxEx2Scroll(TScrollBoxEx*) {
+  SyncScrollBoxes(ScrollBoxEx2, ScrollBoxEx1, ScrollBoxEx3);
+}
+void TForm1::ScrollBoxEx3Scroll(TScrollBoxEx*) {
+  SyncScrollBoxes(ScrollBoxEx3, ScrollBoxEx1, ScrollBoxEx2);
+}
+
+void TForm1::SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second) {
+  if (!Workspace.ScrollSync) return;
+  const int horizontal = from->HorzPosition();
+  const int vertical = from->VertPosition();
+  first->SetHorzPosition(horizontal);
+  second->SetHorzPosition(horizontal);
+  first->SetVertPosition(vertical);
+  second->SetVertPosition(vertical);
+}
+
+// Window -------------------------------------------------------------------------
+
+void TForm1::About1Click() { AboutBox->ShowModal(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (differenceRunning_) {
+    closeWhenIdle_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace tkv::ui

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "Dialogs.h"
+#include "FileDialogs.h"
+#include "HandlerGuard.h"
+#include "ImageWorkspace.h"
+#include "PlaneStats.h"
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+
+namespace tkv::ui {
+
+class TAboutBox;
+class TComboBox;
+class TImage;
+class TLabel;
+class TScrollBoxEx;
+
+// The main window: three views of Image 1, Image 2 and Image 3 with their
+// settings, the sum and the difference, saving, and synchronised scrolling.
+// It owns the workspace of the run; every command is one of its handlers, run
+// inside HandlerGuard, so that a failing command shows its error and the
+// program goes on.
+class TForm1 : public QMainWindow {
+ public:
+  // Builds every control, runs FormCreate and makes the hidden About box.
+  // Every question and message goes through `dialogs`.
+  explicit TForm1(Dialogs& dialogs = RealDialogs());
+  ~TForm1() override;
+
+  // The controls, under their names in the layout (ImageViewer1Form.cpp).
+  QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7,
+      *GroupBox8, *GroupBox9, *GroupBox10, *GroupBox11, *GroupBox12, *GroupBox13;
+  TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10,
+      *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19,
+      *Label20, *Label21;
+  QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8,
+      *Button9;
+  QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4, *RadioButton5,
+      *RadioButton6, *RadioButton7, *RadioButton8, *RadioButton9, *RadioButton10, *RadioButton11,
+      *RadioButton12, *RadioButton13, *RadioButton14, *RadioButton15, *RadioButton16;
+  TComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+  QLineEdit* Edit1;
+  TScrollBoxEx *ScrollBoxEx1, *ScrollBoxEx2, *ScrollBoxEx3;
+  TImage *Image1, *Image2, *Image3;
+  QMenuBar* MainMenu1;
+  QAction *Exit1, *About1;
+  QObject* ActionList1;
+  QAction* FileExit1;  // the standard exit action: closes the window
+  TOpenDialog OpenDialog1;
+  TSaveDialog SaveDialog1;
+  std::unique_ptr<TAboutBox> AboutBox;
+
+  ImageWorkspace Workspace;
+
+  // Handlers, named after their control and event.
+  void FormCreate();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void Button9Click();
+  void RadioButton1Click();
+  void RadioButton2Clic();
+  void RadioButton3Click();
+  void RadioButton4Click();
+  void RadioButton5Click();
+  void RadioButton6Click();
+  void RadioButton7Click();
+  void RadioButton8Click();
+  void RadioButton9Click();
+  void RadioButton10Click();
+  void RadioButton11Click();
+  void RadioButton12Click();
+  void RadioButton15Click();
+  void RadioButton16Click();
+  void ComboBox1Select();
+  void ComboBox2Select();
+  void ComboBox3Select();
+  void ScrollBoxEx1Scroll(TScrollBoxEx* sender);
+  void ScrollBoxEx2Scroll(TScrollBoxEx* sender);
+  void ScrollBoxEx3Scroll(TScrollBoxEx* sender);
+  void About1Click();
+
+  // Redraws the picture of view 1, 2 or 3 from its plane and settings and
+  // repaints it at once; any other id does nothing.
+  void RenderView(ViewId view);
+
+  // True from the start to the end of Button4Click.
+  bool DifferenceRunning() const { return differenceRunning_; }
+
+ protected:
+  // While a difference runs the window stays open; it closes once the
+  // difference has ended.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct ViewControls {
+    TImage* Image;
+    TLabel* CountLabel;
+    TLabel* TotalLabel;
+    TLabel* FileLabel;
+    TComboBox* Shifter;
+  };
+
+  // ImageViewer1Form.cpp: the layout, the tab order and the event bindings.
+  void CreateControls();
+  void CreateMenu();
+  void BindEvents();
+  template <class... Args>
+  auto Guarded(void (TForm1::*handler)(Args...));
+
+  const ViewControls& ControlsOf(ViewId view) const { return views_[view - 1]; }
+  void OpenImage(ViewId view);
+  void SetBackground(ViewId view, Background background);
+  void SetColorMode(ViewId view, ColorMode mode);
+  void SelectShifter(ViewId view);
+  void ClearView(ViewId view);
+  void ShowStats(ViewId view, const PlaneStats& stats);
+  std::int32_t SearchDistanceFromEdit1();
+  void SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second);
+
+  Dialogs& dialogs_;
+  HandlerGuard guard_;
+  std::array<ViewControls, ViewCount> views_{};
+  bool differenceRunning_ = false;
+  bool closeWhenIdle_ = false;
+};
+
+}  // namespace tkv::ui

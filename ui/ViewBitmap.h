@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <stdexcept>
+#include <string>
+
+#include "Rendering.h"
+
+namespace tkv::ui {
+
+// An error of the toolkit itself (not of a TKV file), such as a picture that
+// cannot be saved. what() is the message for the unhandled-error box, UTF-8.
+class ToolkitError : public std::runtime_error {
+ public:
+  explicit ToolkitError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A picture of 24-bit pixels with row access: each row holds 3 bytes per pixel
+// in the order blue, green, red, row 0 at the top. It starts white.
+class TBitmap {
+ public:
+  TBitmap(int width, int height);
+
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+
+  // The rows for tkv::RenderPlane.
+  PictureRows Rows();
+  const QImage& Image() const { return image_; }
+
+  // Writes the picture as an uncompressed 24-bit BMP file, replacing any file
+  // of that name whatever its extension. A regular file is replaced only once
+  // the new picture was written in full, so a failed save leaves the former
+  // file (or none) and no partial one; other targets (devices) are written
+  // directly. Throws ToolkitError "ファイル %s を作成できません" when the file
+  // cannot be created and "ストリームへの書き込みエラー" when writing fails.
+  void SaveToFile(const QString& fileName) const;
+
+ private:
+  QImage image_;  // Format_BGR888: exactly the blue, green, red row layout
+};
+
+// An image control: shows its picture at its top-left corner.
+class TImage : public QWidget {
+ public:
+  TImage(QWidget* parent, int width, int height);
+
+  TBitmap& Picture() { return picture_; }
+  const TBitmap& Picture() const { return picture_; }
+
+  // Repaints the control at once.
+  void Refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TBitmap picture_;
+};
+
+}  // namespace tkv::ui

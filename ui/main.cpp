@@ -1,0 +1,15 @@
+// TKVImageViewer: the main window and its About box; runs until the main
+// window is closed.
+
+#include <QApplication>
+
+#include "ImageViewer1.h"
+#include "Toolkit.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setFont(tkv::ui::FormFont());
+  tkv::ui::TForm1 form;
+  form.show();
+  return QApplication::exec();
+}
