@@ -24,4 +24,8 @@ struct OffsetTable {
 //   (c, d):     (c, d), (-c, d), (c, -d), (-c, -d), (d, c), (-d, c), (d, -c), (-d, -c)
 OffsetTable BuildOffsetTable(std::int32_t distance);
 
+// A number that orders offsets exactly as every offset table does: a smaller
+// key comes earlier. For |dx|, |dy| up to 10,000.
+std::int64_t OffsetOrderKey(std::int32_t dx, std::int32_t dy);
+
 }  // namespace tkv

@@ -1,7 +1,7 @@
 #include "PhotonSubtraction.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdlib>
 #include <utility>
 
 namespace tkv {
@@ -10,8 +10,10 @@ namespace {
 
 // The first offsets of a search are tried one by one, which is the quickest
 // way to find a photon close by; a search that goes on past them asks the
-// occupancy pyramid instead.
+// occupancy pyramid instead, unless so few offsets are left that trying them
+// all is cheaper than a query.
 constexpr std::int32_t WalkLength = 48;
+constexpr std::int32_t ShortRest = 1024;
 
 // Pyramid levels: a block of level L is 2^L pixels square. The finest level
 // keeps 8 x 8 blocks, scanned pixel by pixel; the top one covers the plane.
@@ -20,8 +22,6 @@ constexpr int TopLevel = 10;
 
 constexpr int BlocksAcross(int level) { return (PlaneWidth + (1 << level) - 1) >> level; }
 constexpr int BlocksDown(int level) { return (PlaneHeight + (1 << level) - 1) >> level; }
-
-constexpr std::int32_t NoRank = std::numeric_limits<std::int32_t>::max();
 
 // Squared distance from pixel (x, y) to the nearest pixel of a block.
 std::int64_t DistanceToBlock(int level, int cx, int cy, int x, int y) {
@@ -36,11 +36,15 @@ std::int64_t DistanceToBlock(int level, int cx, int cy, int x, int y) {
 
 PhotonSubtraction::PhotonSubtraction(std::int32_t searchDistance)
     : table_(BuildOffsetTable(searchDistance)), radius_(std::max(searchDistance, 0)) {
-  const std::int32_t side = 2 * radius_ + 1;
-  rank_.assign(static_cast<std::size_t>(side) * side, NoRank);
-  for (std::int32_t k = 0; k < table_.Count; ++k)
-    rank_[(table_.Dy[k] + radius_) * side + (table_.Dx[k] + radius_)] = k;
-
+  // How far (in x or y) the first k + 1 offsets reach, to tell when a walk
+  // cannot leave the plane. Anything past the plane's width is as good as
+  // infinite, which keeps the numbers small.
+  reach_.resize(table_.Count);
+  std::int32_t reach = 0;
+  for (std::int32_t k = 0; k < table_.Count; ++k) {
+    reach = std::max({reach, std::abs(table_.Dx[k]), std::abs(table_.Dy[k])});
+    reach_[k] = static_cast<std::uint16_t>(std::min(reach, PlaneWidth));
+  }
   pending_.reserve(PlaneSize);
   for (int level = LeafLevel; level <= TopLevel; ++level)
     pyramid_.emplace_back(static_cast<std::size_t>(BlocksAcross(level)) * BlocksDown(level), 0);
@@ -69,15 +73,18 @@ bool PhotonSubtraction::Scan(CountPlane& result, CountPlane& work) {
     if (pixel.resume < table_.Count)
       pixel.resume = FindPhoton(resultCounts, pixel.index, pixel.resume);
     if (pixel.resume < table_.Count) {
-      const std::int32_t target = pixel.index + table_.Dy[pixel.resume] * PlaneWidth +
-                                  table_.Dx[pixel.resume];
+      const std::int32_t target =
+          pixel.index + table_.Dy[pixel.resume] * PlaneWidth + table_.Dx[pixel.resume];
       if (--resultCounts[target] == 0 && pyramidValid_) RemoveFromPyramid(target);
     } else {
       // Nothing within reach now, and the result only loses photons, so this
       // pixel's remaining photons will find nothing either.
       ++unsubtracted_;
     }
-    if (--workCounts[pixel.index] != 0) pending_[kept++] = pixel;
+    // Keep the pixel while it holds photons (written always, kept or not, as
+    // that is cheaper than a hard-to-predict branch).
+    pending_[kept] = pixel;
+    kept += --workCounts[pixel.index] != 0;
   }
   pending_.resize(kept);
 
@@ -105,12 +112,20 @@ void PhotonSubtraction::ForgetSearches() {
 std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int32_t index,
                                            std::int32_t from) {
   const int x = index % PlaneWidth, y = index / PlaneWidth;
-  const std::int32_t walkEnd = std::min(table_.Count, from + WalkLength);
-  for (std::int32_t k = from; k < walkEnd; ++k) {
-    const int tx = x + table_.Dx[k], ty = y + table_.Dy[k];
-    if (static_cast<unsigned>(tx) < PlaneWidth && static_cast<unsigned>(ty) < PlaneHeight &&
-        result[ty * PlaneWidth + tx] != 0)
-      return k;
+  const std::int32_t walkEnd =
+      table_.Count - from <= ShortRest ? table_.Count : from + WalkLength;
+  const std::int32_t reach = reach_[walkEnd - 1];
+  if (x >= reach && x < PlaneWidth - reach && y >= reach && y < PlaneHeight - reach) {
+    // Every offset of the walk stays inside the plane.
+    for (std::int32_t k = from; k < walkEnd; ++k)
+      if (result[index + table_.Dy[k] * PlaneWidth + table_.Dx[k]] != 0) return k;
+  } else {
+    for (std::int32_t k = from; k < walkEnd; ++k) {
+      const int tx = x + table_.Dx[k], ty = y + table_.Dy[k];
+      if (static_cast<unsigned>(tx) < PlaneWidth && static_cast<unsigned>(ty) < PlaneHeight &&
+          result[ty * PlaneWidth + tx] != 0)
+        return k;
+    }
   }
   if (walkEnd == table_.Count) return table_.Count;
   // Every offset before walkEnd is empty, so the nearest photon in table order
@@ -120,35 +135,44 @@ std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int
 
 std::int32_t PhotonSubtraction::NearestInPyramid(const std::uint16_t* result, int x, int y) {
   if (!pyramidValid_) BuildPyramid(result);
-  std::int64_t bestDistance = std::int64_t{radius_} * radius_;
-  std::int32_t bestRank = NoRank;
-  SearchNode(result, TopLevel, 0, 0, x, y, bestDistance, bestRank);
-  return bestRank == NoRank ? table_.Count : bestRank;
+  Nearest best{std::int64_t{radius_} * radius_};
+  SearchNode(result, TopLevel, 0, 0, x, y, best);
+  if (!best.found) return table_.Count;
+  // The table is in key order: find the entry of the photon found.
+  const std::int64_t bestKey = OffsetOrderKey(best.dx, best.dy);
+  std::int32_t low = 0, high = table_.Count - 1;
+  while (low < high) {
+    const std::int32_t mid = low + (high - low) / 2;
+    if (OffsetOrderKey(table_.Dx[mid], table_.Dy[mid]) < bestKey)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
 }
 
 // Branch and bound: blocks holding photons, nearest first, skipping every block
 // farther than the best photon found so far. Blocks at exactly that distance
 // are still searched, since a photon there may come earlier in table order.
 void PhotonSubtraction::SearchNode(const std::uint16_t* result, int level, int cx, int cy, int x,
-                                   int y, std::int64_t& bestDistance,
-                                   std::int32_t& bestRank) const {
+                                   int y, Nearest& best) const {
   if (pyramid_[level - LeafLevel][cy * BlocksAcross(level) + cx] == 0) return;
 
   if (level == LeafLevel) {
     const int x0 = cx << level, x1 = std::min((cx + 1) << level, PlaneWidth);
     const int y0 = cy << level, y1 = std::min((cy + 1) << level, PlaneHeight);
-    const std::int32_t side = 2 * radius_ + 1;
     for (int ty = y0; ty < y1; ++ty) {
       const std::uint16_t* row = result + ty * PlaneWidth;
-      const std::int64_t dy = ty - y;
+      const std::int32_t dy = ty - y;
       for (int tx = x0; tx < x1; ++tx) {
         if (row[tx] == 0) continue;
-        const std::int64_t dx = tx - x;
-        if (dx * dx + dy * dy > bestDistance) continue;
-        const std::int32_t rank = rank_[(dy + radius_) * side + (dx + radius_)];
-        if (rank < bestRank) {
-          bestRank = rank;
-          bestDistance = dx * dx + dy * dy;
+        const std::int32_t dx = tx - x;
+        const std::int64_t distance = std::int64_t{dx} * dx + dy * dy;
+        if (distance > best.distance) continue;
+        // Nearer wins; at the same distance the table's order decides.
+        if (!best.found || distance < best.distance ||
+            OffsetOrderKey(dx, dy) < OffsetOrderKey(best.dx, best.dy)) {
+          best = {distance, dx, dy, true};
         }
       }
     }
@@ -167,7 +191,7 @@ void PhotonSubtraction::SearchNode(const std::uint16_t* result, int level, int c
       const int ccx = 2 * cx + i, ccy = 2 * cy + j;
       if (ccx >= BlocksAcross(child) || ccy >= BlocksDown(child)) continue;
       const std::int64_t distance = DistanceToBlock(child, ccx, ccy, x, y);
-      if (distance > bestDistance) continue;
+      if (distance > best.distance) continue;
       Child c{distance, ccx, ccy};
       int at = count++;
       for (; at > 0 && children[at - 1].distance > distance; --at) children[at] = children[at - 1];
@@ -175,8 +199,8 @@ void PhotonSubtraction::SearchNode(const std::uint16_t* result, int level, int c
     }
   }
   for (int n = 0; n < count; ++n)
-    if (children[n].distance <= bestDistance)
-      SearchNode(result, child, children[n].cx, children[n].cy, x, y, bestDistance, bestRank);
+    if (children[n].distance <= best.distance)
+      SearchNode(result, child, children[n].cx, children[n].cy, x, y, best);
 }
 
 void PhotonSubtraction::BuildPyramid(const std::uint16_t* result) {

@@ -51,14 +51,19 @@ class PhotonSubtraction {
   void ForgetSearches();
   std::int32_t FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
   std::int32_t NearestInPyramid(const std::uint16_t* result, int x, int y);
+  struct Nearest {
+    std::int64_t distance;  // squared; no photon farther than this counts
+    std::int32_t dx = 0, dy = 0;
+    bool found = false;
+  };
   void SearchNode(const std::uint16_t* result, int level, int cx, int cy, int x, int y,
-                  std::int64_t& bestDistance, std::int32_t& bestRank) const;
+                  Nearest& best) const;
   void BuildPyramid(const std::uint16_t* result);
   void RemoveFromPyramid(std::int32_t index);
 
   OffsetTable table_;
   std::int32_t radius_;
-  std::vector<std::int32_t> rank_;  // table position of each (dx, dy) in the search square
+  std::vector<std::uint16_t> reach_;  // largest |dx| or |dy| among offsets 0..k
   std::vector<PendingPixel> pending_;
   std::vector<std::vector<std::int32_t>> pyramid_;  // non-zero pixels per block, by level
   bool pyramidValid_ = false;

@@ -56,4 +56,4 @@ BENCHMARK(BM_WriteTkv)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tkv
 
-BENCHMARK_MAIN();
+

@@ -108,5 +108,12 @@ TEST(OffsetTable, EachTableIsAPrefixOfTheNext) {
   }
 }
 
+TEST(OffsetOrderKey, RisesAlongTheTable) {
+  const OffsetTable table = BuildOffsetTable(200);
+  for (int k = 1; k < table.Count; ++k)
+    ASSERT_LT(OffsetOrderKey(table.Dx[k - 1], table.Dy[k - 1]), OffsetOrderKey(table.Dx[k], table.Dy[k]))
+        << "entries " << k - 1 << " and " << k;
+}
+
 }  // namespace
 }  // namespace tkv
