@@ -1,6 +1,8 @@
 // Render, read, write and sum: the per-image operations of the program.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 #include <random>
@@ -41,7 +43,8 @@ void BM_ReadTkv(benchmark::State& state) {
   auto plane = std::make_unique<CountPlane>(testing::PoissonImage(3.0, random));
   WriteTkvFile(folder.File("a.tkv"), HeaderBlock{}, *plane);
   HeaderBlock header{};
-  for (auto _ : state) benchmark::DoNotOptimize(ReadTkvFile(folder.File("a.tkv"), *plane, KeepHeader(header)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadTkvFile(folder.File("a.tkv"), *plane, KeepHeader(header)));
 }
 BENCHMARK(BM_ReadTkv)->Unit(benchmark::kMicrosecond);
 
@@ -52,6 +55,31 @@ void BM_WriteTkv(benchmark::State& state) {
   for (auto _ : state) WriteTkvFile(folder.File("a.tkv"), HeaderBlock{}, *plane);
 }
 BENCHMARK(BM_WriteTkv)->Unit(benchmark::kMicrosecond);
+
+// The yardstick for reading and writing: the same number of bytes read into
+// memory and written out again with plain system calls, as a file copy does.
+void BM_ReadRawBytes(benchmark::State& state) {
+  testing::TempFolder folder;
+  testing::WriteBytes(folder.File("a.raw"), std::vector<std::uint8_t>(TkvFileSize, 7));
+  std::vector<std::uint8_t> buffer(TkvFileSize);
+  for (auto _ : state) {
+    const int fd = ::open(folder.File("a.raw").c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+    ::close(fd);
+  }
+}
+BENCHMARK(BM_ReadRawBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteRawBytes(benchmark::State& state) {
+  testing::TempFolder folder;
+  const std::vector<std::uint8_t> buffer(TkvFileSize, 7);
+  for (auto _ : state) {
+    const int fd = ::open(folder.File("a.raw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
+    ::close(fd);
+  }
+}
+BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tkv
