@@ -94,6 +94,15 @@ void TForm1::CreateControls() {
   resize(900, 697);
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // Group boxes as the classic toolkit draws them: one etched frame whose top
+  // line runs through the middle of the caption, children placed from the
+  // box's own top-left corner. A style sheet replaces inherited fonts, so it
+  // names the window's font itself.
+  client->setStyleSheet(QStringLiteral(
+      "* { font-family: \"ＭＳ Ｐゴシック\"; font-size: 12px; }"
+      "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: border; subcontrol-position: top left;"
+      " left: 7px; top: -7px; padding: 0px 1px; background-color: palette(window); }"));
 
   struct ImageGroup {
     QGroupBox *group, *background, *color;

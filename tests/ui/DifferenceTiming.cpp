@@ -1,0 +1,72 @@
+// Times the difference command of the main window against the subtraction
+// engine alone on a run of many short scans: Image 2 holds 3,000 photons in
+// one pixel over a low background, so the run makes 3,001 scans at distance
+// 10, nearly all of them handling a single pixel. What the command adds per
+// scan (progress labels, pending events) shows here. Needs a display:
+//   xvfb-run -a build/release/tests/ui/ui_difference_timing
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "PhotonSubtraction.h"
+#include "RandomImages.h"
+#include "StdControls.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  using namespace tkv;
+  std::mt19937_64 random(42);
+  const CountPlane one = tkv::testing::PoissonImage(0.5, random);
+  CountPlane two = tkv::testing::PoissonImage(0.05, random);
+  two.Set(320, 240, 3000);
+
+  ui::testing::FakeDialogs dialogs;
+  ui::TForm1 form(dialogs);
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  form.Workspace.Plane1 = one;
+  form.Workspace.Plane2 = two;
+
+  constexpr int kRuns = 15;
+  std::vector<double> engine, command;
+  for (int run = 0; run < kRuns; ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    {
+      auto plane3 = std::make_unique<CountPlane>(), plane4 = std::make_unique<CountPlane>();
+      PhotonSubtraction alone(10);
+      alone.Start(one, two, *plane3, *plane4);
+      while (!alone.Scan(*plane3, *plane4)) {
+      }
+    }
+    engine.push_back(timer.nsecsElapsed() / 1e6);
+
+    timer.start();
+    form.Button4->click();
+    command.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::printf("engine alone:  %.3f ms (median of %d)\n", Median(engine), kRuns);
+  std::printf("Button4Click:  %.3f ms (median of %d), %s, %s\n", Median(command), kRuns,
+              form.Label4->Caption().toUtf8().constData(),
+              form.Label5->Caption().toUtf8().constData());
+  std::printf("ratio:         %.2f\n", Median(command) / Median(engine));
+  return 0;
+}

@@ -1,0 +1,89 @@
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "Rendering.h"
+#include "ViewBitmap.h"
+
+namespace tkv::ui::testing {
+
+void FakeDialogs::ShowMessage(const QString& text) {
+  Messages.push_back(text);
+  if (WhileMessageShown) WhileMessageShown();
+}
+
+void FakeDialogs::ShowUnhandledError(const QString& text) { Errors.push_back(text); }
+
+std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom) {
+  OpenStarts.push_back(startFrom);
+  if (OpenAnswers.empty()) {
+    ADD_FAILURE() << "unexpected open dialog";
+    return std::nullopt;
+  }
+  std::optional<QString> answer = OpenAnswers.front();
+  OpenAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& startFrom,
+                                                    const QString& defaultExt) {
+  SaveStarts.push_back(startFrom);
+  SaveExts.push_back(defaultExt);
+  if (SaveAnswers.empty()) {
+    ADD_FAILURE() << "unexpected save dialog";
+    return std::nullopt;
+  }
+  std::optional<QString> answer = SaveAnswers.front();
+  SaveAnswers.pop_front();
+  return answer;
+}
+
+void FormTest::SetUp() {
+  form = std::make_unique<TForm1>(dialogs);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void FormTest::TearDown() {
+  EXPECT_TRUE(dialogs.OpenAnswers.empty()) << "open answers left over";
+  EXPECT_TRUE(dialogs.SaveAnswers.empty()) << "save answers left over";
+  form.reset();
+}
+
+std::string FormTest::WriteImage(const std::string& name, const CountPlane& plane,
+                                 std::uint8_t headerByte) {
+  HeaderBlock header;
+  header.fill(headerByte);
+  const std::string path = folder.File(name);
+  WriteTkvFile(path, header, plane);
+  return path;
+}
+
+void FormTest::Open(ViewId view, const std::string& path) {
+  dialogs.OpenAnswers.push_back(QString::fromStdString(path));
+  Click(view == 1 ? static_cast<QWidget*>(form->Button1) : form->Button2);
+}
+
+void FormTest::Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+std::vector<std::uint8_t> Rendered(const CountPlane& plane, const ViewSettings& settings) {
+  std::vector<std::uint8_t> bytes(PlaneSize * 3);
+  RenderPlane(plane, settings, {bytes.data(), PlaneWidth * 3});
+  return bytes;
+}
+
+std::vector<std::uint8_t> PictureBytes(const TImage& image) {
+  const QImage& picture = image.Picture().Image();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(PlaneSize * 3);
+  for (int r = 0; r < picture.height(); ++r) {
+    const uchar* row = picture.constScanLine(r);
+    bytes.insert(bytes.end(), row, row + picture.width() * 3);
+  }
+  return bytes;
+}
+
+}  // namespace tkv::ui::testing

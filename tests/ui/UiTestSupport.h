@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CountPlane.h"
+#include "Dialogs.h"
+#include "ImageViewer1.h"
+#include "TestFiles.h"
+#include "TkvFile.h"
+#include "ViewBitmap.h"
+
+namespace tkv::ui::testing {
+
+// Dialogs that a test scripts: file dialogs answer from queues, boxes record
+// their texts and return at once. A hook may run inside a box, as a person
+// would act while it is open (between two scans of a difference, say).
+class FakeDialogs : public Dialogs {
+ public:
+  void ShowMessage(const QString& text) override;
+  void ShowUnhandledError(const QString& text) override;
+  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
+  std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
+                                         const QString& defaultExt) override;
+
+  // Answers of the next file dialogs; std::nullopt is a cancel.
+  std::deque<std::optional<QString>> OpenAnswers;
+  std::deque<std::optional<QString>> SaveAnswers;
+
+  // What the program showed and asked, in order.
+  std::vector<QString> Messages;
+  std::vector<QString> Errors;
+  std::vector<QString> OpenStarts;
+  std::vector<QString> SaveStarts;
+  std::vector<QString> SaveExts;
+
+  std::function<void()> WhileMessageShown;
+};
+
+// The main window on screen, with scripted dialogs and a temporary folder.
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a complete TKV file (header filled with `headerByte`).
+  std::string WriteImage(const std::string& name, const CountPlane& plane,
+                         std::uint8_t headerByte = 0);
+  // Opens `path` through Button1 (view 1) or Button2 (view 2).
+  void Open(ViewId view, const std::string& path);
+  void Click(QWidget* widget);
+
+  FakeDialogs dialogs;
+  std::unique_ptr<TForm1> form;
+  tkv::testing::TempFolder folder;
+};
+
+// The picture tkv::RenderPlane makes of a plane, as 640 x 480 x 3 bytes.
+std::vector<std::uint8_t> Rendered(const CountPlane& plane, const ViewSettings& settings);
+// The bytes of a view's picture, row by row, 3 per pixel.
+std::vector<std::uint8_t> PictureBytes(const TImage& image);
+
+}  // namespace tkv::ui::testing
