@@ -19,6 +19,7 @@
 #include "PhotonSubtraction.h"
 #include "RandomImages.h"
 #include "StdControls.h"
+#include "Toolkit.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   form.Workspace.Plane2 = two;
 
   constexpr int kRuns = 15;
-  std::vector<double> engine, command;
+  std::vector<double> engine, command, events, render;
   for (int run = 0; run < kRuns; ++run) {
     QElapsedTimer timer;
     timer.start();
@@ -62,11 +63,21 @@ int main(int argc, char** argv) {
     timer.start();
     form.Button4->click();
     command.push_back(timer.nsecsElapsed() / 1e6);
+
+    // Its parts: the pending-event runs alone, and the redraw of view 3.
+    timer.start();
+    for (int scan = 0; scan < 3001; ++scan) ui::ProcessMessages();
+    events.push_back(timer.nsecsElapsed() / 1e6);
+    timer.start();
+    form.RenderView(3);
+    render.push_back(timer.nsecsElapsed() / 1e6);
   }
   std::printf("engine alone:  %.3f ms (median of %d)\n", Median(engine), kRuns);
   std::printf("Button4Click:  %.3f ms (median of %d), %s, %s\n", Median(command), kRuns,
               form.Label4->Caption().toUtf8().constData(),
               form.Label5->Caption().toUtf8().constData());
   std::printf("ratio:         %.2f\n", Median(command) / Median(engine));
+  std::printf("of which: 3,001 pending-event runs %.3f ms, view 3 redrawn %.3f ms\n",
+              Median(events), Median(render));
   return 0;
 }

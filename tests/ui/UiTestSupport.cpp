@@ -23,8 +23,10 @@ std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& sta
     ADD_FAILURE() << "unexpected open dialog";
     return std::nullopt;
   }
-  std::optional<QString> answer = OpenAnswers.front();
+  const bool confirmed = OpenAnswers.front().has_value();
+  const QString answer = OpenAnswers.front().value_or(QString());
   OpenAnswers.pop_front();
+  if (!confirmed) return std::nullopt;
   return answer;
 }
 
@@ -36,8 +38,10 @@ std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& sta
     ADD_FAILURE() << "unexpected save dialog";
     return std::nullopt;
   }
-  std::optional<QString> answer = SaveAnswers.front();
+  const bool confirmed = SaveAnswers.front().has_value();
+  const QString answer = SaveAnswers.front().value_or(QString());
   SaveAnswers.pop_front();
+  if (!confirmed) return std::nullopt;
   return answer;
 }
 

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Makes docs/screenshot.png: the main window under a virtual X server, with
+# two generated images opened and their difference computed.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$(nproc)" --target ui_screenshot
+mkdir -p docs
+xvfb-run -a -s "-screen 0 1280x1024x24" build/release/tests/ui/ui_screenshot docs/screenshot.png
