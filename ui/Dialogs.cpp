@@ -50,9 +50,13 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog) {
 
 }  // namespace
 
-void QtDialogs::ShowMessage(const QString& text) { RunBox(QMessageBox::NoIcon, text); }
+void QtDialogs::ShowMessage(const QString& text) {
+  RunBox(QMessageBox::NoIcon, text);
+}
 
-void QtDialogs::ShowUnhandledError(const QString& text) { RunBox(QMessageBox::Critical, text); }
+void QtDialogs::ShowUnhandledError(const QString& text) {
+  RunBox(QMessageBox::Critical, text);
+}
 
 std::optional<QString> QtDialogs::AskOpenFileName(QWidget* parent, const QString& startFrom) {
   std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));

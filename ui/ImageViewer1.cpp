@@ -22,9 +22,13 @@ namespace tkv::ui {
 
 namespace {
 
-std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string FileSystemName(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
 
-QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
 
 // Shows the progress of a difference in its two labels. Relabelling and
 // repainting after every one of thousands of short scans would cost far more
@@ -103,16 +107,19 @@ void TForm1::ShowStats(ViewId view, const PlaneStats& stats) {
 
 // Open ---------------------------------------------------------------------
 
-void TForm1::Button1Click() { OpenImage(1); }
-void TForm1::Button2Click() { OpenImage(2); }
+void TForm1::Button1Click() {
+  OpenImage(1);
+}
+void TForm1::Button2Click() {
+  OpenImage(2);
+}
 
 void TForm1::OpenImage(ViewId view) {
   if (!OpenDialog1.Execute()) return;
   const QString name = OpenDialog1.FileName();
   (view == 1 ? Workspace.File1Name : Workspace.File2Name) = FileSystemName(name);
-  const TkvReadResult result =
-      ReadTkvFile(FileSystemName(name), PlaneOf(Workspace, view),
-                  view == 1 ? KeepHeader(Workspace.Header) : SkipHeader);
+  const TkvReadResult result = ReadTkvFile(FileSystemName(name), PlaneOf(Workspace, view),
+                                           view == 1 ? KeepHeader(Workspace.Header) : SkipHeader);
   if (result.EndedEarly) {
     dialogs_.ShowMessage(QStringLiteral("読込み途中で、EOFを検出しました。(y=%1 x=%2)")
                              .arg(result.FirstMissingY)
@@ -125,24 +132,60 @@ void TForm1::OpenImage(ViewId view) {
 
 // View settings and clear ----------------------------------------------------
 
-void TForm1::RadioButton1Click() { SetBackground(1, Background::White); }
-void TForm1::RadioButton2Clic() { SetBackground(1, Background::Black); }
-void TForm1::RadioButton3Click() { SetColorMode(1, ColorMode::BW); }
-void TForm1::RadioButton4Click() { SetColorMode(1, ColorMode::Blue); }
-void TForm1::RadioButton5Click() { SetBackground(2, Background::White); }
-void TForm1::RadioButton6Click() { SetBackground(2, Background::Black); }
-void TForm1::RadioButton7Click() { SetColorMode(2, ColorMode::BW); }
-void TForm1::RadioButton8Click() { SetColorMode(2, ColorMode::Blue); }
-void TForm1::RadioButton9Click() { SetBackground(3, Background::White); }
-void TForm1::RadioButton10Click() { SetBackground(3, Background::Black); }
-void TForm1::RadioButton11Click() { SetColorMode(3, ColorMode::BW); }
-void TForm1::RadioButton12Click() { SetColorMode(3, ColorMode::Blue); }
-void TForm1::ComboBox1Select() { SelectShifter(1); }
-void TForm1::ComboBox2Select() { SelectShifter(2); }
-void TForm1::ComboBox3Select() { SelectShifter(3); }
-void TForm1::Button6Click() { ClearView(1); }
-void TForm1::Button7Click() { ClearView(2); }
-void TForm1::Button8Click() { ClearView(3); }
+void TForm1::RadioButton1Click() {
+  SetBackground(1, Background::White);
+}
+void TForm1::RadioButton2Clic() {
+  SetBackground(1, Background::Black);
+}
+void TForm1::RadioButton3Click() {
+  SetColorMode(1, ColorMode::BW);
+}
+void TForm1::RadioButton4Click() {
+  SetColorMode(1, ColorMode::Blue);
+}
+void TForm1::RadioButton5Click() {
+  SetBackground(2, Background::White);
+}
+void TForm1::RadioButton6Click() {
+  SetBackground(2, Background::Black);
+}
+void TForm1::RadioButton7Click() {
+  SetColorMode(2, ColorMode::BW);
+}
+void TForm1::RadioButton8Click() {
+  SetColorMode(2, ColorMode::Blue);
+}
+void TForm1::RadioButton9Click() {
+  SetBackground(3, Background::White);
+}
+void TForm1::RadioButton10Click() {
+  SetBackground(3, Background::Black);
+}
+void TForm1::RadioButton11Click() {
+  SetColorMode(3, ColorMode::BW);
+}
+void TForm1::RadioButton12Click() {
+  SetColorMode(3, ColorMode::Blue);
+}
+void TForm1::ComboBox1Select() {
+  SelectShifter(1);
+}
+void TForm1::ComboBox2Select() {
+  SelectShifter(2);
+}
+void TForm1::ComboBox3Select() {
+  SelectShifter(3);
+}
+void TForm1::Button6Click() {
+  ClearView(1);
+}
+void TForm1::Button7Click() {
+  ClearView(2);
+}
+void TForm1::Button8Click() {
+  ClearView(3);
+}
 
 void TForm1::SetBackground(ViewId view, Background background) {
   Workspace.SettingsOf(view).Background = background;
@@ -216,7 +259,9 @@ void TForm1::Button4Click() {
   ShowStats(3, ComputePlaneStats(Workspace.Plane3));
 }
 
-void TForm1::Button5Click() { Workspace.AbortRequested = true; }
+void TForm1::Button5Click() {
+  Workspace.AbortRequested = true;
+}
 
 std::int32_t TForm1::SearchDistanceFromEdit1() {
   constexpr std::int32_t fallback = 10;
@@ -226,7 +271,8 @@ std::int32_t TForm1::SearchDistanceFromEdit1() {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。"));
   } else if (*value < 0 || *value > Workspace.SearchDistanceLimit) {
-    dialogs_.ShowMessage(QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
+    dialogs_.ShowMessage(
+        QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
   } else {
     distance = *value;
   }
@@ -258,8 +304,12 @@ void TForm1::Button9Click() {
 
 // Scroll synchronisation -------------------------------------------------------
 
-void TForm1::RadioButton15Click() { Workspace.ScrollSync = true; }
-void TForm1::RadioButton16Click() { Workspace.ScrollSync = false; }
+void TForm1::RadioButton15Click() {
+  Workspace.ScrollSync = true;
+}
+void TForm1::RadioButton16Click() {
+  Workspace.ScrollSync = false;
+}
 
 void TForm1::ScrollBoxEx1Scroll(TScrollBoxEx*) {
   SyncScrollBoxes(ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3);
@@ -283,7 +333,9 @@ void TForm1::SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBox
 
 // Window -------------------------------------------------------------------------
 
-void TForm1::About1Click() { AboutBox->ShowModal(); }
+void TForm1::About1Click() {
+  AboutBox->ShowModal();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (differenceRunning_) {

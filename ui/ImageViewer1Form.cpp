@@ -137,22 +137,22 @@ void TForm1::CreateControls() {
     return g;
   };
 
-  const ImageGroup g1 = imageGroup(
-      {"GroupBox1", "Label1", "Label7", "Label8", "Label9", "Label10", "Label19", "Button1",
-       "GroupBox4", "RadioButton1", "RadioButton2", "ComboBox1", "GroupBox5", "RadioButton3",
-       "RadioButton4", "Button6", "ScrollBoxEx1", "Image1"},
-      0, QStringLiteral("Image 1"), QStringLiteral("file1="), 12);
+  const ImageGroup g1 =
+      imageGroup({"GroupBox1", "Label1", "Label7", "Label8", "Label9", "Label10", "Label19",
+                  "Button1", "GroupBox4", "RadioButton1", "RadioButton2", "ComboBox1", "GroupBox5",
+                  "RadioButton3", "RadioButton4", "Button6", "ScrollBoxEx1", "Image1"},
+                 0, QStringLiteral("Image 1"), QStringLiteral("file1="), 12);
   GroupBox1 = g1.group, GroupBox4 = g1.background, GroupBox5 = g1.color;
   Label1 = g1.shifter, Label7 = g1.nonZero, Label8 = g1.count, Label9 = g1.photons;
   Label10 = g1.total, Label19 = g1.file, Button1 = g1.open, Button6 = g1.clear;
   RadioButton1 = g1.white, RadioButton2 = g1.black, RadioButton3 = g1.bw, RadioButton4 = g1.blue;
   ComboBox1 = g1.combo, ScrollBoxEx1 = g1.box, Image1 = g1.image;
 
-  const ImageGroup g2 = imageGroup(
-      {"GroupBox2", "Label2", "Label11", "Label12", "Label13", "Label14", "Label20", "Button2",
-       "GroupBox6", "RadioButton5", "RadioButton6", "ComboBox2", "GroupBox7", "RadioButton7",
-       "RadioButton8", "Button7", "ScrollBoxEx2", "Image2"},
-      320, QStringLiteral("Image 2"), QStringLiteral("file2="), 8);
+  const ImageGroup g2 =
+      imageGroup({"GroupBox2", "Label2", "Label11", "Label12", "Label13", "Label14", "Label20",
+                  "Button2", "GroupBox6", "RadioButton5", "RadioButton6", "ComboBox2", "GroupBox7",
+                  "RadioButton7", "RadioButton8", "Button7", "ScrollBoxEx2", "Image2"},
+                 320, QStringLiteral("Image 2"), QStringLiteral("file2="), 8);
   GroupBox2 = g2.group, GroupBox6 = g2.background, GroupBox7 = g2.color;
   Label2 = g2.shifter, Label11 = g2.nonZero, Label12 = g2.count, Label13 = g2.photons;
   Label14 = g2.total, Label20 = g2.file, Button2 = g2.open, Button7 = g2.clear;
@@ -172,13 +172,14 @@ void TForm1::CreateControls() {
       MakeRadio(GroupBox8, "RadioButton9", QStringLiteral("white"), {8, 12, 49, 17}, true);
   RadioButton10 = MakeRadio(GroupBox8, "RadioButton10", QStringLiteral("black"), {8, 28, 49, 17});
   GroupBox9 = MakeGroupBox(GroupBox3, "GroupBox9", QStringLiteral("Color"), {76, 332, 65, 69});
-  RadioButton11 = MakeRadio(GroupBox9, "RadioButton11", QStringLiteral("B/W"), {4, 16, 49, 17}, true);
+  RadioButton11 =
+      MakeRadio(GroupBox9, "RadioButton11", QStringLiteral("B/W"), {4, 16, 49, 17}, true);
   RadioButton12 = MakeRadio(GroupBox9, "RadioButton12", QStringLiteral("Blue"), {4, 32, 49, 17});
   ComboBox3 = MakeShifterCombo(GroupBox3, "ComboBox3", {148, 352, 57, 20});
   Button8 = MakeButton(GroupBox3, "Button8", QStringLiteral("クリア"), {316, 336, 57, 21});
   Button9 = MakeButton(GroupBox3, "Button9", QStringLiteral("保存"), {316, 368, 57, 25});
-  GroupBox12 =
-      MakeGroupBox(GroupBox3, "GroupBox12", QStringLiteral("保存ファイル形式"), {228, 404, 145, 37});
+  GroupBox12 = MakeGroupBox(GroupBox3, "GroupBox12", QStringLiteral("保存ファイル形式"),
+                            {228, 404, 145, 37});
   RadioButton13 =
       MakeRadio(GroupBox12, "RadioButton13", QStringLiteral("TKV100"), {12, 16, 69, 17});
   RadioButton14 =
@@ -210,11 +211,12 @@ void TForm1::CreateControls() {
 
   // Keyboard order: each parent's controls by their tab numbers, depth first.
   const QWidget* order[] = {
-      Button1, RadioButton1, RadioButton2, ComboBox1, RadioButton3, RadioButton4, Button6,
-      ScrollBoxEx1, Button2, RadioButton5, RadioButton6, RadioButton7, RadioButton8, ComboBox2,
-      Button7, ScrollBoxEx2, RadioButton9, RadioButton10, RadioButton11, RadioButton12, ComboBox3,
-      Button8, Button9, RadioButton13, RadioButton14, ScrollBoxEx3, Button3, Button4, Button5,
-      Edit1, RadioButton15, RadioButton16};
+      Button1,       RadioButton1,  RadioButton2, ComboBox1,    RadioButton3, RadioButton4,
+      Button6,       ScrollBoxEx1,  Button2,      RadioButton5, RadioButton6, RadioButton7,
+      RadioButton8,  ComboBox2,     Button7,      ScrollBoxEx2, RadioButton9, RadioButton10,
+      RadioButton11, RadioButton12, ComboBox3,    Button8,      Button9,      RadioButton13,
+      RadioButton14, ScrollBoxEx3,  Button3,      Button4,      Button5,      Edit1,
+      RadioButton15, RadioButton16};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 }

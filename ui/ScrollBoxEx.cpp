@@ -10,10 +10,18 @@ TScrollBoxEx::TScrollBoxEx(QWidget* parent) : QScrollArea(parent) {
   WatchBar(verticalScrollBar());
 }
 
-int TScrollBoxEx::HorzPosition() const { return horizontalScrollBar()->value(); }
-int TScrollBoxEx::VertPosition() const { return verticalScrollBar()->value(); }
-void TScrollBoxEx::SetHorzPosition(int position) { horizontalScrollBar()->setValue(position); }
-void TScrollBoxEx::SetVertPosition(int position) { verticalScrollBar()->setValue(position); }
+int TScrollBoxEx::HorzPosition() const {
+  return horizontalScrollBar()->value();
+}
+int TScrollBoxEx::VertPosition() const {
+  return verticalScrollBar()->value();
+}
+void TScrollBoxEx::SetHorzPosition(int position) {
+  horizontalScrollBar()->setValue(position);
+}
+void TScrollBoxEx::SetVertPosition(int position) {
+  verticalScrollBar()->setValue(position);
+}
 
 void TScrollBoxEx::WatchBar(QScrollBar* bar) {
   // The content follows the thumb while it is dragged.

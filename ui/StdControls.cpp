@@ -23,7 +23,9 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::SelectByTypedText);
 }
 
-void TComboBox::SetItemIndex(int index) { setCurrentIndex(index); }
+void TComboBox::SetItemIndex(int index) {
+  setCurrentIndex(index);
+}
 
 void TComboBox::SelectByTypedText(const QString& text) {
   if (text.isEmpty()) return;

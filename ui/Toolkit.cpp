@@ -17,7 +17,9 @@ QString ApplicationTitle() {
   return TitleFromProgramFile(QCoreApplication::applicationFilePath());
 }
 
-void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 QString UnhandledErrorText(const QString& message) {
   if (!message.isEmpty() && message.back() > u'.') return message + u'.';

@@ -11,7 +11,9 @@
 
 namespace tkv::ui {
 
-QPixmap ProgramIconPixmap() { return QPixmap(QStringLiteral(":/MainIcon.xpm")); }
+QPixmap ProgramIconPixmap() {
+  return QPixmap(QStringLiteral(":/MainIcon.xpm"));
+}
 
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -43,7 +45,8 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProductName = label("ProductName", QStringLiteral("TKVImageViewer"), 88, 16);
   Version = label("Version", QStringLiteral("ver. 0.3　(2003年11月1日）"), 88, 40);
   Copyright = label("Copyright", QStringLiteral("Copyright (C) 2003"), 84, 64);
-  Comments = label("Comments", QStringLiteral("コメント：各自の責任において使用してください。"), 20, 92);
+  Comments =
+      label("Comments", QStringLiteral("コメント：各自の責任において使用してください。"), 20, 92);
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));

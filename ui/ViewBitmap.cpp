@@ -15,7 +15,9 @@ QString CannotCreateMessage(const QString& fileName) {
   return QStringLiteral("ファイル %1 を作成できません").arg(fileName);
 }
 
-QString WriteErrorMessage() { return QStringLiteral("ストリームへの書き込みエラー"); }
+QString WriteErrorMessage() {
+  return QStringLiteral("ストリームへの書き込みエラー");
+}
 
 bool WriteBmp(const QImage& image, QIODevice& device) {
   QImageWriter writer(&device, "bmp");
@@ -57,13 +59,14 @@ void TBitmap::SaveToFile(const QString& fileName) const {
   if (!file.commit()) throw ToolkitError(WriteErrorMessage());
 }
 
-TImage::TImage(QWidget* parent, int width, int height)
-    : QWidget(parent), picture_(width, height) {
+TImage::TImage(QWidget* parent, int width, int height) : QWidget(parent), picture_(width, height) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(width, height);
 }
 
-void TImage::Refresh() { repaint(); }
+void TImage::Refresh() {
+  repaint();
+}
 
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

@@ -5,10 +5,12 @@
 
 #include "ImageViewer1.h"
 #include "Toolkit.h"
+#include "Unit1.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setFont(tkv::ui::FormFont());
+  QApplication::setWindowIcon(QIcon(tkv::ui::ProgramIconPixmap()));
   tkv::ui::TForm1 form;
   form.show();
   return QApplication::exec();

@@ -24,7 +24,9 @@ CountPlane SomeImage(std::uint64_t seed) {
   return tkv::testing::PoissonImage(0.8, random);
 }
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 TEST_F(FormTest, OpenFile1ShowsImageStatsAndNameAndKeepsHeader) {
   const CountPlane image = SomeImage(1);
@@ -93,9 +95,9 @@ TEST_F(FormTest, CancelledOpenChangesNothing) {
 struct OpenCase {
   const char* name;
   ViewId view;
-  std::size_t size;             // bytes of the file; 0: no file at all
-  const char* error;            // unhandled-error box text, or nullptr
-  const char* message;          // message box text, or nullptr
+  std::size_t size;     // bytes of the file; 0: no file at all
+  const char* error;    // unhandled-error box text, or nullptr
+  const char* message;  // message box text, or nullptr
 };
 
 TEST_F(FormTest, FailedAndShortOpens) {
@@ -105,7 +107,8 @@ TEST_F(FormTest, FailedAndShortOpens) {
       {"hundred", 1, 100, "Read beyond end of file.", nullptr},
       {"hundred", 2, 100, nullptr, "読込み途中で、EOFを検出しました。(y=1 x=1)"},
       {"header", 1, 256, nullptr, "読込み途中で、EOFを検出しました。(y=1 x=1)"},
-      {"lastmissing", 2, TkvFileSize - 2, nullptr, "読込み途中で、EOFを検出しました。(y=480 x=640)"},
+      {"lastmissing", 2, TkvFileSize - 2, nullptr,
+       "読込み途中で、EOFを検出しました。(y=480 x=640)"},
       {"oddbyte", 1, TkvFileSize - 1, nullptr, "読込み途中で、EOFを検出しました。(y=480 x=640)"},
   };
   for (const OpenCase& c : cases) {
@@ -143,7 +146,9 @@ TEST_F(FormTest, FailedAndShortOpens) {
       EXPECT_EQ(PictureBytes(*image), pictureBefore);
       HeaderBlock fives;
       fives.fill(5);
-      if (c.view == 1) EXPECT_EQ(form->Workspace.Header, fives);
+      if (c.view == 1) {
+        EXPECT_EQ(form->Workspace.Header, fives);
+      }
     } else {
       EXPECT_TRUE(dialogs.Errors.empty());
       EXPECT_EQ(dialogs.Messages, std::vector<QString>{QString::fromUtf8(c.message)});

@@ -22,7 +22,9 @@ namespace {
 
 using tkv::testing::LiteralSubtraction;
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 // Runs `action` when the event loop next runs pending events: inside a
 // running difference, right after its first scan.
@@ -60,7 +62,8 @@ class DifferenceTest : public FormTest {
 
   void ExpectProgress(std::int32_t scans, std::int64_t unsubtracted) {
     EXPECT_EQ(Utf8(form->Label4->Caption()), "ScanNum=" + std::to_string(scans));
-    EXPECT_EQ(Utf8(form->Label5->Caption()), "引けなかったフォトン数=" + std::to_string(unsubtracted));
+    EXPECT_EQ(Utf8(form->Label5->Caption()),
+              "引けなかったフォトン数=" + std::to_string(unsubtracted));
   }
 };
 
@@ -103,18 +106,22 @@ TEST_F(DifferenceTest, EmptyImage2TakesOneScan) {
 // far from one of Image 1 takes it, and one a pixel farther does not, so
 // exactly one photon is left unsubtracted.
 TEST_F(DifferenceTest, SearchDistanceIsCheckedAndDefaulted) {
-  const QString notWhole = QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。");
-  const QString outOfRange = QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。");
+  const QString notWhole =
+      QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。");
+  const QString outOfRange =
+      QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。");
   struct Row {
     const char* text;
     int used;
     QString message;
   };
   const Row rows[] = {
-      {"abc", 10, notWhole},      {"", 10, notWhole},        {"1.5", 10, notWhole},
-      {"99999999999", 10, notWhole}, {"-1", 10, outOfRange}, {"201", 10, outOfRange},
-      {"0", 0, {}},               {"200", 200, {}},          {"  +7", 7, {}},
-      {"$A", 10, {}},             {"3", 3, {}},
+      {"abc", 10, notWhole},  {"", 10, notWhole},
+      {"1.5", 10, notWhole},  {"99999999999", 10, notWhole},
+      {"-1", 10, outOfRange}, {"201", 10, outOfRange},
+      {"0", 0, {}},           {"200", 200, {}},
+      {"  +7", 7, {}},        {"$A", 10, {}},
+      {"3", 3, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

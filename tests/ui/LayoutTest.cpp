@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QFontInfo>
@@ -20,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "ScrollBoxEx.h"
 #include "StdControls.h"
@@ -149,7 +148,9 @@ void CheckControls(const QWidget& root, const QWidget& client, const ControlRow*
     } else {
       EXPECT_EQ(control->geometry(), row->place);
     }
-    if (row->caption) EXPECT_EQ(CaptionOf(control), QString::fromUtf8(row->caption));
+    if (row->caption) {
+      EXPECT_EQ(CaptionOf(control), QString::fromUtf8(row->caption));
+    }
     if (row->check != NotCheckable) {
       auto* radio = qobject_cast<QRadioButton*>(control);
       ASSERT_NE(radio, nullptr);
@@ -206,14 +207,14 @@ TEST_F(FormTest, CaptionsUseTheJapaneseFontAtTwelvePixels) {
 // tab order.
 TEST_F(FormTest, TabOrderFollowsTheLayout) {
   const std::vector<QWidget*> expected = {
-      form->Button1, form->RadioButton1, form->RadioButton2, form->ComboBox1,
-      form->RadioButton3, form->RadioButton4, form->Button6, form->ScrollBoxEx1,
-      form->Button2, form->RadioButton5, form->RadioButton6, form->RadioButton7,
-      form->RadioButton8, form->ComboBox2, form->Button7, form->ScrollBoxEx2,
-      form->RadioButton9, form->RadioButton10, form->RadioButton11, form->RadioButton12,
-      form->ComboBox3, form->Button8, form->Button9, form->RadioButton13,
-      form->RadioButton14, form->ScrollBoxEx3, form->Button3, form->Button4,
-      form->Button5, form->Edit1, form->RadioButton15, form->RadioButton16};
+      form->Button1,       form->RadioButton1,  form->RadioButton2,  form->ComboBox1,
+      form->RadioButton3,  form->RadioButton4,  form->Button6,       form->ScrollBoxEx1,
+      form->Button2,       form->RadioButton5,  form->RadioButton6,  form->RadioButton7,
+      form->RadioButton8,  form->ComboBox2,     form->Button7,       form->ScrollBoxEx2,
+      form->RadioButton9,  form->RadioButton10, form->RadioButton11, form->RadioButton12,
+      form->ComboBox3,     form->Button8,       form->Button9,       form->RadioButton13,
+      form->RadioButton14, form->ScrollBoxEx3,  form->Button3,       form->Button4,
+      form->Button5,       form->Edit1,         form->RadioButton15, form->RadioButton16};
   std::vector<QWidget*> chain;
   QWidget* widget = expected.front();
   do {
@@ -230,7 +231,8 @@ TEST_F(FormTest, ResizingMovesNoControl) {
     before.emplace_back(child, child->geometry());
   form->resize(1200, 900);
   QTRY_COMPARE(form->size(), QSize(1200, 900));
-  for (const auto& [child, place] : before) EXPECT_EQ(child->geometry(), place) << child->objectName().toStdString();
+  for (const auto& [child, place] : before)
+    EXPECT_EQ(child->geometry(), place) << child->objectName().toStdString();
 }
 
 TEST_F(FormTest, MenuHasExitActionAndAbout) {

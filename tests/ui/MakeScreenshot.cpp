@@ -28,8 +28,8 @@ CountPlane Spots(std::mt19937_64& random, double background, double brightness) 
   struct Spot {
     double x, y, radius;
   };
-  const Spot spots[] = {{90, 80, 22}, {200, 140, 35}, {290, 70, 15}, {130, 220, 18},
-                        {300, 210, 26}, {450, 300, 30}};
+  const Spot spots[] = {{90, 80, 22},   {200, 140, 35}, {290, 70, 15},
+                        {130, 220, 18}, {300, 210, 26}, {450, 300, 30}};
   for (int y = 1; y <= tkv::PlaneHeight; ++y)
     for (int x = 1; x <= tkv::PlaneWidth; ++x) {
       double mean = 0;

@@ -22,7 +22,9 @@ namespace {
 using tkv::testing::FolderEntries;
 using tkv::testing::ReadBytes;
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
@@ -121,8 +123,9 @@ TEST_F(SaveTest, Tkv100CarriesTheHeaderOfImage1) {
   };
   Save(folder.File("sum"));
 
-  EXPECT_EQ(dialogs.Messages, std::vector<QString>{QStringLiteral(
-                                  "Image1のヘッダ情報(256byte)が、この保存ファイルに書き込まれます。")});
+  EXPECT_EQ(dialogs.Messages,
+            std::vector<QString>{QStringLiteral(
+                "Image1のヘッダ情報(256byte)が、この保存ファイルに書き込まれます。")});
   EXPECT_FALSE(existedDuringMessage);
   EXPECT_EQ(dialogs.SaveExts.back(), QStringLiteral("tkv"));
   const auto file = ReadBytes(folder.File("sum.tkv"));
@@ -216,7 +219,8 @@ TEST_F(SaveTest, FailedSavesShowTheErrorAndDamageNothing) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(dialogs.Errors, std::vector<QString>{QStringLiteral("ストリームへの書き込みエラー.")});
   EXPECT_EQ(ReadBytes(kept), good);
-  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"full.bmp", "kept.bmp", "sub.tkv"}));
+  EXPECT_EQ(FolderEntries(folder.Path()),
+            (std::vector<std::string>{"full.bmp", "kept.bmp", "sub.tkv"}));
   EXPECT_TRUE(std::filesystem::is_symlink(device));
   EXPECT_EQ(form->Label21->Caption(), label);
 }

@@ -25,7 +25,9 @@ struct Offsets {
   }
 };
 
-Offsets OffsetsOf(const TScrollBoxEx* box) { return {box->HorzPosition(), box->VertPosition()}; }
+Offsets OffsetsOf(const TScrollBoxEx* box) {
+  return {box->HorzPosition(), box->VertPosition()};
+}
 
 QRect ThumbOf(QScrollBar* bar) {
   QStyleOptionSlider option;
@@ -152,7 +154,8 @@ TEST_F(ScrollSyncTest, HandlerWritesInOrderAndCodeRaisesNoScroll) {
 
   std::vector<std::string> writes;
   auto watch = [&](QScrollBar* bar, std::string name) {
-    QObject::connect(bar, &QScrollBar::valueChanged, [&writes, name](int) { writes.push_back(name); });
+    QObject::connect(bar, &QScrollBar::valueChanged,
+                     [&writes, name](int) { writes.push_back(name); });
   };
   watch(form->ScrollBoxEx2->horizontalScrollBar(), "2h");
   watch(form->ScrollBoxEx2->verticalScrollBar(), "2v");
@@ -170,7 +173,8 @@ TEST_F(ScrollSyncTest, HandlerWritesInOrderAndCodeRaisesNoScroll) {
   // Positions set from code: clamped, content moved, no OnScroll anywhere.
   form->ScrollBoxEx2->SetHorzPosition(100000);
   form->ScrollBoxEx2->SetVertPosition(-5);
-  EXPECT_EQ(form->ScrollBoxEx2->HorzPosition(), form->ScrollBoxEx2->horizontalScrollBar()->maximum());
+  EXPECT_EQ(form->ScrollBoxEx2->HorzPosition(),
+            form->ScrollBoxEx2->horizontalScrollBar()->maximum());
   EXPECT_EQ(form->ScrollBoxEx2->VertPosition(), 0);
   EXPECT_EQ(form->Image2->pos(), QPoint(-form->ScrollBoxEx2->HorzPosition(), 0));
   EXPECT_EQ(scrollEvents, 1);

@@ -74,8 +74,10 @@ TEST(Toolkit, GuardReportsAnEscapingErrorAndGoesOn) {
 
 TEST(Toolkit, SaveDialogAppendsTheDefaultExtensionToANameWithout) {
   const std::tuple<const char*, const char*, const char*> rows[] = {
-      {"/t/a", "bmp", "/t/a.bmp"},         {"/t/a.tkv", "bmp", "/t/a.tkv"},
-      {"/t/x.d/a", "tkv", "/t/x.d/a.tkv"}, {"/t/a.", "bmp", "/t/a."},
+      {"/t/a", "bmp", "/t/a.bmp"},
+      {"/t/a.tkv", "bmp", "/t/a.tkv"},
+      {"/t/x.d/a", "tkv", "/t/x.d/a.tkv"},
+      {"/t/a.", "bmp", "/t/a."},
       {"/t/a", "", "/t/a"},
   };
   for (const auto& [typed, ext, result] : rows)
@@ -92,9 +94,8 @@ TEST(Toolkit, SaveDialogAppendsTheDefaultExtensionToANameWithout) {
   EXPECT_FALSE(save.Execute());
   EXPECT_EQ(save.FileName(), QStringLiteral("/t/first.bmp"));
   EXPECT_TRUE(save.Execute());
-  EXPECT_EQ(dialogs.SaveStarts,
-            (std::vector<QString>{QString(), QStringLiteral("/t/first.bmp"),
-                                  QStringLiteral("/t/first.bmp")}));
+  EXPECT_EQ(dialogs.SaveStarts, (std::vector<QString>{QString(), QStringLiteral("/t/first.bmp"),
+                                                      QStringLiteral("/t/first.bmp")}));
 }
 
 // Select comes from the user only: typing the start of an item, not other

@@ -15,7 +15,9 @@ void FakeDialogs::ShowMessage(const QString& text) {
   if (WhileMessageShown) WhileMessageShown();
 }
 
-void FakeDialogs::ShowUnhandledError(const QString& text) { Errors.push_back(text); }
+void FakeDialogs::ShowUnhandledError(const QString& text) {
+  Errors.push_back(text);
+}
 
 std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom) {
   OpenStarts.push_back(startFrom);
@@ -71,7 +73,9 @@ void FormTest::Open(ViewId view, const std::string& path) {
   Click(view == 1 ? static_cast<QWidget*>(form->Button1) : form->Button2);
 }
 
-void FormTest::Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+void FormTest::Click(QWidget* widget) {
+  QTest::mouseClick(widget, Qt::LeftButton);
+}
 
 std::vector<std::uint8_t> Rendered(const CountPlane& plane, const ViewSettings& settings) {
   std::vector<std::uint8_t> bytes(PlaneSize * 3);
