@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <random>
 
 #include "LiteralSubtraction.h"
@@ -15,6 +16,7 @@
 #include "ScrollBoxEx.h"
 #include "StdControls.h"
 #include "UiTestSupport.h"
+#include "Unit1.h"
 #include "ViewBitmap.h"
 
 namespace tkv::ui::testing {
@@ -259,6 +261,55 @@ TEST_F(DifferenceTest, OtherCommandsSeeThePartialResult) {
   EXPECT_EQ(form->Workspace.Plane3, plane3);
   ExpectProgress(literal.ScanCount(), literal.UnsubtractedCount());
   ExpectView3Shows(plane3);
+}
+
+// Between scans the About box can be opened; being modal it holds the run
+// until closed. Scrolling works and stays synchronised meanwhile.
+TEST_F(DifferenceTest, AboutBoxHoldsTheRunAndScrollingWorksBetweenScans) {
+  const CountPlane one = Poisson(1.0, 14);
+  CountPlane two = Poisson(0.3, 15);
+  two.Set(7, 7, 4);
+  Load(one, two);
+  QString progressWhileOpen;
+  bool runningWhileOpen = false;
+  Post([&] {
+    QTimer::singleShot(0, [&] {
+      runningWhileOpen = form->DifferenceRunning();
+      progressWhileOpen = form->Label4->Caption();
+      QTest::keyClick(form->AboutBox.get(), Qt::Key_Return);
+    });
+    form->About1->trigger();
+    form->ScrollBoxEx1->setFocus();
+    QTest::keyClick(form->ScrollBoxEx1, Qt::Key_PageDown);
+  });
+  Difference();
+
+  EXPECT_TRUE(runningWhileOpen);
+  EXPECT_EQ(Utf8(progressWhileOpen), "ScanNum=1");
+  EXPECT_FALSE(form->AboutBox->isVisible());
+  EXPECT_GT(form->ScrollBoxEx1->VertPosition(), 0);
+  EXPECT_EQ(form->ScrollBoxEx3->VertPosition(), form->ScrollBoxEx1->VertPosition());
+  LiteralSubtraction literal(10);
+  CountPlane plane3, plane4;
+  literal.Start(one, two, plane3, plane4);
+  while (!literal.Scan(plane3, plane4)) {
+  }
+  EXPECT_EQ(form->Workspace.Plane3, plane3);
+  ExpectProgress(literal.ScanCount(), literal.UnsubtractedCount());
+  ExpectIdle();
+}
+
+// A failure inside the command (here thrown from within its message box)
+// ends it with the unhandled-error box, and the buttons are idle again, so
+// the user can start another difference.
+TEST_F(DifferenceTest, FailureInsideTheRunLeavesTheButtonsIdle) {
+  dialogs.WhileMessageShown = [] { throw std::runtime_error("out of memory"); };
+  Difference(QStringLiteral("abc"));
+  EXPECT_EQ(dialogs.Errors, std::vector<QString>{QStringLiteral("out of memory.")});
+  ExpectIdle();
+  dialogs.WhileMessageShown = nullptr;
+  Difference(QStringLiteral("3"));
+  ExpectProgress(1, 0);
 }
 
 // Closing the window during a run leaves it on screen until the run has been
