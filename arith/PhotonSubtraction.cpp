@@ -72,17 +72,17 @@ bool PhotonSubtraction::Scan(CountPlane& result, CountPlane& work) {
   for (PendingPixel pixel : pending_) {
     if (pixel.resume < table_.Count)
       pixel.resume = FindPhoton(resultCounts, pixel.index, pixel.resume);
-    if (pixel.resume < table_.Count) {
-      const std::int32_t target =
-          pixel.index + table_.Dy[pixel.resume] * PlaneWidth + table_.Dx[pixel.resume];
-      if (--resultCounts[target] == 0 && pyramidValid_) RemoveFromPyramid(target);
-    } else {
-      // Nothing within reach now, and the result only loses photons, so this
-      // pixel's remaining photons will find nothing either.
-      ++unsubtracted_;
-    }
-    // Keep the pixel while it holds photons (written always, kept or not, as
-    // that is cheaper than a hard-to-predict branch).
+    // Once a pixel has found nothing within reach, its remaining photons find
+    // nothing either: the result only loses photons. The bookkeeping below is
+    // branch-free, as found or not is as good as random on real images.
+    const bool found = pixel.resume < table_.Count;
+    const std::int32_t target =
+        found ? pixel.index + table_.Dy[pixel.resume] * PlaneWidth + table_.Dx[pixel.resume] : 0;
+    std::uint16_t* cell = found ? resultCounts + target : &scratch_;
+    *cell = static_cast<std::uint16_t>(*cell - found);
+    unsubtracted_ += !found;
+    if (pyramidValid_ && found && *cell == 0) RemoveFromPyramid(target);
+    // Keep the pixel while it holds photons (written always, kept or not).
     pending_[kept] = pixel;
     kept += --workCounts[pixel.index] != 0;
   }

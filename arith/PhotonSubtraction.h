@@ -67,6 +67,7 @@ class PhotonSubtraction {
   std::vector<PendingPixel> pending_;
   std::vector<std::vector<std::int32_t>> pyramid_;  // non-zero pixels per block, by level
   bool pyramidValid_ = false;
+  std::uint16_t scratch_ = 0;  // where a photon that found nothing is "taken" from
 
   // Which planes, in which state, the searches and the pending list describe.
   const CountPlane* resultPlane_ = nullptr;
