@@ -20,8 +20,12 @@ constexpr std::int32_t ShortRest = 1024;
 constexpr int LeafLevel = 3;
 constexpr int TopLevel = 10;
 
-constexpr int BlocksAcross(int level) { return (PlaneWidth + (1 << level) - 1) >> level; }
-constexpr int BlocksDown(int level) { return (PlaneHeight + (1 << level) - 1) >> level; }
+constexpr int BlocksAcross(int level) {
+  return (PlaneWidth + (1 << level) - 1) >> level;
+}
+constexpr int BlocksDown(int level) {
+  return (PlaneHeight + (1 << level) - 1) >> level;
+}
 
 // Squared distance from pixel (x, y) to the nearest pixel of a block.
 std::int64_t DistanceToBlock(int level, int cx, int cy, int x, int y) {
@@ -112,8 +116,7 @@ void PhotonSubtraction::ForgetSearches() {
 std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int32_t index,
                                            std::int32_t from) {
   const int x = index % PlaneWidth, y = index / PlaneWidth;
-  const std::int32_t walkEnd =
-      table_.Count - from <= ShortRest ? table_.Count : from + WalkLength;
+  const std::int32_t walkEnd = table_.Count - from <= ShortRest ? table_.Count : from + WalkLength;
   const std::int32_t reach = reach_[walkEnd - 1];
   if (x >= reach && x < PlaneWidth - reach && y >= reach && y < PlaneHeight - reach) {
     // Every offset of the walk stays inside the plane.

@@ -83,5 +83,3 @@ BENCHMARK(BM_WriteRawBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tkv
-
-

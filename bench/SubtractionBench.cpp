@@ -127,8 +127,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   using namespace tkv;
   for (const Workload& w : Workloads) {
-    benchmark::RegisterBenchmark((std::string("Subtract/Fast/") + w.name).c_str(),
-                                 [&w](benchmark::State& s) { RunSubtraction<PhotonSubtraction>(s, w); })
+    benchmark::RegisterBenchmark(
+        (std::string("Subtract/Fast/") + w.name).c_str(),
+        [&w](benchmark::State& s) { RunSubtraction<PhotonSubtraction>(s, w); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(

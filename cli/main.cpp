@@ -1,7 +1,6 @@
 // tkvtool: the image engine of TKVImageViewer on the command line.
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "ImageWorkspace.h"
@@ -23,7 +22,8 @@ int main(int argc, char** argv) {
   std::int32_t distance = 10;
   const auto distanceRange = CLI::Range(0, tkv::DefaultSearchDistanceLimit);
 
-  CLI::App* diff = app.add_subcommand("diff", "Subtract IMAGE2's photons from IMAGE1, nearest first");
+  CLI::App* diff =
+      app.add_subcommand("diff", "Subtract IMAGE2's photons from IMAGE1, nearest first");
   diff->add_option("IMAGE1", image1, "TKV file; its header goes into OUT")->required();
   diff->add_option("IMAGE2", image2, "TKV file whose photons are subtracted")->required();
   diff->add_option("--distance", distance, "search distance in pixels")

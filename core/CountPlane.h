@@ -35,7 +35,9 @@ class CountPlane {
 
   std::uint64_t Revision() const { return revision_; }
 
-  friend bool operator==(const CountPlane& a, const CountPlane& b) { return a.counts_ == b.counts_; }
+  friend bool operator==(const CountPlane& a, const CountPlane& b) {
+    return a.counts_ == b.counts_;
+  }
 
  private:
   std::vector<std::uint16_t> counts_;

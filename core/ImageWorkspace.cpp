@@ -4,14 +4,20 @@
 
 namespace tkv {
 
-bool IsViewId(ViewId view) { return view >= 1 && view <= ViewCount; }
+bool IsViewId(ViewId view) {
+  return view >= 1 && view <= ViewCount;
+}
 
 CountPlane& PlaneOf(ImageWorkspace& workspace, ViewId view) {
   switch (view) {
-    case 1: return workspace.Plane1;
-    case 2: return workspace.Plane2;
-    case 3: return workspace.Plane3;
-    default: throw std::invalid_argument("no view " + std::to_string(view));
+    case 1:
+      return workspace.Plane1;
+    case 2:
+      return workspace.Plane2;
+    case 3:
+      return workspace.Plane3;
+    default:
+      throw std::invalid_argument("no view " + std::to_string(view));
   }
 }
 

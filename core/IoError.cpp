@@ -8,14 +8,22 @@ namespace tkv {
 
 std::string IoErrorMessage(int code) {
   switch (code) {
-    case FileNotFound: return "File not found";
-    case InvalidFilename: return "Invalid filename";
-    case TooManyOpenFiles: return "Too many open files";
-    case FileAccessDenied: return "File access denied";
-    case ReadBeyondEndOfFile: return "Read beyond end of file";
-    case DiskFull: return "Disk full";
-    case InvalidNumericInput: return "Invalid numeric input";
-    default: return std::string("I/O error ").append(std::to_string(code));
+    case FileNotFound:
+      return "File not found";
+    case InvalidFilename:
+      return "Invalid filename";
+    case TooManyOpenFiles:
+      return "Too many open files";
+    case FileAccessDenied:
+      return "File access denied";
+    case ReadBeyondEndOfFile:
+      return "Read beyond end of file";
+    case DiskFull:
+      return "Disk full";
+    case InvalidNumericInput:
+      return "Invalid numeric input";
+    default:
+      return std::string("I/O error ").append(std::to_string(code));
   }
 }
 
@@ -34,24 +42,31 @@ bool ParentFolderExists(const std::string& path) {
 
 int IoErrorCodeFromErrno(int error, const std::string& path) {
   switch (error) {
-    case ENOENT: return ParentFolderExists(path) ? FileNotFound : InvalidFilename;
+    case ENOENT:
+      return ParentFolderExists(path) ? FileNotFound : InvalidFilename;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return InvalidFilename;
+    case ELOOP:
+      return InvalidFilename;
     case EMFILE:
-    case ENFILE: return TooManyOpenFiles;
+    case ENFILE:
+      return TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY: return FileAccessDenied;
+    case ETXTBSY:
+      return FileAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return DiskFull;
+    case EFBIG:
+      return DiskFull;
     // A device failure would otherwise share code 5 with "File access denied";
     // it gets the run-time's own code for a device I/O error instead.
-    case EIO: return 1117;
-    default: return error;
+    case EIO:
+      return 1117;
+    default:
+      return error;
   }
 }
 

@@ -40,7 +40,8 @@ void RenderPlane(const CountPlane& plane, const ViewSettings& settings, PictureR
   const IntensityTable& intensity = IntensityTableFor(settings.Shifter);
   std::array<Pixel, 256> colour;
   for (int i = 0; i < 256; ++i)
-    colour[i] = IntensityToPixel(static_cast<std::uint8_t>(i), settings.ColorMode, settings.Background);
+    colour[i] =
+        IntensityToPixel(static_cast<std::uint8_t>(i), settings.ColorMode, settings.Background);
 
   const std::uint16_t* counts = plane.Data();
   for (int r = 0; r < PlaneHeight; ++r) {

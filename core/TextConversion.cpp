@@ -5,7 +5,9 @@
 
 namespace tkv {
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+  return std::to_string(value);
+}
 
 std::string FloatToStr(double value) {
   char buffer[40];
@@ -56,11 +58,11 @@ std::optional<std::int32_t> StrToInt(std::string_view text) {
 
   // Decimal values must fit a signed 32-bit integer; hexadecimal ones may use
   // all 32 bits and are then read as two's complement ("$FFFFFFFF" is -1).
-  const std::uint64_t limit = hex ? 0xFFFFFFFFull
-                                  : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    int digit = hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    int digit =
+        hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return std::nullopt;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     if (magnitude > limit) return std::nullopt;

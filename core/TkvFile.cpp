@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -94,7 +94,7 @@ const std::vector<std::uint8_t>& EncodeTkv(const HeaderBlock& header, const Coun
 // (a row holds at most 640 x 65,535) keeps the loop vectorisable, and AVX2,
 // where the processor has it, makes it about twice as fast.
 [[gnu::target_clones("avx2", "default")]] PlaneStats DecodeCounts(const std::uint8_t* in, int n,
-                                                                 std::uint16_t* counts) {
+                                                                  std::uint16_t* counts) {
   std::int32_t nonZero = 0;
   std::uint64_t total = 0;
   for (int rowStart = 0; rowStart < n; rowStart += PlaneWidth) {
@@ -177,8 +177,7 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
   if (header.KeepInto) std::copy_n(bytes.begin(), TkvHeaderSize, header.KeepInto->begin());
 
   // A count needs both of its bytes: a trailing odd byte is never read.
-  const int available =
-      size > TkvHeaderSize ? static_cast<int>((size - TkvHeaderSize) / 2) : 0;
+  const int available = size > TkvHeaderSize ? static_cast<int>((size - TkvHeaderSize) / 2) : 0;
   TkvReadResult result;
   result.Stats = DecodeCounts(bytes.data() + TkvHeaderSize, available, plane.MutableData());
   if (available < PlaneSize) {

@@ -22,12 +22,14 @@ using HeaderBlock = std::array<std::uint8_t, TkvHeaderSize>;
 struct HeaderChoice {
   HeaderBlock* KeepInto = nullptr;
 };
-inline HeaderChoice KeepHeader(HeaderBlock& header) { return {&header}; }
+inline HeaderChoice KeepHeader(HeaderBlock& header) {
+  return {&header};
+}
 inline constexpr HeaderChoice SkipHeader{};
 
 struct TkvReadResult {
-  PlaneStats Stats;           // of the counts actually read
-  bool EndedEarly = false;    // the file ended before all 307,200 counts
+  PlaneStats Stats;                // of the counts actually read
+  bool EndedEarly = false;         // the file ended before all 307,200 counts
   std::int32_t FirstMissingY = 0;  // position of the first count the file lacked
   std::int32_t FirstMissingX = 0;
 };

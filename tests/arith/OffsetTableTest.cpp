@@ -43,13 +43,12 @@ TEST_P(OffsetTableCount, HoldsEveryPointWithinTheDistanceOnceNearestFirst) {
 INSTANTIATE_TEST_SUITE_P(Cases, OffsetTableCount,
                          ::testing::Values(CountCase{-1, 0}, CountCase{-200, 0}, CountCase{0, 1},
                                            CountCase{1, 5}, CountCase{2, 13}, CountCase{3, 29},
-                                           CountCase{5, 81}, CountCase{8, 197},
-                                           CountCase{10, 317}, CountCase{20, 1257},
-                                           CountCase{50, 7845}, CountCase{100, 31417},
-                                           CountCase{200, 125629}));
+                                           CountCase{5, 81}, CountCase{8, 197}, CountCase{10, 317},
+                                           CountCase{20, 1257}, CountCase{50, 7845},
+                                           CountCase{100, 31417}, CountCase{200, 125629}));
 
 TEST(OffsetTable, FirstEntriesInTheirOrder) {
-  const Offsets upTo2 = {{0, 0},  {1, 0},   {-1, 0}, {0, 1},  {0, -1}, {1, 1},  {-1, 1},
+  const Offsets upTo2 = {{0, 0},  {1, 0},   {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {-1, 1},
                          {1, -1}, {-1, -1}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}};
   EXPECT_EQ(EntriesOf(BuildOffsetTable(0)), Offsets(upTo2.begin(), upTo2.begin() + 1));
   EXPECT_EQ(EntriesOf(BuildOffsetTable(1)), Offsets(upTo2.begin(), upTo2.begin() + 5));
@@ -111,7 +110,8 @@ TEST(OffsetTable, EachTableIsAPrefixOfTheNext) {
 TEST(OffsetOrderKey, RisesAlongTheTable) {
   const OffsetTable table = BuildOffsetTable(200);
   for (int k = 1; k < table.Count; ++k)
-    ASSERT_LT(OffsetOrderKey(table.Dx[k - 1], table.Dy[k - 1]), OffsetOrderKey(table.Dx[k], table.Dy[k]))
+    ASSERT_LT(OffsetOrderKey(table.Dx[k - 1], table.Dy[k - 1]),
+              OffsetOrderKey(table.Dx[k], table.Dy[k]))
         << "entries " << k - 1 << " and " << k;
 }
 

@@ -71,10 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"EarlierRowWins", {{10, 10}}, {{10, 9}, {10, 11}}, 1, 2, 1, {}},
         ScenarioCase{"OutOfReach", {{1, 1}}, {{3, 1}}, 1, 2, 1, {{1, 1}}},
         ScenarioCase{"ReachedAtTwo", {{1, 1}}, {{3, 1}}, 2, 2, 0, {}},
-        ScenarioCase{"Corners", {{1, 1}, {640, 480}}, {{2, 2}, {639, 479}}, 1, 2, 2,
-                     {{1, 1}, {640, 480}}},
+        ScenarioCase{
+            "Corners", {{1, 1}, {640, 480}}, {{2, 2}, {639, 479}}, 1, 2, 2, {{1, 1}, {640, 480}}},
         ScenarioCase{"CornersDiagonal", {{1, 1}, {640, 480}}, {{2, 2}, {639, 479}}, 2, 2, 0, {}},
-        ScenarioCase{"PixelwiseAtZero", {{7, 7, 5}, {8, 7, 1}}, {{7, 7, 2}, {8, 7, 3}}, 0, 4, 2,
+        ScenarioCase{"PixelwiseAtZero",
+                     {{7, 7, 5}, {8, 7, 1}},
+                     {{7, 7, 2}, {8, 7, 3}},
+                     0,
+                     4,
+                     2,
                      {{7, 7, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -150,8 +155,8 @@ enum class Meddling { None, ClearResult, ChangeResult, ChangeWork };
 
 void ExpectSameAsLiteral(const CountPlane& image1, const CountPlane& image2, int distance,
                          Meddling meddling, std::uint64_t seed) {
-  SCOPED_TRACE(::testing::Message() << "seed " << seed << " distance " << distance
-                                    << " meddling " << static_cast<int>(meddling));
+  SCOPED_TRACE(::testing::Message() << "seed " << seed << " distance " << distance << " meddling "
+                                    << static_cast<int>(meddling));
   Planes fast, slow;
   PhotonSubtraction engine(distance);
   testing::LiteralSubtraction literal(distance);

@@ -32,9 +32,9 @@ TEST_P(SumTable, AddsAndSaturates) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SumTable,
                          ::testing::Values(SumCase{0, 0, 0}, SumCase{1, 2, 3},
-                                           SumCase{40000, 30000, 65535},
-                                           SumCase{65535, 1, 65535}, SumCase{65535, 65535, 65535},
-                                           SumCase{65534, 1, 65535}, SumCase{0, 65535, 65535}));
+                                           SumCase{40000, 30000, 65535}, SumCase{65535, 1, 65535},
+                                           SumCase{65535, 65535, 65535}, SumCase{65534, 1, 65535},
+                                           SumCase{0, 65535, 65535}));
 
 TEST(SumImages, WithAClearedImage2CopiesImage1) {
   std::mt19937_64 random(7);

@@ -43,7 +43,8 @@ ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args) 
 std::string StatsLine(const CountPlane& plane) {
   const PlaneStats stats = ComputePlaneStats(plane);
   std::ostringstream line;
-  line << "nonzero=" << stats.NonZeroCount << " total=" << static_cast<long long>(stats.TotalPhotons);
+  line << "nonzero=" << stats.NonZeroCount
+       << " total=" << static_cast<long long>(stats.TotalPhotons);
   return line.str();
 }
 
@@ -148,26 +149,34 @@ TEST_P(TkvToolFailures, ExitWithACodeAndAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TkvToolFailures,
     ::testing::Values(
-        FailureCase{"MissingInput", {"stats", "@none.tkv"}, 1, "tkvtool: @none.tkv: File not found\n"},
+        FailureCase{
+            "MissingInput", {"stats", "@none.tkv"}, 1, "tkvtool: @none.tkv: File not found\n"},
         FailureCase{"Folder", {"stats", "@"}, 1, "tkvtool: @: File access denied\n"},
-        FailureCase{"DiskFull", {"sum", "@one.tkv", "@two.tkv", "--output", "/dev/full"}, 1,
+        FailureCase{"DiskFull",
+                    {"sum", "@one.tkv", "@two.tkv", "--output", "/dev/full"},
+                    1,
                     "tkvtool: /dev/full: Disk full\n"},
         FailureCase{"MissingOutputFolder",
-                    {"diff", "@one.tkv", "@two.tkv", "--output", "@no/out.tkv"}, 1,
+                    {"diff", "@one.tkv", "@two.tkv", "--output", "@no/out.tkv"},
+                    1,
                     "tkvtool: @no/out.tkv: Invalid filename\n"},
         FailureCase{"NoCommand", {}, 2, "tkvtool: "},
         FailureCase{"UnknownCommand", {"frobnicate"}, 2, "tkvtool: "},
         FailureCase{"DistanceTooLarge",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"}, 2,
+                    {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
+                    2,
                     "tkvtool: "},
         FailureCase{"DistanceNegative",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "-1", "--output", "@o.tkv"}, 2,
+                    {"diff", "@one.tkv", "@two.tkv", "--distance", "-1", "--output", "@o.tkv"},
+                    2,
                     "tkvtool: "},
         FailureCase{"DistanceFraction",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "2.5", "--output", "@o.tkv"}, 2,
+                    {"diff", "@one.tkv", "@two.tkv", "--distance", "2.5", "--output", "@o.tkv"},
+                    2,
                     "tkvtool: "},
         FailureCase{"DistanceWord",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "ten", "--output", "@o.tkv"}, 2,
+                    {"diff", "@one.tkv", "@two.tkv", "--distance", "ten", "--output", "@o.tkv"},
+                    2,
                     "tkvtool: "},
         FailureCase{"MissingOutput", {"sum", "@one.tkv", "@two.tkv"}, 2, "tkvtool: "},
         FailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: "}),

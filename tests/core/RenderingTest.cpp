@@ -22,18 +22,19 @@ TEST_P(IntensityTable, ScalesByShifter) {
       << "count " << c.count << " shifter " << c.shifter;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntensityTable,
-    ::testing::Values(IntensityCase{0, 1, 0}, IntensityCase{0, 8, 0}, IntensityCase{0, 16, 0},
-                      IntensityCase{1, 1, 128}, IntensityCase{2, 1, 255},
-                      IntensityCase{65535, 1, 255}, IntensityCase{1, 4, 16},
-                      IntensityCase{15, 4, 240}, IntensityCase{16, 4, 255},
-                      IntensityCase{127, 7, 254}, IntensityCase{128, 7, 255},
-                      IntensityCase{255, 8, 255}, IntensityCase{256, 8, 255},
-                      IntensityCase{1, 9, 0}, IntensityCase{2, 9, 1}, IntensityCase{511, 9, 255},
-                      IntensityCase{15, 12, 0}, IntensityCase{16, 12, 1},
-                      IntensityCase{4095, 12, 255}, IntensityCase{255, 16, 0},
-                      IntensityCase{256, 16, 1}, IntensityCase{65535, 16, 255}));
+INSTANTIATE_TEST_SUITE_P(Cases, IntensityTable,
+                         ::testing::Values(IntensityCase{0, 1, 0}, IntensityCase{0, 8, 0},
+                                           IntensityCase{0, 16, 0}, IntensityCase{1, 1, 128},
+                                           IntensityCase{2, 1, 255}, IntensityCase{65535, 1, 255},
+                                           IntensityCase{1, 4, 16}, IntensityCase{15, 4, 240},
+                                           IntensityCase{16, 4, 255}, IntensityCase{127, 7, 254},
+                                           IntensityCase{128, 7, 255}, IntensityCase{255, 8, 255},
+                                           IntensityCase{256, 8, 255}, IntensityCase{1, 9, 0},
+                                           IntensityCase{2, 9, 1}, IntensityCase{511, 9, 255},
+                                           IntensityCase{15, 12, 0}, IntensityCase{16, 12, 1},
+                                           IntensityCase{4095, 12, 255}, IntensityCase{255, 16, 0},
+                                           IntensityCase{256, 16, 1},
+                                           IntensityCase{65535, 16, 255}));
 
 struct PixelCase {
   std::uint8_t intensity;
@@ -52,11 +53,10 @@ TEST_P(PixelTable, ColoursByModeAndBackground) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PixelTable,
-    ::testing::Values(
-        PixelCase{0, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}},
-        PixelCase{1, {1, 1, 1}, {1, 0, 0}, {1, 1, 1}, {1, 0, 0}},
-        PixelCase{128, {128, 128, 128}, {128, 0, 0}, {128, 128, 128}, {128, 0, 0}},
-        PixelCase{255, {255, 255, 255}, {255, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
+    ::testing::Values(PixelCase{0, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}},
+                      PixelCase{1, {1, 1, 1}, {1, 0, 0}, {1, 1, 1}, {1, 0, 0}},
+                      PixelCase{128, {128, 128, 128}, {128, 0, 0}, {128, 128, 128}, {128, 0, 0}},
+                      PixelCase{255, {255, 255, 255}, {255, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
 
 // A picture buffer with a little slack around each row, to catch writes past it.
 struct Picture {
@@ -79,8 +79,8 @@ TEST(RenderPlane, EveryPixelFollowsThePixelRule) {
         RenderPlane(*plane, {background, mode, shifter}, picture.Rows());
         for (int r = 0; r < PlaneHeight; ++r) {
           for (int c = 0; c < PlaneWidth; ++c) {
-            const Pixel want =
-                IntensityToPixel(CountToIntensity(plane->At(c + 1, r + 1), shifter), mode, background);
+            const Pixel want = IntensityToPixel(CountToIntensity(plane->At(c + 1, r + 1), shifter),
+                                                mode, background);
             ASSERT_EQ(picture.At(c, r), want) << c << "," << r << " shifter " << shifter;
           }
           for (int slack = PlaneWidth * 3; slack < Picture::Stride; ++slack)

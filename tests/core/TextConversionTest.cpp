@@ -20,21 +20,19 @@ TEST_P(StrToIntTable, ParsesOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrToIntTable,
-    ::testing::Values(ParseCase{"10", 10}, ParseCase{"0", 0}, ParseCase{"200", 200},
-                      ParseCase{"  7", 7}, ParseCase{"+5", 5}, ParseCase{"-3", -3},
-                      ParseCase{"  -0012", -12}, ParseCase{"$1F", 31}, ParseCase{"0x1f", 31},
-                      ParseCase{"0XFF", 255}, ParseCase{"-$10", -16}, ParseCase{"$FFFFFFFF", -1},
-                      ParseCase{"2147483647", 2147483647},
-                      ParseCase{"-2147483648", std::numeric_limits<std::int32_t>::min()},
-                      ParseCase{"2147483648", std::nullopt}, ParseCase{"-2147483649", std::nullopt},
-                      ParseCase{"99999999999999999999", std::nullopt},
-                      ParseCase{"$100000000", std::nullopt}, ParseCase{"", std::nullopt},
-                      ParseCase{"   ", std::nullopt}, ParseCase{"-", std::nullopt},
-                      ParseCase{"$", std::nullopt}, ParseCase{"0x", std::nullopt},
-                      ParseCase{"abc", std::nullopt}, ParseCase{"1.5", std::nullopt},
-                      ParseCase{"10 ", std::nullopt}, ParseCase{"1e3", std::nullopt},
-                      ParseCase{"\t5", std::nullopt}, ParseCase{"+-5", std::nullopt},
-                      ParseCase{"１０", std::nullopt}));
+    ::testing::Values(
+        ParseCase{"10", 10}, ParseCase{"0", 0}, ParseCase{"200", 200}, ParseCase{"  7", 7},
+        ParseCase{"+5", 5}, ParseCase{"-3", -3}, ParseCase{"  -0012", -12}, ParseCase{"$1F", 31},
+        ParseCase{"0x1f", 31}, ParseCase{"0XFF", 255}, ParseCase{"-$10", -16},
+        ParseCase{"$FFFFFFFF", -1}, ParseCase{"2147483647", 2147483647},
+        ParseCase{"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        ParseCase{"2147483648", std::nullopt}, ParseCase{"-2147483649", std::nullopt},
+        ParseCase{"99999999999999999999", std::nullopt}, ParseCase{"$100000000", std::nullopt},
+        ParseCase{"", std::nullopt}, ParseCase{"   ", std::nullopt}, ParseCase{"-", std::nullopt},
+        ParseCase{"$", std::nullopt}, ParseCase{"0x", std::nullopt}, ParseCase{"abc", std::nullopt},
+        ParseCase{"1.5", std::nullopt}, ParseCase{"10 ", std::nullopt},
+        ParseCase{"1e3", std::nullopt}, ParseCase{"\t5", std::nullopt},
+        ParseCase{"+-5", std::nullopt}, ParseCase{"１０", std::nullopt}));
 
 TEST(IntToStr, PlainDecimal) {
   EXPECT_EQ(IntToStr(0), "0");

@@ -23,7 +23,8 @@ using testing::WriteBytes;
 // A file whose header bytes are 0, 1, 2, ... and whose count i is (i * 7919) mod 65536.
 std::vector<std::uint8_t> PatternFile(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size && i < TkvHeaderSize; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < size && i < TkvHeaderSize; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i);
   for (std::size_t i = TkvHeaderSize; i + 1 < size; i += 2) {
     const std::uint16_t count = static_cast<std::uint16_t>((i - TkvHeaderSize) / 2 * 7919);
     bytes[i] = static_cast<std::uint8_t>(count >> 8);
@@ -33,7 +34,9 @@ std::vector<std::uint8_t> PatternFile(std::size_t size) {
   return bytes;
 }
 
-std::uint16_t PatternCount(int index) { return static_cast<std::uint16_t>(index * 7919); }
+std::uint16_t PatternCount(int index) {
+  return static_cast<std::uint16_t>(index * 7919);
+}
 
 constexpr std::uint16_t Before = 4242;  // what the plane holds before a read
 
@@ -257,7 +260,9 @@ TEST(WriteTkvFile, FailedSaveKeepsTheFormerFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {100000, 100000};
+    struct rlimit limit {
+      100000, 100000
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto plane = std::make_unique<CountPlane>();
     try {

@@ -79,8 +79,8 @@ TEST(CountPlane, ClearPlaneZeroesEveryCount) {
 
 struct StatsCase {
   const char* name;
-  std::uint16_t fill;      // every count
-  std::uint16_t single;    // then one count at [5, 7] (0: none)
+  std::uint16_t fill;    // every count
+  std::uint16_t single;  // then one count at [5, 7] (0: none)
   const char* countText;
   const char* totalText;
 };
@@ -103,14 +103,14 @@ TEST_P(PlaneStatsTable, ComputesAndFormats) {
   EXPECT_EQ(accumulated, stats);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaneStatsTable,
-    ::testing::Values(StatsCase{"AllZero", 0, 0, "=0", "=0"},
-                      StatsCase{"SingleOne", 0, 1, "=1", "=1"},
-                      StatsCase{"Single256", 0, 256, "=1", "=256"},
-                      StatsCase{"AllOnes", 1, 0, "=307200", "=307200"},
-                      StatsCase{"AllFull", 65535, 0, "=307200", "=20132352000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlaneStatsTable,
+                         ::testing::Values(StatsCase{"AllZero", 0, 0, "=0", "=0"},
+                                           StatsCase{"SingleOne", 0, 1, "=1", "=1"},
+                                           StatsCase{"Single256", 0, 256, "=1", "=256"},
+                                           StatsCase{"AllOnes", 1, 0, "=307200", "=307200"},
+                                           StatsCase{"AllFull", 65535, 0, "=307200",
+                                                     "=20132352000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tkv
