@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 namespace tkv {
 
@@ -100,7 +99,7 @@ bool PhotonSubtraction::Scan(CountPlane& result, CountPlane& work) {
   return workWasEmpty;
 }
 
-void PhotonSubtraction::TrackWork(CountPlane& work) {
+void PhotonSubtraction::TrackWork(const CountPlane& work) {
   pending_.clear();
   const std::uint16_t* counts = work.Data();
   for (std::int32_t i = 0; i < PlaneSize; ++i)

@@ -39,7 +39,6 @@ class PhotonSubtraction {
 
   std::int32_t ScanCount() const { return scanCount_; }
   std::int64_t UnsubtractedCount() const { return unsubtracted_; }
-  const OffsetTable& Table() const { return table_; }
 
  private:
   struct PendingPixel {
@@ -47,7 +46,7 @@ class PhotonSubtraction {
     std::int32_t resume;  // offsets before this one are known to be empty
   };
 
-  void TrackWork(CountPlane& work);
+  void TrackWork(const CountPlane& work);
   void ForgetSearches();
   std::int32_t FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
   std::int32_t NearestInPyramid(const std::uint16_t* result, int x, int y);

@@ -22,6 +22,10 @@ inline void AccumulateCount(PlaneStats& stats, std::uint16_t count) {
   stats.TotalPhotons += count;
 }
 
+// The statistics of `n` consecutive counts: AccumulateCount over each of
+// them, done in one fast pass.
+PlaneStats StatsOfCounts(const std::uint16_t* counts, int n);
+
 PlaneStats ComputePlaneStats(const CountPlane& plane);
 
 // The two label texts of a view: "=" + non-zero count, "=" + total.

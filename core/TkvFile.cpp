@@ -89,29 +89,16 @@ const std::vector<std::uint8_t>& EncodeTkv(const HeaderBlock& header, const Coun
   return bytes;
 }
 
-// Stores `n` big-endian counts and gives their statistics: the one pass over
-// the data that a read makes. Counting zeros and summing per row in 32 bits
-// (a row holds at most 640 x 65,535) keeps the loop vectorisable, and AVX2,
-// where the processor has it, makes it about twice as fast.
-[[gnu::target_clones("avx2", "default")]] PlaneStats DecodeCounts(const std::uint8_t* in, int n,
-                                                                  std::uint16_t* counts) {
-  std::int32_t nonZero = 0;
-  std::uint64_t total = 0;
-  for (int rowStart = 0; rowStart < n; rowStart += PlaneWidth) {
-    const int rowEnd = std::min(n, rowStart + PlaneWidth);
-    std::uint32_t rowTotal = 0, rowZeros = 0;
-    for (int i = rowStart; i < rowEnd; ++i) {
-      std::uint16_t count;
-      std::memcpy(&count, in + 2 * i, 2);
-      if constexpr (std::endian::native == std::endian::little) count = __builtin_bswap16(count);
-      counts[i] = count;
-      rowZeros += count == 0;
-      rowTotal += count;
-    }
-    nonZero += static_cast<std::int32_t>(rowEnd - rowStart - rowZeros);
-    total += rowTotal;
+// Stores `n` big-endian counts. AVX2, where the processor has it, makes this
+// one pass over the data about twice as fast.
+[[gnu::target_clones("avx2", "default")]] void DecodeCounts(const std::uint8_t* in, int n,
+                                                            std::uint16_t* counts) {
+  for (int i = 0; i < n; ++i) {
+    std::uint16_t count;
+    std::memcpy(&count, in + 2 * i, 2);
+    if constexpr (std::endian::native == std::endian::little) count = __builtin_bswap16(count);
+    counts[i] = count;
   }
-  return {nonZero, static_cast<double>(total)};
 }
 
 void WriteDirectly(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -179,7 +166,9 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
   // A count needs both of its bytes: a trailing odd byte is never read.
   const int available = size > TkvHeaderSize ? static_cast<int>((size - TkvHeaderSize) / 2) : 0;
   TkvReadResult result;
-  result.Stats = DecodeCounts(bytes.data() + TkvHeaderSize, available, plane.MutableData());
+  std::uint16_t* counts = plane.MutableData();
+  DecodeCounts(bytes.data() + TkvHeaderSize, available, counts);
+  result.Stats = StatsOfCounts(counts, available);
   if (available < PlaneSize) {
     result.EndedEarly = true;
     result.FirstMissingY = available / PlaneWidth + 1;

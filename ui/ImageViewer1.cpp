@@ -117,8 +117,9 @@ void TForm1::Button2Click() {
 void TForm1::OpenImage(ViewId view) {
   if (!OpenDialog1.Execute()) return;
   const QString name = OpenDialog1.FileName();
-  (view == 1 ? Workspace.File1Name : Workspace.File2Name) = FileSystemName(name);
-  const TkvReadResult result = ReadTkvFile(FileSystemName(name), PlaneOf(Workspace, view),
+  std::string& fileName = view == 1 ? Workspace.File1Name : Workspace.File2Name;
+  fileName = FileSystemName(name);
+  const TkvReadResult result = ReadTkvFile(fileName, PlaneOf(Workspace, view),
                                            view == 1 ? KeepHeader(Workspace.Header) : SkipHeader);
   if (result.EndedEarly) {
     dialogs_.ShowMessage(QStringLiteral("読込み途中で、EOFを検出しました。(y=%1 x=%2)")
