@@ -8,7 +8,11 @@ PACKAGES="
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-translations-l10n openbox
+  libspng-dev libtiff-dev
+  python3-dev python3-numpy pybind11-dev python3-pytest python3-dask python3-distributed
+  clang libclang-rt-14-dev
+  desktop-file-utils appstream
 "
 
 missing=""
