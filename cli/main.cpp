@@ -5,6 +5,7 @@
 
 #include "ImageWorkspace.h"
 #include "IoError.h"
+#include "TemporaryFiles.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int UsageError = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  tkv::RemoveTemporaryFilesOnInterrupt();
   CLI::App app{"Photon-counting TKV images: subtraction, sum, statistics.", "tkvtool"};
   app.require_subcommand(1, 1);
 

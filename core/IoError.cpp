@@ -64,9 +64,9 @@ int IoErrorCodeFromErrno(int error, const std::string& path) {
     // A device failure would otherwise share code 5 with "File access denied";
     // it gets the run-time's own code for a device I/O error instead.
     case EIO:
-      return 1117;
+      return DeviceIoError;
     default:
-      return error;
+      return SystemErrorBase + error;
   }
 }
 

@@ -34,6 +34,14 @@ class IoError : public std::runtime_error {
   std::string fileName_;
 };
 
+// System errors that have no run-time name are reported as SystemErrorBase +
+// errno ("I/O error 10100" for ENETDOWN), far above every code of the
+// run-time, so that none reads as a named error it is not: errno 100 itself
+// would otherwise show "Read beyond end of file". EIO keeps the run-time's own
+// code for a device I/O error, 1117.
+inline constexpr int SystemErrorBase = 10000;
+inline constexpr int DeviceIoError = 1117;
+
 // The I/O error code for an operating-system error (an errno value) met while
 // working on `path`. This is the one place where system errors are mapped.
 int IoErrorCodeFromErrno(int error, const std::string& path);

@@ -8,66 +8,18 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <utility>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "IoError.h"
+#include "SafeWrite.h"
 
 namespace tkv {
 
 namespace {
 
-// Owns an open file descriptor and closes it on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (it can fail to flush).
-  bool Close() {
-    int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void ThrowFromErrno(int error, const std::string& path) {
   throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
-
-// Reads until `size` bytes are in or the file ends; gives the bytes read.
-std::size_t ReadFully(int fd, std::uint8_t* data, std::size_t size, const std::string& path) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFromErrno(errno, path);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-void WriteFully(int fd, const std::uint8_t* data, std::size_t size, const std::string& path) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFromErrno(errno, path);
-    }
-    if (n == 0) throw IoError(DiskFull, path);
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 // The bytes of one whole file, kept for the life of the thread: a fresh
@@ -101,64 +53,27 @@ const std::vector<std::uint8_t>& EncodeTkv(const HeaderBlock& header, const Coun
   }
 }
 
-void WriteDirectly(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.Get() < 0) ThrowFromErrno(errno, path);
-  WriteFully(file.Get(), bytes.data(), bytes.size(), path);
-  if (!file.Close()) ThrowFromErrno(errno, path);
-}
-
-mode_t ModeForNewFile() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Writes a temporary file beside `target` and renames it over the target.
-// Returns false, having written nothing, when the folder takes no new file but
-// the target itself may exist and be writable; the caller then writes in place.
-bool WriteByReplacing(const std::string& target, const std::vector<std::uint8_t>& bytes,
-                      const struct stat* existing) {
-  std::filesystem::path folder = std::filesystem::path(target).parent_path();
-  std::string pattern = (folder.empty() ? std::string(".") : folder.string()) + "/.tkv-XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    if (existing && (error == EACCES || error == EPERM || error == EROFS)) return false;
-    ThrowFromErrno(error, target);
-  }
-  FileDescriptor file(fd);
-  std::string tempName(temp.data());
-  try {
-    if (::fchmod(fd, existing ? (existing->st_mode & 07777) : ModeForNewFile()) != 0)
-      ThrowFromErrno(errno, target);
-    WriteFully(fd, bytes.data(), bytes.size(), target);
-    if (!file.Close()) ThrowFromErrno(errno, target);
-    if (::rename(tempName.c_str(), target.c_str()) != 0) ThrowFromErrno(errno, target);
-  } catch (...) {
-    ::unlink(tempName.c_str());
-    throw;
-  }
-  return true;
-}
-
 }  // namespace
 
 TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, HeaderChoice header) {
-  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) ThrowFromErrno(errno, fileName);
+  // Without blocking, a pipe that nobody writes reads as an empty file instead
+  // of freezing the program; one written slowly is read for as long as its
+  // writer keeps going (see ReadUpTo).
+  FileDescriptor file(RetryOnInterrupt(
+      [&] { return ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+  if (!file.IsOpen()) ThrowFromErrno(errno, fileName);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) ThrowFromErrno(errno, fileName);
   if (S_ISDIR(info.st_mode)) throw IoError(FileAccessDenied, fileName);
 
   // Everything is read before anything is stored, so a failed read changes
-  // neither the plane nor the header.
+  // neither the plane nor the header. A device such as /dev/zero gives one
+  // image's worth and no more.
   std::vector<std::uint8_t>& bytes = FileBuffer();
-  const std::size_t size = ReadFully(file.Get(), bytes.data(), bytes.size(), fileName);
-  if (!file.Close()) ThrowFromErrno(errno, fileName);
+  int error = 0;
+  const std::size_t size = ReadUpTo(file.Get(), bytes.data(), bytes.size(), error);
+  if (error != 0) ThrowFromErrno(error, fileName);
+  if (const int e = file.Close()) ThrowFromErrno(e, fileName);
 
   if (header.KeepInto && size < TkvHeaderSize) throw IoError(ReadBeyondEndOfFile, fileName);
   if (header.KeepInto) std::copy_n(bytes.begin(), TkvHeaderSize, header.KeepInto->begin());
@@ -168,6 +83,9 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
   TkvReadResult result;
   std::uint16_t* counts = plane.MutableData();
   DecodeCounts(bytes.data() + TkvHeaderSize, available, counts);
+  // The counts a short file lacks are 0: the former image must not show
+  // through below them.
+  std::fill(counts + available, counts + PlaneSize, std::uint16_t{0});
   result.Stats = StatsOfCounts(counts, available);
   if (available < PlaneSize) {
     result.EndedEarly = true;
@@ -178,29 +96,7 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
 }
 
 void WriteTkvFile(const std::string& fileName, const HeaderBlock& header, const CountPlane& plane) {
-  const std::vector<std::uint8_t>& bytes = EncodeTkv(header, plane);
-
-  struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0) {
-    if (errno != ENOENT) ThrowFromErrno(errno, fileName);
-    // A new file. A link that points nowhere yet is followed by a plain open.
-    struct stat link {};
-    if (::lstat(fileName.c_str(), &link) == 0)
-      WriteDirectly(fileName, bytes);
-    else
-      WriteByReplacing(fileName, bytes, nullptr);
-    return;
-  }
-  if (S_ISDIR(info.st_mode)) throw IoError(FileAccessDenied, fileName);
-  if (!S_ISREG(info.st_mode)) {
-    WriteDirectly(fileName, bytes);
-    return;
-  }
-  // Replace the file a link points to, not the link itself.
-  std::error_code error;
-  std::string target = std::filesystem::canonical(fileName, error).string();
-  if (error) target = fileName;
-  if (!WriteByReplacing(target, bytes, &info)) WriteDirectly(target, bytes);
+  WriteFileContents(fileName, EncodeTkv(header, plane));
 }
 
 }  // namespace tkv

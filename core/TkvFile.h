@@ -36,22 +36,23 @@ struct TkvReadResult {
 
 // Reads a TKV file into `plane`. With KeepHeader the file's first 256 bytes
 // replace the given header. A file that ends early is no error: the counts it
-// holds are stored, the rest of the plane keeps its values, and the result says
-// where the data ended. A trailing odd byte and anything past the counts are
-// ignored.
+// holds are stored, the counts it lacks are set to 0, and the result says
+// where the data ended (its statistics cover only the counts read). A trailing
+// odd byte and anything past the counts are ignored. A pipe is read without
+// waiting for a writer: one that nobody writes reads as an empty file, and one
+// whose writer pauses longer than StallMilliseconds ends there. A device is
+// read for one image's worth at most (/dev/zero gives one all-zero image).
 //
 // Throws IoError on failure, leaving the plane and the header untouched: for a
 // missing file (2), a missing folder (3), a folder or an unreadable file (5),
 // and, with KeepHeader, a file shorter than its header (100).
 TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, HeaderChoice header);
 
-// Writes `header` and `plane` as a complete TKV file of 614,656 bytes.
-//
-// A regular file is replaced only once the new contents were written in full,
-// so a failed write leaves the former file as it was and no stray temporary
-// file behind. Other targets (devices) are written directly. Throws IoError on
-// failure, for example 5 for a folder or a file that may not be written, 101
-// when the disk is full.
+// Writes `header` and `plane` as a complete TKV file of 614,656 bytes through
+// WriteFileContents, which says how each kind of target is written and keeps a
+// former file whole when a save fails. Throws FileWriteError (an IoError):
+// for example 5 for a folder or a file that may not be written, 101 when the
+// disk is full.
 void WriteTkvFile(const std::string& fileName, const HeaderBlock& header, const CountPlane& plane);
 
 }  // namespace tkv

@@ -1,22 +1,28 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
+#include "FileDescriptor.h"
 #include "IoError.h"
 #include "TestFiles.h"
 #include "TkvFile.h"
+#include "Unprivileged.h"
 
 namespace tkv {
 namespace {
 
+using testing::CanSwitchUser;
+using testing::ChildOutcome;
 using testing::FolderEntries;
 using testing::ReadBytes;
+using testing::RunInChild;
+using testing::Saver;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -51,7 +57,7 @@ struct SizeCase {
 
 class ReadBySize : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(ReadBySize, ReadsWhatTheFileHoldsAndLeavesTheRest) {
+TEST_P(ReadBySize, ReadsWhatTheFileHoldsAndZeroesTheRest) {
   const SizeCase& c = GetParam();
   TempFolder folder;
   const std::string name = folder.File("image.tkv");
@@ -72,7 +78,7 @@ TEST_P(ReadBySize, ReadsWhatTheFileHoldsAndLeavesTheRest) {
   }
   PlaneStats expected;
   for (int i = 0; i < PlaneSize; ++i) {
-    const std::uint16_t want = i < c.countsRead ? PatternCount(i) : Before;
+    const std::uint16_t want = i < c.countsRead ? PatternCount(i) : 0;
     ASSERT_EQ(plane->Data()[i], want) << "count " << i;
     if (i < c.countsRead) AccumulateCount(expected, want);
   }
@@ -206,17 +212,146 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadErrorCase{"Folder", "sub", 5, "File access denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Run as a user without read permission: root would read the file anyway.
 TEST(ReadTkvFile, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder folder;
-  WriteBytes(folder.File("locked.tkv"), PatternFile(TkvFileSize));
-  ::chmod(folder.File("locked.tkv").c_str(), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  const std::string name = folder.File("locked.tkv");
+  WriteBytes(name, PatternFile(TkvFileSize));
+  ASSERT_EQ(::chmod(name.c_str(), 0200), 0);  // its owner may write but not read
+  if (CanSwitchUser()) {
+    ASSERT_EQ(::chown(name.c_str(), Saver().Uid, Saver().Gid), 0);
+  }
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        auto plane = std::make_unique<CountPlane>();
+        try {
+          ReadTkvFile(name, *plane, SkipHeader);
+        } catch (const IoError& e) {
+          return e.Code();
+        }
+        return 0;
+      },
+      /*unprivileged=*/true);
+  EXPECT_EQ(outcome, (ChildOutcome{FileAccessDenied, 0}));
+}
+
+// Devices: /dev/zero gives one all-zero image and the read stops there;
+// /dev/null is an empty file.
+struct DeviceCase {
+  const char* name;
+  const char* path;
+  bool keepHeader;
+  int code;  // an IoError, or 0
+  bool endedEarly;
+};
+
+class ReadDevices : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(ReadDevices, ReadLikeFiles) {
+  const DeviceCase& c = GetParam();
   auto plane = std::make_unique<CountPlane>();
+  std::fill_n(plane->MutableData(), PlaneSize, Before);
+  HeaderBlock header;
+  header.fill(0xEE);
   try {
-    ReadTkvFile(folder.File("locked.tkv"), *plane, SkipHeader);
-    FAIL();
+    const TkvReadResult result =
+        ReadTkvFile(c.path, *plane, c.keepHeader ? KeepHeader(header) : SkipHeader);
+    ASSERT_EQ(c.code, 0);
+    EXPECT_EQ(result.EndedEarly, c.endedEarly);
+    if (c.endedEarly) {
+      EXPECT_EQ(result.FirstMissingY, 1);
+      EXPECT_EQ(result.FirstMissingX, 1);
+    }
+    EXPECT_EQ(result.Stats, PlaneStats{});
+    EXPECT_TRUE(
+        std::all_of(plane->Data(), plane->Data() + PlaneSize, [](auto v) { return v == 0; }));
+    if (c.keepHeader) {
+      EXPECT_EQ(header, HeaderBlock{});
+    }
   } catch (const IoError& e) {
-    EXPECT_EQ(e.Code(), FileAccessDenied);
+    EXPECT_EQ(e.Code(), c.code);
+    EXPECT_EQ(plane->At(1, 1), Before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ReadDevices,
+                         ::testing::Values(DeviceCase{"ZeroAsImage1", "/dev/zero", true, 0, false},
+                                           DeviceCase{"ZeroAsImage2", "/dev/zero", false, 0, false},
+                                           DeviceCase{"NullAsImage2", "/dev/null", false, 0, true},
+                                           DeviceCase{"NullAsImage1", "/dev/null", true,
+                                                      ReadBeyondEndOfFile, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe that nobody writes reads at once as an empty file (run in a child so
+// that a read that blocks fails the test instead of hanging it).
+TEST(ReadTkvFile, PipeWithoutWriterIsAnEmptyFile) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        auto plane = std::make_unique<CountPlane>();
+        HeaderBlock header{};
+        const TkvReadResult image2 = ReadTkvFile(fifo, *plane, SkipHeader);
+        if (!image2.EndedEarly || image2.FirstMissingY != 1 || image2.FirstMissingX != 1) return 1;
+        try {
+          ReadTkvFile(fifo, *plane, KeepHeader(header));
+        } catch (const IoError& e) {
+          return e.Code();
+        }
+        return 0;
+      },
+      false, 5);
+  EXPECT_EQ(outcome, (ChildOutcome{ReadBeyondEndOfFile, 0}));
+}
+
+// A pipe is read for as long as its writer keeps going: a writer that pauses
+// briefly between chunks delivers the whole image; one that stalls for longer
+// than StallMilliseconds ends the read there, as an early end.
+TEST(ReadTkvFile, PipeIsReadWhileItsWriterKeepsGoing) {
+  const std::vector<std::uint8_t> file = PatternFile(TkvFileSize);
+  const struct {
+    const char* what;
+    std::size_t sent;  // bytes written before the writer stops
+    int pauseMs;       // between chunks of 64 KB
+    bool endedEarly;
+  } cases[] = {{"brief pauses", file.size(), 20, false},
+               {"stalls after 1000 bytes", 1000, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader of its own lets the writer connect before the read starts.
+    const int idleReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < c.sent;) {
+        const std::size_t chunk = std::min<std::size_t>(65536, c.sent - at);
+        const ssize_t n = ::write(fd, file.data() + at, chunk);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+      }
+      if (c.endedEarly)  // stall, still open
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * StallMilliseconds));
+      ::close(fd);
+    });
+    auto plane = std::make_unique<CountPlane>();
+    HeaderBlock header{};
+    const TkvReadResult result = ReadTkvFile(fifo, *plane, KeepHeader(header));
+    writer.join();
+    ::close(idleReader);
+    EXPECT_EQ(result.EndedEarly, c.endedEarly);
+    const int read = static_cast<int>((c.sent - TkvHeaderSize) / 2);
+    if (c.endedEarly) {
+      EXPECT_EQ(result.FirstMissingY, read / PlaneWidth + 1);
+      EXPECT_EQ(result.FirstMissingX, read % PlaneWidth + 1);
+    }
+    for (int i = 0; i < PlaneSize; ++i)
+      ASSERT_EQ(plane->Data()[i], i < read ? PatternCount(i) : 0) << "count " << i;
   }
 }
 
@@ -246,92 +381,6 @@ TEST(WriteTkvFile, ErrorsOfTargets) {
   EXPECT_EQ(codeOf(folder.File("sub")), FileAccessDenied);
   EXPECT_EQ(codeOf(folder.File("nofolder/a.tkv")), InvalidFilename);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"sub"});
-}
-
-// A save over an existing file that fails midway must leave the old file whole.
-// A file-size limit makes the write of the new contents fail after some bytes.
-TEST(WriteTkvFile, FailedSaveKeepsTheFormerFile) {
-  TempFolder folder;
-  const std::string name = folder.File("keep.tkv");
-  const std::vector<std::uint8_t> old = PatternFile(TkvFileSize);
-  WriteBytes(name, old);
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {
-      100000, 100000
-    };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto plane = std::make_unique<CountPlane>();
-    try {
-      WriteTkvFile(name, HeaderBlock{}, *plane);
-    } catch (const IoError& e) {
-      ::_exit(e.Code());
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), DiskFull);
-  EXPECT_EQ(ReadBytes(name), old);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"keep.tkv"});
-}
-
-TEST(WriteTkvFile, ReplacingKeepsPermissionsAndFollowsLinks) {
-  TempFolder folder;
-  const std::string real = folder.File("real.tkv");
-  WriteBytes(real, {1, 2, 3});
-  ::chmod(real.c_str(), 0640);
-  std::filesystem::create_symlink(real, folder.File("link.tkv"));
-
-  auto plane = std::make_unique<CountPlane>();
-  plane->Set(2, 2, 77);
-  WriteTkvFile(folder.File("link.tkv"), HeaderBlock{}, *plane);
-
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.tkv")));
-  EXPECT_EQ(ReadBytes(real).size(), 614656u);
-  struct stat info {};
-  ::stat(real.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.tkv", "real.tkv"}));
-}
-
-TEST(WriteTkvFile, WritesInPlaceWhenOnlyTheFileIsWritable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
-  TempFolder folder;
-  std::filesystem::create_directory(folder.Path() / "ro");
-  const std::string name = (folder.Path() / "ro" / "a.tkv").string();
-  WriteBytes(name, {1});
-  ::chmod((folder.Path() / "ro").c_str(), 0555);
-  auto plane = std::make_unique<CountPlane>();
-  WriteTkvFile(name, HeaderBlock{}, *plane);
-  ::chmod((folder.Path() / "ro").c_str(), 0755);
-  EXPECT_EQ(ReadBytes(name).size(), 614656u);
-}
-
-TEST(IoErrorMessage, NamesTheRunTimesCodes) {
-  EXPECT_EQ(IoErrorMessage(2), "File not found");
-  EXPECT_EQ(IoErrorMessage(3), "Invalid filename");
-  EXPECT_EQ(IoErrorMessage(4), "Too many open files");
-  EXPECT_EQ(IoErrorMessage(5), "File access denied");
-  EXPECT_EQ(IoErrorMessage(100), "Read beyond end of file");
-  EXPECT_EQ(IoErrorMessage(101), "Disk full");
-  EXPECT_EQ(IoErrorMessage(106), "Invalid numeric input");
-  EXPECT_EQ(IoErrorMessage(1117), "I/O error 1117");
-}
-
-TEST(IoErrorCodeFromErrno, MapsSystemErrors) {
-  EXPECT_EQ(IoErrorCodeFromErrno(ENOENT, "/tmp/none.tkv"), FileNotFound);
-  EXPECT_EQ(IoErrorCodeFromErrno(ENOENT, "/no/such/folder/a.tkv"), InvalidFilename);
-  EXPECT_EQ(IoErrorCodeFromErrno(EMFILE, "a"), TooManyOpenFiles);
-  EXPECT_EQ(IoErrorCodeFromErrno(EACCES, "a"), FileAccessDenied);
-  EXPECT_EQ(IoErrorCodeFromErrno(EISDIR, "a"), FileAccessDenied);
-  EXPECT_EQ(IoErrorCodeFromErrno(ENOSPC, "a"), DiskFull);
-  EXPECT_EQ(IoErrorMessage(IoErrorCodeFromErrno(EIO, "a")), "I/O error 1117");
-  EXPECT_EQ(IoErrorMessage(IoErrorCodeFromErrno(ESPIPE, "a")), "I/O error 29");
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+#include "IoError.h"
+
+namespace tkv {
+namespace {
+
+TEST(IoErrorMessage, NamesTheRunTimesCodes) {
+  EXPECT_EQ(IoErrorMessage(2), "File not found");
+  EXPECT_EQ(IoErrorMessage(3), "Invalid filename");
+  EXPECT_EQ(IoErrorMessage(4), "Too many open files");
+  EXPECT_EQ(IoErrorMessage(5), "File access denied");
+  EXPECT_EQ(IoErrorMessage(100), "Read beyond end of file");
+  EXPECT_EQ(IoErrorMessage(101), "Disk full");
+  EXPECT_EQ(IoErrorMessage(106), "Invalid numeric input");
+  EXPECT_EQ(IoErrorMessage(1117), "I/O error 1117");
+}
+
+struct ErrnoCase {
+  int error;
+  const char* path;
+  const char* message;
+};
+
+class MappedErrors : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(MappedErrors, ReadAsTheirRunTimeError) {
+  EXPECT_EQ(IoErrorMessage(IoErrorCodeFromErrno(GetParam().error, GetParam().path)),
+            GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errno, MappedErrors,
+    ::testing::Values(
+        ErrnoCase{ENOENT, "/tmp/none.tkv", "File not found"},
+        ErrnoCase{ENOENT, "/no/such/folder/a.tkv", "Invalid filename"},
+        ErrnoCase{ENOTDIR, "a", "Invalid filename"},
+        ErrnoCase{ENAMETOOLONG, "a", "Invalid filename"}, ErrnoCase{ELOOP, "a", "Invalid filename"},
+        ErrnoCase{EMFILE, "a", "Too many open files"},
+        ErrnoCase{ENFILE, "a", "Too many open files"}, ErrnoCase{EACCES, "a", "File access denied"},
+        ErrnoCase{EPERM, "a", "File access denied"}, ErrnoCase{EISDIR, "a", "File access denied"},
+        ErrnoCase{EROFS, "a", "File access denied"}, ErrnoCase{ETXTBSY, "a", "File access denied"},
+        ErrnoCase{ENOSPC, "a", "Disk full"}, ErrnoCase{EDQUOT, "a", "Disk full"},
+        ErrnoCase{EFBIG, "a", "Disk full"}, ErrnoCase{EIO, "a", "I/O error 1117"},
+        // errno values that equal a named code: 100, 101, 5...
+        ErrnoCase{ENETDOWN, "a", "I/O error 10100"}, ErrnoCase{ENETUNREACH, "a", "I/O error 10101"},
+        ErrnoCase{ESPIPE, "a", "I/O error 10029"}, ErrnoCase{ENXIO, "a", "I/O error 10006"},
+        ErrnoCase{EPIPE, "a", "I/O error 10032"}));
+
+// No system error reads as a named run-time error unless it is that error,
+// and no two unnamed ones share a code.
+TEST(IoErrorCodeFromErrno, UnnamedErrorsNeverCollide) {
+  const std::set<int> named = {2, 3, 4, 5, 100, 101, 106, 1117};
+  const std::set<int> mappedOnPurpose = {ENOENT,  ENOTDIR, ENAMETOOLONG, ELOOP,  EMFILE,
+                                         ENFILE,  EACCES,  EPERM,        EISDIR, EROFS,
+                                         ETXTBSY, ENOSPC,  EDQUOT,       EFBIG,  EIO};
+  std::set<int> seen;
+  for (int error = 1; error < 4096; ++error) {
+    if (mappedOnPurpose.count(error)) continue;
+    const int code = IoErrorCodeFromErrno(error, "a");
+    EXPECT_FALSE(named.count(code)) << "errno " << error << " reads as " << IoErrorMessage(code);
+    EXPECT_TRUE(seen.insert(code).second) << "errno " << error;
+    EXPECT_EQ(IoErrorMessage(code), "I/O error " + std::to_string(code));
+  }
+}
+
+}  // namespace
+}  // namespace tkv

@@ -1,0 +1,462 @@
+// Saves through the one file writer: who may write what, what a save keeps of
+// the file it replaces, file-size limits, pipes, and interrupts.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "SafeWrite.h"
+#include "TemporaryFiles.h"
+#include "TestFiles.h"
+#include "TkvFile.h"
+#include "Unprivileged.h"
+
+namespace tkv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Account;
+using testing::CanSwitchUser;
+using testing::ChildOutcome;
+using testing::FolderEntries;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::Saver;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// What every save here writes: a header of 0x5A and count i = i * 31.
+struct Image {
+  HeaderBlock header;
+  std::unique_ptr<CountPlane> plane = std::make_unique<CountPlane>();
+  std::vector<std::uint8_t> bytes;  // the file it makes, encoded here on its own
+  Image() {
+    header.fill(0x5A);
+    bytes.assign(header.begin(), header.end());
+    for (int i = 0; i < PlaneSize; ++i) {
+      const auto count = static_cast<std::uint16_t>(i * 31);
+      plane->MutableData()[i] = count;
+      bytes.push_back(static_cast<std::uint8_t>(count >> 8));
+      bytes.push_back(static_cast<std::uint8_t>(count));
+    }
+  }
+};
+const Image& TheImage() {
+  static const Image image;
+  return image;
+}
+
+// Longer than a TKV file, so that a save in place must also cut the rest.
+const std::vector<std::uint8_t> OldBytes(700000, 0x11);
+
+Account Me() {
+  return {::geteuid(), ::getegid()};
+}
+
+// The files of one case, made before the save. Paths are relative to a folder
+// that the saver may enter.
+struct Scene {
+  TempFolder base;
+  Account saver = Saver();
+  std::string path;                    // the name the save is given
+  std::string file;                    // the file that must get the contents
+  std::vector<std::string> symlinks;   // links that must stay links to it
+  std::vector<std::string> hardLinks;  // other names of it
+
+  std::string At(const std::string& name) const { return base.File(name); }
+  void Folder(const std::string& name, Account owner, mode_t mode) {
+    fs::create_directories(At(name));
+    Own(name, owner, mode);
+  }
+  void File(const std::string& name, Account owner, mode_t mode) {
+    WriteBytes(At(name), OldBytes);
+    Own(name, owner, mode);
+  }
+  void Own(const std::string& name, Account owner, mode_t mode) {
+    if (::chown(At(name).c_str(), owner.Uid, owner.Gid) != 0 ||
+        ::chmod(At(name).c_str(), mode) != 0)
+      throw std::runtime_error("cannot set up " + name);
+  }
+};
+
+struct WriteCase {
+  const char* name;
+  bool needsTwoUsers;  // gives files to the saver and to someone else
+  void (*setup)(Scene&);
+  int code;  // 0: saved
+};
+
+class WriteCases : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteCases, SaveAsTheSaverKeepsWhatTheUserSees) {
+  const WriteCase& c = GetParam();
+  if (c.needsTwoUsers && !CanSwitchUser())
+    GTEST_SKIP() << "giving files to two users needs root (CI runs as root)";
+  Scene scene;
+  ASSERT_EQ(::chmod(scene.base.Path().c_str(), 0755), 0);
+  c.setup(scene);
+
+  struct stat before {};
+  const bool existed = ::stat(scene.At(scene.file).c_str(), &before) == 0;
+  const bool regular = fs::is_regular_file(scene.At(scene.file));
+  const std::vector<std::uint8_t> old =
+      regular ? ReadBytes(scene.At(scene.file)) : std::vector<std::uint8_t>{};
+  std::map<fs::path, std::vector<std::string>> entries;
+  for (const auto& name : {scene.path, scene.file})
+    entries[fs::path(scene.At(name)).parent_path()] = {};
+  for (auto& [folder, names] : entries)
+    if (fs::is_directory(folder)) names = FolderEntries(folder);
+
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        ::umask(027);
+        try {
+          WriteTkvFile(scene.At(scene.path), TheImage().header, *TheImage().plane);
+        } catch (const IoError& e) {
+          return e.Code();
+        }
+        return 0;
+      },
+      /*unprivileged=*/true);
+  ASSERT_EQ(outcome, (ChildOutcome{c.code, 0}));
+
+  if (c.code == 0) {
+    EXPECT_EQ(ReadBytes(scene.At(scene.file)), TheImage().bytes);
+  } else if (regular) {
+    EXPECT_EQ(ReadBytes(scene.At(scene.file)), old);
+  } else if (existed) {
+    EXPECT_TRUE(fs::is_directory(scene.At(scene.file)));
+  } else {
+    EXPECT_FALSE(fs::exists(scene.At(scene.file)));
+  }
+  struct stat after {};
+  if (existed) {
+    ASSERT_EQ(::stat(scene.At(scene.file).c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+  } else if (c.code == 0) {
+    ASSERT_EQ(::stat(scene.At(scene.file).c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, scene.saver.Uid);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);  // the umask's permissions
+  }
+  for (const std::string& link : scene.symlinks) {
+    EXPECT_TRUE(fs::is_symlink(scene.At(link))) << link;
+    EXPECT_TRUE(fs::equivalent(scene.At(link), scene.At(scene.file))) << link;
+  }
+  for (const std::string& name : scene.hardLinks)
+    EXPECT_EQ(ReadBytes(scene.At(name)), ReadBytes(scene.At(scene.file))) << name;
+  // No temporary file stays behind; only a new file was added.
+  for (auto& [folder, names] : entries) {
+    if (!existed && c.code == 0 && folder == fs::path(scene.At(scene.file)).parent_path()) {
+      names.push_back(fs::path(scene.file).filename());
+      std::sort(names.begin(), names.end());
+    }
+    if (fs::is_directory(folder)) {
+      EXPECT_EQ(FolderEntries(folder), names) << folder;
+    }
+  }
+}
+
+// A path of PATH_MAX - 1 characters, through folders of 200-character names.
+void LongPath(Scene& s) {
+  const std::size_t length = PATH_MAX - 1;
+  std::string relative;
+  const std::string file = "x.tkv";
+  while (s.At(relative).size() + 201 + file.size() + 1 < length)
+    relative += std::string(200, 'd') + "/";
+  relative += std::string(length - s.At(relative).size() - file.size() - 1, 'e');
+  s.Folder(relative, s.saver, 0755);
+  s.path = s.file = relative + "/" + file;
+  EXPECT_EQ(s.At(s.path).size(), length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteCases,
+    ::testing::Values(WriteCase{"NewFile", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.path = s.file = "d/new.tkv";
+                                },
+                                0},
+                      WriteCase{"OwnFile", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", s.saver, 0640);
+                                  s.path = s.file = "d/f.tkv";
+                                },
+                                0},
+                      WriteCase{"ReadOnlyOwnFile", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", s.saver, 0444);
+                                  s.path = s.file = "d/f.tkv";
+                                },
+                                FileAccessDenied},
+                      WriteCase{"OtherUsersFileInTheSaversFolder", true,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", Me(), 0644);
+                                  s.path = s.file = "d/f.tkv";
+                                },
+                                FileAccessDenied},
+                      WriteCase{"OtherUsersWritableFileInStickyFolder", true,
+                                [](Scene& s) {
+                                  s.Folder("tmp", Me(), 01777);
+                                  s.File("tmp/f.tkv", Me(), 0666);
+                                  s.path = s.file = "tmp/f.tkv";
+                                },
+                                0},
+                      WriteCase{"OwnFileInStickyFolder", false,
+                                [](Scene& s) {
+                                  s.Folder("tmp", Me(), 01777);
+                                  s.File("tmp/f.tkv", s.saver, 0600);
+                                  s.path = s.file = "tmp/f.tkv";
+                                },
+                                0},
+                      WriteCase{"NewFileInFolderTheSaverMayNotWrite", true,
+                                [](Scene& s) {
+                                  s.Folder("d", Me(), 0755);
+                                  s.path = s.file = "d/new.tkv";
+                                },
+                                FileAccessDenied},
+                      WriteCase{"WritableFileInReadOnlyFolder", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", s.saver, 0644);
+                                  s.Own("d", s.saver, 0555);
+                                  s.path = s.file = "d/f.tkv";
+                                },
+                                0},
+                      WriteCase{"GroupTheSaverIsNotIn", true,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", {s.saver.Uid, Me().Gid}, 0664);
+                                  s.path = s.file = "d/f.tkv";
+                                },
+                                0},
+                      WriteCase{"HardLinks", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/f.tkv", s.saver, 0644);
+                                  fs::create_hard_link(s.At("d/f.tkv"), s.At("d/g.tkv"));
+                                  s.path = s.file = "d/f.tkv";
+                                  s.hardLinks = {"d/g.tkv"};
+                                },
+                                0},
+                      WriteCase{"ChainOfSymlinks", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.Folder("e", s.saver, 0755);
+                                  s.File("e/real.tkv", s.saver, 0640);
+                                  fs::create_symlink(s.At("d/b.tkv"), s.At("d/a.tkv"));  // absolute
+                                  fs::create_symlink("../e/real.tkv", s.At("d/b.tkv"));  // relative
+                                  s.path = "d/a.tkv";
+                                  s.file = "e/real.tkv";
+                                  s.symlinks = {"d/a.tkv", "d/b.tkv"};
+                                },
+                                0},
+                      WriteCase{"SymlinkToNothingYet", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  fs::create_symlink("new.tkv", s.At("d/link.tkv"));
+                                  s.path = "d/link.tkv";
+                                  s.file = "d/new.tkv";
+                                  s.symlinks = {"d/link.tkv"};
+                                },
+                                0},
+                      WriteCase{"SymlinkToOtherUsersFile", true,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.File("d/real.tkv", Me(), 0644);
+                                  fs::create_symlink("real.tkv", s.At("d/link.tkv"));
+                                  s.path = "d/link.tkv";
+                                  s.file = "d/real.tkv";
+                                  s.symlinks = {"d/link.tkv"};
+                                },
+                                FileAccessDenied},
+                      WriteCase{"Folder", false,
+                                [](Scene& s) {
+                                  s.Folder("d/sub.tkv", s.saver, 0755);
+                                  s.path = s.file = "d/sub.tkv";
+                                },
+                                FileAccessDenied},
+                      WriteCase{"MissingFolder", false,
+                                [](Scene& s) {
+                                  s.Folder("d", s.saver, 0755);
+                                  s.path = s.file = "d/none/f.tkv";
+                                },
+                                InvalidFilename},
+                      WriteCase{"PathJustUnderPathMax", false, LongPath, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file-size limit below the file's size: the save reports "Disk full"
+// instead of being ended by SIGXFSZ, and leaves the old file whole and no
+// temporary file, whether it replaces the file or writes it in place.
+TEST(WriteFileContents, FileSizeLimitIsDiskFullAndDamagesNothing) {
+  const struct {
+    const char* what;
+    bool exists;
+    bool hardLinked;  // written in place
+  } cases[] = {{"replaced", true, false}, {"in place", true, true}, {"new", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string name = folder.File("keep.tkv");
+    if (c.exists) WriteBytes(name, OldBytes);
+    if (c.hardLinked) fs::create_hard_link(name, folder.File("link.tkv"));
+    const std::vector<std::string> entries = FolderEntries(folder.Path());
+
+    const ChildOutcome outcome = RunInChild([&] {
+      const rlimit limit{100000, 100000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        WriteTkvFile(name, TheImage().header, *TheImage().plane);
+      } catch (const IoError& e) {
+        return e.Code();
+      }
+      return 0;
+    });
+    EXPECT_EQ(outcome, (ChildOutcome{DiskFull, 0}));
+    if (c.exists) {
+      EXPECT_EQ(ReadBytes(name), OldBytes);
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), entries);
+  }
+}
+
+// The stage tells "could not create" from "could not write"; the message
+// names the path as given.
+TEST(WriteFileContents, ReportsTheStageThatFailed) {
+  TempFolder folder;
+  fs::create_directory(folder.Path() / "sub");
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/full", folder.File("full"));
+  const struct {
+    std::string path;
+    WriteStage stage;
+    int code;
+  } cases[] = {
+      {folder.File("none/a.bin"), WriteStage::Create, InvalidFilename},
+      {folder.File("sub"), WriteStage::Create, FileAccessDenied},
+      {folder.File("sub/"), WriteStage::Create, FileAccessDenied},
+      {folder.File("fifo"), WriteStage::Create, SystemErrorBase + ENXIO},  // nobody reads it
+      {folder.File("full"), WriteStage::Write, DiskFull},
+  };
+  const std::vector<std::uint8_t> bytes(1000, 7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      WriteFileContents(c.path, bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+      EXPECT_EQ(e.Stage(), c.stage);
+      EXPECT_EQ(e.Code(), c.code);
+      EXPECT_EQ(e.FileName(), c.path);
+    }
+  }
+}
+
+// A pipe whose reader goes away midway fails the save with an error; the
+// program is not ended by SIGPIPE.
+TEST(WriteFileContents, ReaderThatGoesAwayIsAWriteError) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::thread readSomeAndLeave([&] {
+    pollfd entry{reader, POLLIN, 0};
+    ::poll(&entry, 1, 10000);
+    char some[1000];
+    (void)!::read(reader, some, sizeof some);
+    ::close(reader);
+  });
+  const ChildOutcome outcome = RunInChild([&] {
+    ::close(reader);  // the copy of the parent's: the thread's must be the only reader
+    try {
+      WriteTkvFile(fifo, TheImage().header, *TheImage().plane);
+    } catch (const FileWriteError& e) {
+      return e.Stage() == WriteStage::Write ? e.Code() : -e.Code();
+    }
+    return 0;
+  });
+  readSomeAndLeave.join();
+  EXPECT_EQ(outcome, (ChildOutcome{SystemErrorBase + EPIPE, 0}));
+}
+
+// An interrupt while saves run removes their temporary files, then ends the
+// program as the signal does. The saves run back to back, so most signals
+// land inside one.
+TEST(RemoveTemporaryFilesOnInterrupt, LeavesNoTemporaryFile) {
+  for (int round = 0; round < 8; ++round) {
+    const int signal = round % 2 ? SIGINT : SIGTERM;
+    SCOPED_TRACE(round);
+    TempFolder folder;
+    const std::string name = folder.File("out.tkv");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveTemporaryFilesOnInterrupt();
+      for (bool first = true;; first = false) {
+        WriteTkvFile(name, TheImage().header, *TheImage().plane);
+        if (first) (void)!::write(ready[1], "", 1);
+      }
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(1000 + round * 1700));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.tkv"});
+    EXPECT_EQ(ReadBytes(name), TheImage().bytes);
+  }
+}
+
+// Threads register and drop files at once; removal takes exactly the files
+// registered at that moment.
+TEST(TemporaryFileRegistration, RemovesOnlyWhatIsRegistered) {
+  TempFolder folder;
+  const int fd = ::open(folder.Path().c_str(), O_PATH | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  constexpr int threads = 8;
+  for (int i = 0; i < 2 * threads; ++i) WriteBytes(folder.File("t" + std::to_string(i)), {1});
+  std::vector<std::thread> workers;
+  std::vector<std::unique_ptr<TemporaryFileRegistration>> kept(threads);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 1000; ++i) TemporaryFileRegistration passing(fd, "never-there");
+      TemporaryFileRegistration dropped(fd, ("t" + std::to_string(threads + t)).c_str());
+      kept[t] = std::make_unique<TemporaryFileRegistration>(fd, ("t" + std::to_string(t)).c_str());
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  RemoveTemporaryFiles();
+  std::vector<std::string> left;
+  for (int t = threads; t < 2 * threads; ++t) left.push_back("t" + std::to_string(t));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(FolderEntries(folder.Path()), left);
+  kept.clear();
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tkv
