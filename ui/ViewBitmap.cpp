@@ -1,11 +1,12 @@
 #include "ViewBitmap.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSaveFile>
+
+#include "SafeWrite.h"
 
 namespace tkv::ui {
 
@@ -19,11 +20,6 @@ QString WriteErrorMessage() {
   return QStringLiteral("ストリームへの書き込みエラー");
 }
 
-bool WriteBmp(const QImage& image, QIODevice& device) {
-  QImageWriter writer(&device, "bmp");
-  return writer.write(image);
-}
-
 }  // namespace
 
 TBitmap::TBitmap(int width, int height) : image_(width, height, QImage::Format_BGR888) {
@@ -35,28 +31,20 @@ PictureRows TBitmap::Rows() {
 }
 
 void TBitmap::SaveToFile(const QString& fileName) const {
-  const QFileInfo target(fileName);
-  if (target.exists() && !target.isFile() && !target.isDir()) {
-    // A device or pipe: it cannot be replaced, only written to.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw ToolkitError(CannotCreateMessage(fileName));
-    if (!WriteBmp(image_, file) || !file.flush()) throw ToolkitError(WriteErrorMessage());
-    file.close();
-    if (file.error() != QFileDevice::NoError) throw ToolkitError(WriteErrorMessage());
-    return;
+  // Encoded in memory, then written by the one save of the core, which keeps
+  // a former file whole when the save fails and tells which stage failed.
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  if (!QImageWriter(&buffer, "bmp").write(image_)) throw ToolkitError(WriteErrorMessage());
+  try {
+    WriteFileContents(QFile::encodeName(fileName).toStdString(),
+                      {reinterpret_cast<const std::uint8_t*>(bmp.constData()),
+                       static_cast<std::size_t>(bmp.size())});
+  } catch (const FileWriteError& e) {
+    throw ToolkitError(e.Stage() == WriteStage::Create ? CannotCreateMessage(fileName)
+                                                       : WriteErrorMessage());
   }
-
-  QSaveFile file(fileName);
-  // An existing file in a folder that takes no new files is still written,
-  // in place, as the user asked for that name.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) throw ToolkitError(CannotCreateMessage(fileName));
-  if (!WriteBmp(image_, file)) {
-    file.cancelWriting();
-    throw ToolkitError(WriteErrorMessage());
-  }
-  if (!file.commit()) throw ToolkitError(WriteErrorMessage());
 }
 
 TImage::TImage(QWidget* parent, int width, int height) : QWidget(parent), picture_(width, height) {

@@ -31,11 +31,10 @@ class TBitmap {
   const QImage& Image() const { return image_; }
 
   // Writes the picture as an uncompressed 24-bit BMP file, replacing any file
-  // of that name whatever its extension. A regular file is replaced only once
-  // the new picture was written in full, so a failed save leaves the former
-  // file (or none) and no partial one; other targets (devices) are written
-  // directly. Throws ToolkitError "ファイル %s を作成できません" when the file
-  // cannot be created and "ストリームへの書き込みエラー" when writing fails.
+  // of that name whatever its extension, through tkv::WriteFileContents (a
+  // failed save leaves the former file, or none, and no partial one). Throws
+  // ToolkitError "ファイル %s を作成できません" when the file cannot be
+  // created or opened and "ストリームへの書き込みエラー" when writing fails.
   void SaveToFile(const QString& fileName) const;
 
  private:

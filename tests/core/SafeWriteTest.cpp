@@ -378,7 +378,8 @@ TEST(WriteFileContents, ReaderThatGoesAwayIsAWriteError) {
   ASSERT_GE(reader, 0);
   std::thread readSomeAndLeave([&] {
     pollfd entry{reader, POLLIN, 0};
-    ::poll(&entry, 1, 10000);
+    while (::poll(&entry, 1, 10000) < 0 && errno == EINTR) {
+    }
     char some[1000];
     (void)!::read(reader, some, sizeof some);
     ::close(reader);

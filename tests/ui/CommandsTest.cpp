@@ -152,9 +152,9 @@ TEST_F(FormTest, FailedAndShortOpens) {
     } else {
       EXPECT_TRUE(dialogs.Errors.empty());
       EXPECT_EQ(dialogs.Messages, std::vector<QString>{QString::fromUtf8(c.message)});
-      // Counts read replace the old ones; the rest of the plane stays.
+      // Counts read replace the old ones; the counts the file lacks are 0.
       const int read = c.size > TkvHeaderSize ? static_cast<int>((c.size - TkvHeaderSize) / 2) : 0;
-      CountPlane expected = before;
+      CountPlane expected;
       std::fill_n(expected.MutableData(), read, 1);
       EXPECT_EQ(plane, expected);
       EXPECT_EQ(Utf8(count->Caption()), "=" + std::to_string(read));

@@ -2,18 +2,24 @@
 // files, default extensions, cancel, and failures that must leave no damaged
 // file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "RandomImages.h"
 #include "StdControls.h"
 #include "UiTestSupport.h"
+#include "Unprivileged.h"
 #include "ViewBitmap.h"
 
 namespace tkv::ui::testing {
@@ -223,6 +229,75 @@ TEST_F(SaveTest, FailedSavesShowTheErrorAndDamageNothing) {
             (std::vector<std::string>{"full.bmp", "kept.bmp", "sub.tkv"}));
   EXPECT_TRUE(std::filesystem::is_symlink(device));
   EXPECT_EQ(form->Label21->Caption(), label);
+}
+
+// Targets that refuse the save keep both messages apart: a file the user may
+// not write (run as an unprivileged user: root ignores permission bits) and a
+// pipe nobody reads cannot be created; a pipe whose reader goes away fails
+// while writing. The file stays as it was, and nothing ends the program.
+TEST_F(SaveTest, RefusingTargetsKeepTheirFilesAndMessages) {
+  using tkv::testing::Saver;
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+  // A folder the saver may write, holding a file it may not.
+  const std::string ro = folder.File("ro");
+  std::filesystem::create_directory(ro);
+  ASSERT_EQ(::chown(ro.c_str(), Saver().Uid, Saver().Gid), 0);
+  const std::string locked = ro + "/locked.bmp";
+  tkv::testing::WriteBytes(locked, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  const std::string fifo = folder.File("fifo.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);  // past the umask: anyone may write it
+
+  struct Row {
+    const char* what;
+    std::string path;
+    bool tkv;
+    bool readerLeaves;  // a reader takes a little, then closes the pipe
+    QString error;
+  };
+  const QString cannotCreate = QStringLiteral("ファイル %1 を作成できません.");
+  const Row rows[] = {
+      {"read-only file as BMP", locked, false, false,
+       cannotCreate.arg(QString::fromStdString(locked))},
+      {"read-only file as TKV100", locked, true, false, QStringLiteral("File access denied.")},
+      {"pipe nobody reads", fifo, false, false, cannotCreate.arg(QString::fromStdString(fifo))},
+      {"pipe whose reader leaves", fifo, false, true,
+       QStringLiteral("ストリームへの書き込みエラー.")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dialogs.Errors.clear();
+    Click(row.tkv ? form->RadioButton13 : form->RadioButton14);
+    int reader = -1;
+    std::thread readSomeAndLeave;
+    if (row.readerLeaves) {
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      readSomeAndLeave = std::thread([reader] {
+        pollfd entry{reader, POLLIN, 0};
+        while (::poll(&entry, 1, 10000) < 0 && errno == EINTR) {
+          // switching the user signals every thread
+        }
+        char some[1000];
+        (void)!::read(reader, some, sizeof some);
+        ::close(reader);
+      });
+    }
+    {
+      tkv::testing::ActingAsSaver saver;
+      Save(row.path);
+    }
+    if (readSomeAndLeave.joinable()) readSomeAndLeave.join();
+    EXPECT_EQ(dialogs.Errors, std::vector<QString>{row.error});
+    EXPECT_EQ(ReadBytes(locked), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    struct stat info {};
+    ASSERT_EQ(::stat(locked.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(FolderEntries(ro), std::vector<std::string>{"locked.bmp"});
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"fifo.bmp", "ro"}));
+  }
 }
 
 }  // namespace
