@@ -166,7 +166,8 @@ TEST_F(FormTest, EveryControlHasItsPlaceCaptionAndStartState) {
 }
 
 TEST_F(FormTest, WindowStartsAtItsPlaceWithItsCaptionAndEmptyViews) {
-  EXPECT_EQ(form->frameGeometry(), QRect(121, 92, 900, 697));
+  // A window manager frames the window after it has appeared.
+  QTRY_COMPARE(form->frameGeometry(), QRect(121, 92, 900, 697));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("TKVImageViewer ver. 0.3"));
   EXPECT_FALSE(form->windowIcon().isNull());
 
