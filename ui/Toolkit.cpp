@@ -35,6 +35,7 @@ class OuterSizeKeeper : public QObject {
     const QMargins frame = handle->frameMargins();
     if (frame.isNull()) return;
     window_.resize(outer_.shrunkBy(frame));
+    window_.removeEventFilter(this);
     deleteLater();
   }
 

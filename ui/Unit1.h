@@ -20,8 +20,8 @@ class TAboutBox : public QDialog {
   explicit TAboutBox(QWidget* parent = nullptr);
 
   // Shows the box modally and returns when it is closed (OK, Enter or its
-  // close box; Esc does not close it). The first time it appears centred on the screen; afterwards
-  // where it was when last closed.
+  // close box; Esc does not close it). The first time it appears centred on
+  // the screen; afterwards where it was when last closed.
   int ShowModal();
 
   QFrame* Panel1;

@@ -32,7 +32,7 @@ class ComboBoxTest : public FormTest {
 
   void FocusCombo() {
     form->ComboBox1->setFocus();
-    QTRY_VERIFY(form->ComboBox1->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox1->hasFocus(); }));
   }
 };
 
@@ -93,10 +93,10 @@ TEST_F(ComboBoxTest, PickingInTheListSelectsOnce) {
   QSignalSpy selects(&combo, &TComboBox::Select);
   combo.showPopup();
   QAbstractItemView* list = combo.view();
-  QTRY_VERIFY(list->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
   list->setCurrentIndex(list->model()->index(11, 0));
   QTest::keyClick(list, Qt::Key_Return);
-  QTRY_VERIFY(!list->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
 
   EXPECT_EQ(selects.count(), 1);
   EXPECT_EQ(combo.ItemIndex(), 11);

@@ -17,9 +17,10 @@ namespace tkv::ui::testing {
 namespace {
 
 TEST_F(FormTest, WindowManagerFramesTheSpecifiedOuterSize) {
-  QTRY_VERIFY2(!form->windowHandle()->frameMargins().isNull(),
-               "no window manager has framed the window");
-  QTRY_COMPARE(form->frameGeometry(), QRect(121, 92, 900, 697));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->windowHandle()->frameMargins().isNull(); }))
+      << "no window manager has framed the window";
+  QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
+  EXPECT_EQ(form->frameGeometry(), QRect(121, 92, 900, 697));
   const QMargins frame = form->windowHandle()->frameMargins();
   EXPECT_GT(frame.top(), 0);  // a caption
   EXPECT_EQ(form->geometry(), QRect(121, 92, 900, 697).marginsRemoved(frame));
@@ -36,9 +37,9 @@ TEST_F(FormTest, WindowManagerFramesTheSpecifiedOuterSize) {
 
 // Resizing by the user later is the user's: the window does not snap back.
 TEST_F(FormTest, WindowManagerLeavesALaterResizeAlone) {
-  QTRY_COMPARE(form->frameGeometry().size(), QSize(900, 697));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() == QSize(900, 697); }));
   form->resize(1000, 800);
-  QTRY_COMPARE(form->size(), QSize(1000, 800));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == QSize(1000, 800); }));
   QTest::qWait(100);  // a late adjustment would come within a few events
   EXPECT_EQ(form->size(), QSize(1000, 800));
 }
