@@ -79,7 +79,12 @@ TForm1::TForm1(Dialogs& dialogs)
   AboutBox = std::make_unique<TAboutBox>();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Destroying the controls moves the focus and may make them raise events;
+  // no handler may run on a window that is half destroyed.
+  for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
+  for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
+}
 
 void TForm1::FormCreate() {
   for (TImage* image : {Image1, Image2, Image3}) {
@@ -237,6 +242,9 @@ void TForm1::Button4Click() {
     ~Idle() {
       form.Button3->setEnabled(true);
       form.Button4->setEnabled(true);
+      // Disabling a focused button hands the focus on to "探索距離", whose
+      // text the next keys would overwrite: give it back to "差 (1-2)" first.
+      form.Button4->setFocus(Qt::OtherFocusReason);
       form.Button5->setEnabled(false);
       form.differenceRunning_ = false;
       if (form.closeWhenIdle_)

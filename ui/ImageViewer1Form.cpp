@@ -90,8 +90,8 @@ void TForm1::CreateControls() {
   setWindowTitle(QStringLiteral("TKVImageViewer ver. 0.3"));
   setWindowIcon(QIcon(ProgramIconPixmap()));
   setFont(FormFont());
-  move(121, 92);
-  resize(900, 697);
+  move(121, 92);  // the frame's top-left corner
+  SetOuterSize(*this, {900, 697});
   auto* client = new QWidget(this);
   setCentralWidget(client);
   // Group boxes as the classic toolkit draws them: one etched frame whose top

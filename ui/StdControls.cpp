@@ -4,12 +4,14 @@
 
 namespace tkv::ui {
 
-TLabel::TLabel(QWidget* parent, const QString& caption) : QLabel(caption, parent) {
-  adjustSize();
+TLabel::TLabel(QWidget* parent, const QString& caption) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  SetCaption(caption);
 }
 
 void TLabel::SetCaption(const QString& caption) {
   setText(caption);
+  setToolTip(caption);
   adjustSize();
 }
 
@@ -19,6 +21,10 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   // ours (below), not Qt's completer.
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
+  // Qt selects the item that matches the edit text when an edit is finished,
+  // and reports it as the user's choice: at start-up that would be item "8"
+  // on Enter or on leaving the box, and also while the window is destroyed.
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   connect(this, &QComboBox::activated, this, &TComboBox::Select);
   connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::SelectByTypedText);
 }

@@ -6,6 +6,9 @@
 namespace tkv::ui {
 
 // A label that sizes itself to its text, as every label of the program does.
+// The text is shown exactly as it is (a file name may hold "<" or "&"), and
+// the tooltip repeats it whole: a long number may run under the control
+// beside the label, which keeps its place.
 class TLabel : public QLabel {
  public:
   TLabel(QWidget* parent, const QString& caption);
@@ -18,8 +21,9 @@ class TLabel : public QLabel {
 //
 // Select() is raised when the user changes the selected list item: by mouse or
 // keys in the list, or by typing in the edit field the start of an item's text,
-// which selects that item. Text that starts no item raises nothing. Setting
-// ItemIndex from code raises nothing either.
+// which selects that item. Text that starts no item raises nothing, and
+// finishing an edit (Enter, leaving the box) selects nothing, whatever the
+// text. Setting ItemIndex from code raises nothing either.
 class TComboBox : public QComboBox {
   Q_OBJECT
 

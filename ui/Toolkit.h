@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 #include <QString>
+
+class QLocale;
+class QTranslator;
+class QWidget;
 
 namespace tkv::ui {
 
@@ -26,5 +31,18 @@ QString UnhandledErrorText(const QString& message);
 // to IPAPGothic (its metric match, from fonts-ipafont-gothic) so that every
 // caption renders in Japanese glyphs on systems without the original font.
 QFont FormFont();
+
+// Qt's own texts (standard buttons, file dialogs, the replace question) in the
+// language of `locale`, from the Qt translations installed with the system;
+// the program's own texts do not change. Returns the installed translator,
+// owned by the application (deleting it uninstalls it), or nullptr, with
+// nothing installed, when Qt has no texts in that language.
+QTranslator* InstallQtTranslations(const QLocale& locale);
+
+// Gives the top-level `window` the outer size `outer`, frame and caption
+// included. A window manager adds its frame only once the window is shown, so
+// the window is resized when the frame is first known; without a window
+// manager there is no frame and the window itself gets the whole size.
+void SetOuterSize(QWidget& window, QSize outer);
 
 }  // namespace tkv::ui

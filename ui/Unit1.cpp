@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
   ProgramIcon->setGeometry(28, 16, 37, 37);
   ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ProgramIcon->setTextFormat(Qt::PlainText);
   ProgramIcon->setPixmap(ProgramIconPixmap());
 
   auto label = [this](const char* name, const QString& caption, int left, int top) {
@@ -53,6 +55,16 @@ TAboutBox::TAboutBox(QWidget* parent)
   OKButton->setGeometry(111, 180, 75, 25);
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+  // A dialog closes on Esc by default; this box has no cancel: it closes only
+  // by OK, Enter or its close box.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 int TAboutBox::ShowModal() {

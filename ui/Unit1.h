@@ -20,8 +20,8 @@ class TAboutBox : public QDialog {
   explicit TAboutBox(QWidget* parent = nullptr);
 
   // Shows the box modally and returns when it is closed (OK, Enter or its
-  // close box). The first time it appears centred on the screen; afterwards
-  // where it was when last closed.
+  // close box; Esc does not close it). The first time it appears centred on
+  // the screen; afterwards where it was when last closed.
   int ShowModal();
 
   QFrame* Panel1;
@@ -31,6 +31,9 @@ class TAboutBox : public QDialog {
   TLabel* Copyright;
   TLabel* Comments;
   QPushButton* OKButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool placed_ = false;

@@ -2,6 +2,7 @@
 // window is closed.
 
 #include <QApplication>
+#include <QLocale>
 
 #include "ImageViewer1.h"
 #include "Toolkit.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  tkv::ui::InstallQtTranslations(QLocale::system());
   QApplication::setFont(tkv::ui::FormFont());
   QApplication::setWindowIcon(QIcon(tkv::ui::ProgramIconPixmap()));
   tkv::ui::TForm1 form;

@@ -331,7 +331,7 @@ TEST_F(DifferenceTest, CloseDuringARunWaitsForItsEnd) {
     Difference();
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_EQ(Utf8(form->Label4->Caption()), abort ? "ScanNum=2" : "ScanNum=7");
-    QTRY_VERIFY(!form->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
   }
 }
 

@@ -166,6 +166,8 @@ TEST_F(FormTest, EveryControlHasItsPlaceCaptionAndStartState) {
 }
 
 TEST_F(FormTest, WindowStartsAtItsPlaceWithItsCaptionAndEmptyViews) {
+  // A window manager frames the window after it has appeared.
+  QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
   EXPECT_EQ(form->frameGeometry(), QRect(121, 92, 900, 697));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("TKVImageViewer ver. 0.3"));
   EXPECT_FALSE(form->windowIcon().isNull());
@@ -230,7 +232,7 @@ TEST_F(FormTest, ResizingMovesNoControl) {
   for (QWidget* child : form->centralWidget()->findChildren<QWidget*>())
     before.emplace_back(child, child->geometry());
   form->resize(1200, 900);
-  QTRY_COMPARE(form->size(), QSize(1200, 900));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == QSize(1200, 900); }));
   for (const auto& [child, place] : before)
     EXPECT_EQ(child->geometry(), place) << child->objectName().toStdString();
 }
@@ -253,9 +255,9 @@ TEST_F(FormTest, AltXClosesTheWindowWithoutQuestion) {
   plane.Set(1, 1, 5);
   Open(1, WriteImage("a.tkv", plane));
   form->activateWindow();
-  QTRY_VERIFY(form->isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
-  QTRY_VERIFY(!form->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
   EXPECT_TRUE(dialogs.Messages.empty());
 }
 
