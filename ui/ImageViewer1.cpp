@@ -71,11 +71,11 @@ void TForm1::CreateViewTools() {
       new PixelReadout(centralWidget(), Workspace,
                        {{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}});
   readout_->setObjectName(QStringLiteral("PixelReadout"));
-  readout_->setGeometry(472, 608, 420, 14);
+  readout_->setGeometry(458, 608, 434, 14);
   zoom_->OnZoomed = [this] { readout_->Refresh(); };
   progressBar_ = new DifferenceProgress(centralWidget());
   progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
-  progressBar_->setGeometry(472, 623, 385, 14);
+  progressBar_->setGeometry(458, 623, 434, 14);
   new FileDrop(ScrollBoxEx1->viewport(),
                [this](const QString& name) { guard_.Run([&] { OpenImageFile(1, name); }); });
   new FileDrop(ScrollBoxEx2->viewport(),

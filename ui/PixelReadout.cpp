@@ -21,6 +21,9 @@ PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace,
                            const std::array<View, ViewCount>& views)
     : QLabel(parent), workspace_(workspace), views_(views) {
   setTextFormat(Qt::PlainText);
+  // A pixel smaller than the window's font: the longest line (every count
+  // 65535) then fits the strip below Image 3.
+  setStyleSheet(QStringLiteral("font-size: 11px;"));
   for (const View& view : views_) {
     QWidget* viewport = view.Box->viewport();
     viewport->setMouseTracking(true);
@@ -51,7 +54,7 @@ void PixelReadout::Refresh() {
   QString line;
   if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_)) {
     const int x = pixel->x(), y = pixel->y();
-    line = QStringLiteral("[%1, %2]  1:%3 2:%4 3:%5   ")
+    line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
                .arg(y)
                .arg(workspace_.Plane1.At(x, y))

@@ -21,6 +21,7 @@ ProgressLabels::ProgressLabels(TLabel& scans, TLabel& unsubtracted)
     : scans_(scans), unsubtracted_(unsubtracted) {
   scans_.installEventFilter(this);
   unsubtracted_.installEventFilter(this);
+  sinceOn_.start();
   catchUp_.setSingleShot(true);
   connect(&catchUp_, &QTimer::timeout, this, [this] { SetPainting(true); });
 }
@@ -32,9 +33,14 @@ ProgressLabels::~ProgressLabels() {
 }
 
 void ProgressLabels::Show(std::int32_t scanCount, std::int64_t unsubtractedCount) {
+  // Silent for the rest of the frame once painted; silent for a frame too
+  // when no paint came within one (a minimised window paints nothing).
   if (painting_ && paintedSinceOn_ && sincePaint_.elapsed() < kFrameMs) {
     SetPainting(false);
     catchUp_.start(static_cast<int>(kFrameMs - sincePaint_.elapsed()));
+  } else if (painting_ && !paintedSinceOn_ && sinceOn_.elapsed() >= kFrameMs) {
+    SetPainting(false);
+    catchUp_.start(static_cast<int>(kFrameMs));
   }
   const QString scans = QStringLiteral("ScanNum=") + Decimal(scanCount);
   const QString unsubtracted =
@@ -53,6 +59,7 @@ void ProgressLabels::SetPainting(bool on) {
   if (on == painting_) return;
   painting_ = on;
   paintedSinceOn_ = false;
+  if (on) sinceOn_.start();
   for (TLabel* label : {&scans_, &unsubtracted_}) {
     label->setUpdatesEnabled(on);
     if (!on) {

@@ -37,6 +37,7 @@ class ProgressLabels : public QObject {
   TLabel& unsubtracted_;
   bool painting_ = true;         // the labels' updates are on
   bool paintedSinceOn_ = false;  // and they have been painted since
+  QElapsedTimer sinceOn_;
   QElapsedTimer sincePaint_;
   QTimer catchUp_;  // turns painting back on a frame after the last paint
 };
