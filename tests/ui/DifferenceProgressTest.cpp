@@ -71,7 +71,7 @@ TEST_F(DifferenceProgressTest, BarHasTheTrueEndAndGoesAfterTheRun) {
   form->Button4->click();
   QCoreApplication::processEvents();  // the last action, after the run
 
-  EXPECT_EQ(form->Label4->Caption(), QStringLiteral("ScanNum=41"));
+  EXPECT_EQ(form->Label4->Caption().toStdString(), "ScanNum=41");
   ASSERT_GE(seen.size(), 40u);
   for (const Seen& s : seen) {
     EXPECT_TRUE(s.visible);
@@ -92,7 +92,7 @@ TEST_F(DifferenceProgressTest, BarGoesAfterAbortAndAfterAClear) {
   });
   form->Button4->click();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->Label4->Caption(), QStringLiteral("ScanNum=3"));
+  EXPECT_EQ(form->Label4->Caption().toStdString(), "ScanNum=3");
   EXPECT_FALSE(bar->isVisible());
 
   CountPlane fewer = two;
@@ -106,7 +106,7 @@ TEST_F(DifferenceProgressTest, BarGoesAfterAbortAndAfterAClear) {
   });
   form->Button4->click();
   QCoreApplication::processEvents();  // the last action, after the run
-  EXPECT_EQ(form->Label4->Caption(), QStringLiteral("ScanNum=7"));
+  EXPECT_EQ(form->Label4->Caption().toStdString(), "ScanNum=7");
   ASSERT_FALSE(seen.empty());
   for (const Seen& s : seen) EXPECT_EQ(s.maximum, 7);
   EXPECT_FALSE(bar->isVisible());
@@ -123,9 +123,9 @@ TEST_F(DifferenceProgressTest, LabelsAreCurrentWheneverEventsRun) {
     scansShown = form->Label4->Caption();
     unsubtractedShown = form->Label5->Caption();
   };
-  std::vector<QString> everyScan;
+  std::vector<std::string> everyScan;
   EveryScan(*form, [&] {
-    everyScan.push_back(form->Label4->Caption());
+    everyScan.push_back(form->Label4->Caption().toStdString());
     if (everyScan.size() == 7) {
       dialogs.SaveAnswers.push_back(saved);
       QTest::mouseClick(form->Button9, Qt::LeftButton);
@@ -136,18 +136,18 @@ TEST_F(DifferenceProgressTest, LabelsAreCurrentWheneverEventsRun) {
   QCoreApplication::processEvents();  // the last action, after the run
 
   for (std::size_t i = 0; i < everyScan.size(); ++i)
-    EXPECT_EQ(everyScan[i], QStringLiteral("ScanNum=%1").arg(i + 1));
+    EXPECT_EQ(everyScan[i], "ScanNum=" + std::to_string(i + 1));
   LiteralSubtraction literal(10);
   CountPlane plane3, plane4;
   literal.Start(one, two, plane3, plane4);
   for (int scan = 0; scan < 7; ++scan) literal.Scan(plane3, plane4);
-  EXPECT_EQ(scansShown, QStringLiteral("ScanNum=7"));
-  EXPECT_EQ(unsubtractedShown,
-            QStringLiteral("引けなかったフォトン数=%1").arg(literal.UnsubtractedCount()));
+  EXPECT_EQ(scansShown.toStdString(), "ScanNum=7");
+  EXPECT_EQ(unsubtractedShown.toStdString(),
+            "引けなかったフォトン数=" + std::to_string(literal.UnsubtractedCount()));
   CountPlane read;
   ReadTkvFile(saved.toStdString(), read, SkipHeader);
   EXPECT_EQ(read, plane3);
-  EXPECT_EQ(form->Label4->Caption(), QStringLiteral("ScanNum=13"));
+  EXPECT_EQ(form->Label4->Caption().toStdString(), "ScanNum=13");
 }
 
 }  // namespace
