@@ -64,12 +64,9 @@ void TForm1::FormCreate() {
 // Image 3: zoom, the pixel readout, the progress bar of a difference, and
 // files dropped onto views 1 and 2.
 void TForm1::CreateViewTools() {
-  zoom_ =
-      new ZoomController({{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}},
-                         Workspace.ScrollSync, this);
-  readout_ =
-      new PixelReadout(centralWidget(), Workspace,
-                       {{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}});
+  const ViewBoxes views{{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}};
+  zoom_ = new ZoomController(views, Workspace.ScrollSync, this);
+  readout_ = new PixelReadout(centralWidget(), Workspace, views);
   readout_->setObjectName(QStringLiteral("PixelReadout"));
   readout_->setGeometry(458, 608, 434, 14);
   zoom_->OnZoomed = [this] { readout_->Refresh(); };

@@ -17,14 +17,13 @@ QString Text(const std::string& utf8) {
 
 }  // namespace
 
-PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace,
-                           const std::array<View, ViewCount>& views)
+PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views)
     : QLabel(parent), workspace_(workspace), views_(views) {
   setTextFormat(Qt::PlainText);
   // A pixel smaller than the window's font: the longest line (every count
   // 65535) then fits the strip below Image 3.
   setStyleSheet(QStringLiteral("font-size: 11px;"));
-  for (const View& view : views_) {
+  for (const ViewBox& view : views_) {
     QWidget* viewport = view.Box->viewport();
     viewport->setMouseTracking(true);
     viewport->installEventFilter(this);

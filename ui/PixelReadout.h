@@ -8,11 +8,9 @@
 
 #include "ImageWorkspace.h"
 #include "PlaneStats.h"
+#include "ViewBox.h"
 
 namespace tkv::ui {
-
-class TImage;
-class TScrollBoxEx;
 
 // One line about the pixel under the mouse in any of the three views: its
 // place [x, y] as the planes address it, the counts of Image 1, Image 2 and
@@ -21,13 +19,7 @@ class TScrollBoxEx;
 // Refresh() brings it up to date after the planes changed.
 class PixelReadout : public QLabel {
  public:
-  struct View {
-    TScrollBoxEx* Box;
-    TImage* Image;
-  };
-
-  PixelReadout(QWidget* parent, const ImageWorkspace& workspace,
-               const std::array<View, ViewCount>& views);
+  PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views);
 
   void Refresh();
 
@@ -47,7 +39,7 @@ class PixelReadout : public QLabel {
   const PlaneStatsText& StatsOf(ViewId view);
 
   const ImageWorkspace& workspace_;
-  std::array<View, ViewCount> views_;
+  ViewBoxes views_;
   std::array<CachedStats, ViewCount> stats_;
   ViewId hovered_ = 0;  // 0: the mouse is over no view
   QPoint at_;           // in the hovered view's viewport

@@ -31,8 +31,7 @@ QString StepText(double factor) {
 
 }  // namespace
 
-ZoomController::ZoomController(const std::array<View, ViewCount>& views, const bool& scrollSync,
-                               QObject* parent)
+ZoomController::ZoomController(const ViewBoxes& views, const bool& scrollSync, QObject* parent)
     : QObject(parent), scrollSync_(scrollSync) {
   for (std::size_t i = 0; i < views.size(); ++i) {
     views_[i].Controls = views[i];

@@ -10,14 +10,12 @@
 
 #include "CountPlane.h"
 #include "ImageWorkspace.h"
+#include "ViewBox.h"
 #include "ViewSettings.h"
 
 class QMenu;
 
 namespace tkv::ui {
-
-class TImage;
-class TScrollBoxEx;
 
 // The zoom of the three views. Ctrl + wheel zooms around the mouse, the
 // context menu of a view offers "1:1", "全体" (the whole image) and the steps,
@@ -30,13 +28,8 @@ class TScrollBoxEx;
 // largest count it covers, so that no lone photon drops out of sight.
 class ZoomController : public QObject {
  public:
-  struct View {
-    TScrollBoxEx* Box;
-    TImage* Image;
-  };
-
   // `scrollSync` is read at each zoom; it must outlive the controller.
-  ZoomController(const std::array<View, ViewCount>& views, const bool& scrollSync, QObject* parent);
+  ZoomController(const ViewBoxes& views, const bool& scrollSync, QObject* parent);
 
   double Factor(ViewId view) const;
 
@@ -72,7 +65,7 @@ class ZoomController : public QObject {
 
  private:
   struct ViewState {
-    View Controls;
+    ViewBox Controls;
     std::vector<std::uint16_t> Counts;  // as last rendered
     ViewSettings Settings;
   };
