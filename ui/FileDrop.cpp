@@ -23,13 +23,32 @@ std::optional<QString> FileDrop::DroppedFile(const QMimeData* data) {
   return name;
 }
 
+namespace {
+
+// Opening reads the file and leaves it where it is: the drop is taken as a
+// copy (or a link), never as a move, after which the other program could
+// remove its file.
+bool AcceptAsCopy(QDropEvent& event) {
+  for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+    if (event.possibleActions() & action) {
+      event.setDropAction(action);
+      event.accept();
+      return true;
+    }
+  }
+  event.ignore();
+  return false;
+}
+
+}  // namespace
+
 bool FileDrop::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
       if (DroppedFile(drag->mimeData())) {
-        drag->acceptProposedAction();
+        AcceptAsCopy(*drag);
       } else {
         drag->ignore();
       }
@@ -42,7 +61,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
         drop->ignore();
         return true;
       }
-      drop->acceptProposedAction();
+      if (!AcceptAsCopy(*drop)) return true;
       // Opened once the drop is over: the open may show a modal box, which
       // must not hold the other program waiting for the end of its drag.
       QMetaObject::invokeMethod(

@@ -11,9 +11,9 @@ class QWidget;
 namespace tkv::ui {
 
 // Lets one local file be dropped onto a widget; `open` runs with its name
-// right after the drop. A drag of
-// several files, of a folder or of anything that is not a local file is
-// refused, so the cursor shows that it cannot be dropped there.
+// right after the drop. A drag of several files, of a folder, of anything
+// that is not a local file, or one that can only move its file, is refused,
+// so the cursor shows that it cannot be dropped there.
 class FileDrop : public QObject {
  public:
   FileDrop(QWidget* target, std::function<void(const QString& fileName)> open);

@@ -85,6 +85,7 @@ void TImage::paintEvent(QPaintEvent* event) {
   if (zoom_ > 1) {
     PaintEnlarged(painter, exposed);
   } else if (zoom_ < 1) {
+    if (reduced_.isNull()) painter.fillRect(exposed, Qt::white);  // none given
     painter.drawImage(exposed.topLeft(), reduced_, exposed);
   } else {
     painter.drawImage(exposed.topLeft(), picture_.Image(), exposed);

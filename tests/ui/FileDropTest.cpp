@@ -31,17 +31,26 @@ class FileDropTest : public FormTest {
     return QUrl::fromLocalFile(QString::fromStdString(path));
   }
 
-  // Sends drag enter, drag move and drop; true when all three were accepted.
-  bool Drop(ViewId view, const QMimeData& data) {
+  // Sends drag enter, drag move and drop offering `actions`; true when all
+  // three were accepted, each as a copy.
+  bool Drop(ViewId view, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction) {
     const QPoint at(30, 30);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Viewport(view), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Viewport(view), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Viewport(view), &drop);
     QCoreApplication::processEvents();
-    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    bool accepted = true;
+    const QDropEvent* events[] = {&enter, &move, &drop};
+    for (const QDropEvent* event : events) {
+      accepted = accepted && event->isAccepted();
+      if (event->isAccepted()) {
+        EXPECT_EQ(event->dropAction(), Qt::CopyAction);
+      }
+    }
+    return accepted;
   }
 };
 
@@ -65,7 +74,9 @@ TEST_F(FileDropTest, GoodFileOpensInTheView) {
   EXPECT_EQ(form->Workspace.Header, header);
   EXPECT_EQ(PictureBytes(*form->Image1), Rendered(one, ViewSettings{}));
 
-  ASSERT_TRUE(Drop(2, *Urls({File(second)})));
+  // Offered as a move too (Shift in a file manager), it is still a copy: the
+  // other program must not remove the file.
+  ASSERT_TRUE(Drop(2, *Urls({File(second)}), Qt::CopyAction | Qt::MoveAction));
   EXPECT_EQ(form->Workspace.Plane2, two);
   EXPECT_EQ(form->Label12->Caption(), QStringLiteral("=2"));
   EXPECT_EQ(form->Label14->Caption(), QStringLiteral("=7"));
@@ -93,8 +104,9 @@ TEST_F(FileDropTest, BadFilesAreReportedAsByFileOpen) {
   EXPECT_EQ(dialogs.Errors.size(), 1u);
 }
 
-// Several files, a folder, something not a local file, no file at all, or any
-// drop on view 3: refused at once (forbidden cursor), nothing opened.
+// Several files, a folder, something not a local file, no file at all, a
+// drag that can only move its file, or any drop on view 3: refused at once
+// (forbidden cursor), nothing opened.
 TEST_F(FileDropTest, OtherDragsAreRefused) {
   const std::string a = WriteImage("a.tkv", CountPlane{}), b = WriteImage("b.tkv", CountPlane{});
   auto text = std::make_unique<QMimeData>();
@@ -103,6 +115,7 @@ TEST_F(FileDropTest, OtherDragsAreRefused) {
     const char* what;
     ViewId view;
     std::unique_ptr<QMimeData> data;
+    Qt::DropActions actions = Qt::CopyAction;
   };
   Case cases[] = {
       {"two files", 1, Urls({File(a), File(b)})},
@@ -111,9 +124,10 @@ TEST_F(FileDropTest, OtherDragsAreRefused) {
       {"no address", 2, Urls({})},
       {"plain text", 1, std::move(text)},
       {"view 3", 3, Urls({File(a)})},
+      {"a move only", 1, Urls({File(a)}), Qt::MoveAction},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(Drop(c.view, *c.data)) << c.what;
+    EXPECT_FALSE(Drop(c.view, *c.data, c.actions)) << c.what;
   }
   EXPECT_FALSE(Viewport(3)->acceptDrops());
   EXPECT_EQ(form->Label19->Caption(), QStringLiteral("file1="));
