@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes docs/screenshot.png: the main window under a virtual X server, with
-# two generated images opened and their difference computed.
+# two generated images opened, their difference computed, the views zoomed
+# and the pixel readout showing.
 set -eu
 cd "$(dirname "$0")/.."
 

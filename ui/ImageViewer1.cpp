@@ -1,13 +1,17 @@
 #include "ImageViewer1.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
+#include "DifferenceProgress.h"
+#include "FileDrop.h"
 #include "PhotonSubtraction.h"
+#include "PixelReadout.h"
+#include "ProgressLabels.h"
 #include "Rendering.h"
 #include "ScrollBoxEx.h"
 #include "StdControls.h"
@@ -17,6 +21,7 @@
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "ViewBitmap.h"
+#include "ZoomController.h"
 
 namespace tkv::ui {
 
@@ -30,44 +35,6 @@ QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
-// Shows the progress of a difference in its two labels. Relabelling and
-// repainting after every one of thousands of short scans would cost far more
-// than the scans, so the labels are rewritten at most at screen rate; the
-// values of the last scan are always shown when the run ends.
-class ScanProgress {
- public:
-  ScanProgress(TLabel& scans, TLabel& unsubtracted) : scans_(scans), unsubtracted_(unsubtracted) {}
-
-  void Report(std::int32_t scanCount, std::int64_t unsubtractedCount) {
-    scanCount_ = scanCount;
-    unsubtractedCount_ = unsubtractedCount;
-    shown_ = false;
-    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kRepaintIntervalMs) Show();
-  }
-
-  void ShowLast() {
-    if (!shown_) Show();
-  }
-
- private:
-  static constexpr qint64 kRepaintIntervalMs = 16;
-
-  void Show() {
-    scans_.SetCaption(QStringLiteral("ScanNum=") + Text(IntToStr(scanCount_)));
-    unsubtracted_.SetCaption(QStringLiteral("引けなかったフォトン数=") +
-                             Text(IntToStr(unsubtractedCount_)));
-    shown_ = true;
-    sinceShown_.start();
-  }
-
-  TLabel& scans_;
-  TLabel& unsubtracted_;
-  std::int32_t scanCount_ = 0;
-  std::int64_t unsubtractedCount_ = 0;
-  bool shown_ = true;
-  QElapsedTimer sinceShown_;
-};
-
 }  // namespace
 
 TForm1::TForm1(Dialogs& dialogs)
@@ -75,6 +42,7 @@ TForm1::TForm1(Dialogs& dialogs)
   CreateControls();
   CreateMenu();
   BindEvents();
+  CreateViewTools();
   FormCreate();
   AboutBox = std::make_unique<TAboutBox>();
 }
@@ -97,11 +65,32 @@ void TForm1::FormCreate() {
   Workspace.ScrollSync = true;
 }
 
+// Beside the specified controls, in the views and the free strip below
+// Image 3: zoom, the pixel readout, the progress bar of a difference, and
+// files dropped onto views 1 and 2.
+void TForm1::CreateViewTools() {
+  const ViewBoxes views{{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}};
+  zoom_ = new ZoomController(views, Workspace.ScrollSync, this);
+  readout_ = new PixelReadout(centralWidget(), Workspace, views);
+  readout_->setObjectName(QStringLiteral("PixelReadout"));
+  readout_->setGeometry(458, 608, 434, 14);
+  zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  progressBar_ = new DifferenceProgress(centralWidget());
+  progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
+  progressBar_->setGeometry(458, 623, 434, 14);
+  new FileDrop(ScrollBoxEx1->viewport(),
+               [this](const QString& name) { guard_.Run([&] { OpenImageFile(1, name); }); });
+  new FileDrop(ScrollBoxEx2->viewport(),
+               [this](const QString& name) { guard_.Run([&] { OpenImageFile(2, name); }); });
+}
+
 void TForm1::RenderView(ViewId view) {
   if (!IsViewId(view)) return;
   TImage& image = *ControlsOf(view).Image;
   RenderPlane(PlaneOf(Workspace, view), Workspace.SettingsOf(view), image.Picture().Rows());
+  zoom_->PictureRendered(view, PlaneOf(Workspace, view), Workspace.SettingsOf(view));
   image.Refresh();
+  readout_->Refresh();
 }
 
 void TForm1::ShowStats(ViewId view, const PlaneStats& stats) {
@@ -121,7 +110,11 @@ void TForm1::Button2Click() {
 
 void TForm1::OpenImage(ViewId view) {
   if (!OpenDialog1.Execute()) return;
-  const QString name = OpenDialog1.FileName();
+  OpenImageFile(view, OpenDialog1.FileName());
+}
+
+// Reads a file into Image 1 (keeping its header) or Image 2 and shows it.
+void TForm1::OpenImageFile(ViewId view, const QString& name) {
   std::string& fileName = view == 1 ? Workspace.File1Name : Workspace.File2Name;
   fileName = FileSystemName(name);
   const TkvReadResult result = ReadTkvFile(fileName, PlaneOf(Workspace, view),
@@ -255,15 +248,15 @@ void TForm1::Button4Click() {
   PhotonSubtraction engine(SearchDistanceFromEdit1());
   engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
   Workspace.AbortRequested = false;
-  ScanProgress progress(*Label4, *Label5);
+  DifferenceProgress::Run bar(*progressBar_, DifferenceProgress::ScansOfRun(Workspace.Plane4));
+  ProgressLabels labels(*Label4, *Label5);
   for (;;) {
     const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);
-    progress.Report(engine.ScanCount(), engine.UnsubtractedCount());
-    if (planeWasEmpty) progress.ShowLast();
+    labels.Show(engine.ScanCount(), engine.UnsubtractedCount());
+    progressBar_->Scanned(engine.ScanCount());
     ProcessMessages();  // "中断", view settings, clear, open, save, scrolling...
     if (Workspace.AbortRequested || planeWasEmpty) break;
   }
-  progress.ShowLast();
   RenderView(3);
   ShowStats(3, ComputePlaneStats(Workspace.Plane3));
 }
@@ -332,12 +325,31 @@ void TForm1::ScrollBoxEx3Scroll(TScrollBoxEx*) {
 
 void TForm1::SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second) {
   if (!Workspace.ScrollSync) return;
+  zoom_->MatchZoomOf(zoom_->ViewOf(from));  // offsets mean the same region only at one zoom
   const int horizontal = from->HorzPosition();
   const int vertical = from->VertPosition();
   first->SetHorzPosition(horizontal);
   second->SetHorzPosition(horizontal);
   first->SetVertPosition(vertical);
   second->SetVertPosition(vertical);
+}
+
+// Zoom -------------------------------------------------------------------------
+
+void TForm1::ZoomIn(ViewId view) {
+  zoom_->ZoomIn(view);
+}
+void TForm1::ZoomOut(ViewId view) {
+  zoom_->ZoomOut(view);
+}
+void TForm1::ZoomToFit(ViewId view) {
+  zoom_->ZoomToFit(view);
+}
+void TForm1::ZoomActualSize(ViewId view) {
+  zoom_->ZoomActualSize(view);
+}
+double TForm1::ZoomFactor(ViewId view) const {
+  return zoom_->Factor(view);
 }
 
 // Window -------------------------------------------------------------------------

@@ -19,11 +19,14 @@ class QRadioButton;
 
 namespace tkv::ui {
 
+class DifferenceProgress;
+class PixelReadout;
 class TAboutBox;
 class TComboBox;
 class TImage;
 class TLabel;
 class TScrollBoxEx;
+class ZoomController;
 
 // The main window: three views of Image 1, Image 2 and Image 3 with their
 // settings, the sum and the difference, saving, and synchronised scrolling.
@@ -102,6 +105,15 @@ class TForm1 : public QMainWindow {
   // True from the start to the end of Button4Click.
   bool DifferenceRunning() const { return differenceRunning_; }
 
+  // Zoom of a view, as its context menu, Ctrl + wheel and Ctrl +, −, 0 set
+  // it; while scrolling is synchronised each applies to all three views. Any
+  // other id does nothing; its ZoomFactor is 0.
+  void ZoomIn(ViewId view);
+  void ZoomOut(ViewId view);
+  void ZoomToFit(ViewId view);
+  void ZoomActualSize(ViewId view);
+  double ZoomFactor(ViewId view) const;
+
  protected:
   // While a difference runs the window stays open; it closes once the
   // difference has ended.
@@ -124,7 +136,9 @@ class TForm1 : public QMainWindow {
   auto Guarded(void (TForm1::*handler)(Args...));
 
   const ViewControls& ControlsOf(ViewId view) const { return views_[view - 1]; }
+  void CreateViewTools();
   void OpenImage(ViewId view);
+  void OpenImageFile(ViewId view, const QString& name);
   void SetBackground(ViewId view, Background background);
   void SetColorMode(ViewId view, ColorMode mode);
   void SelectShifter(ViewId view);
@@ -136,6 +150,9 @@ class TForm1 : public QMainWindow {
   Dialogs& dialogs_;
   HandlerGuard guard_;
   std::array<ViewControls, ViewCount> views_{};
+  ZoomController* zoom_ = nullptr;
+  PixelReadout* readout_ = nullptr;
+  DifferenceProgress* progressBar_ = nullptr;
   bool differenceRunning_ = false;
   bool closeWhenIdle_ = false;
 };

@@ -5,8 +5,11 @@
 #include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "SafeWrite.h"
+#include "ZoomSteps.h"
 
 namespace tkv::ui {
 
@@ -56,9 +59,39 @@ void TImage::Refresh() {
   repaint();
 }
 
+void TImage::SetZoom(double factor, QImage reduced) {
+  zoom_ = factor;
+  reduced_ = factor < 1 ? std::move(reduced) : QImage();
+  resize(ZoomedLength(picture_.Width(), factor), ZoomedLength(picture_.Height(), factor));
+  update();
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), picture_.Image(), event->rect());
+  const QRect exposed = event->rect();
+  if (zoom_ > 1) {
+    PaintEnlarged(painter, exposed);
+  } else if (zoom_ < 1) {
+    if (reduced_.isNull()) painter.fillRect(exposed, Qt::white);  // none given
+    painter.drawImage(exposed.topLeft(), reduced_, exposed);
+  } else {
+    painter.drawImage(exposed.topLeft(), picture_.Image(), exposed);
+  }
+}
+
+void TImage::PaintEnlarged(QPainter& painter, const QRect& exposed) const {
+  // Only the picture pixels under the exposed area, each drawn whole, so that
+  // a repaint of a small part of a large enlargement stays cheap and the
+  // squares line up with those painted before.
+  const int left = static_cast<int>(std::floor(exposed.left() / zoom_));
+  const int top = static_cast<int>(std::floor(exposed.top() / zoom_));
+  const int right =
+      std::min(picture_.Width(), static_cast<int>(std::ceil((exposed.right() + 1) / zoom_)));
+  const int bottom =
+      std::min(picture_.Height(), static_cast<int>(std::ceil((exposed.bottom() + 1) / zoom_)));
+  const QRect source(left, top, right - left, bottom - top);
+  const QRectF target(left * zoom_, top * zoom_, source.width() * zoom_, source.height() * zoom_);
+  painter.drawImage(target, picture_.Image(), source);  // no smoothing: sharp squares
 }
 
 }  // namespace tkv::ui

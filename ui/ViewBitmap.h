@@ -8,6 +8,8 @@
 
 #include "Rendering.h"
 
+class QPainter;
+
 namespace tkv::ui {
 
 // An error of the toolkit itself (not of a TKV file), such as a picture that
@@ -52,11 +54,23 @@ class TImage : public QWidget {
   // Repaints the control at once.
   void Refresh();
 
+  // Shows the picture at `factor` and takes the zoomed size: above 1 each
+  // pixel becomes a sharp square; below 1 the control shows `reduced`, a
+  // picture of that smaller size made by its owner (who knows the counts and
+  // can keep lone photons in sight). The picture itself, and so what is saved,
+  // stays as it is.
+  void SetZoom(double factor, QImage reduced = {});
+  double Zoom() const { return zoom_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void PaintEnlarged(QPainter& painter, const QRect& exposed) const;
+
   TBitmap picture_;
+  double zoom_ = 1.0;
+  QImage reduced_;
 };
 
 }  // namespace tkv::ui

@@ -1,11 +1,13 @@
 // Makes the README's screenshot: the main window with two generated images
 // opened through its "FileOpen" buttons (the file dialogs answered by a
-// script), view settings chosen, and a difference computed. Writes the
+// script), view settings chosen, a difference computed, the views zoomed and
+// the mouse over a pixel of view 3. Writes the
 // window's picture to the PNG file named on the command line. Needs a display;
 // scripts/screenshot.sh runs it under Xvfb.
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <random>
 
+#include "ScrollBoxEx.h"
 #include "StdControls.h"
 #include "Toolkit.h"
 #include "UiTestSupport.h"
@@ -78,7 +81,22 @@ int main(int argc, char** argv) {
   form.RadioButton12->click();
   form.Edit1->setText(QStringLiteral("5"));
   form.Button4->click();
-  QApplication::processEvents();
+
+  // Views 1 and 2 reduced to the whole image, view 3 enlarged on a spot, and
+  // the mouse over one of its pixels so that the readout line shows it.
+  form.ZoomToFit(1);
+  form.RadioButton16->click();  // zoom view 3 alone
+  form.ZoomActualSize(3);
+  for (int i = 0; i < 2; ++i) form.ZoomIn(3);
+  form.ScrollBoxEx3->SetHorzPosition(3 * 200 - 180);
+  form.ScrollBoxEx3->SetVertPosition(3 * 140 - 130);
+  form.RadioButton15->click();
+  QWidget* viewport = form.ScrollBoxEx3->viewport();
+  const QPoint at(180, 130);
+  QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QTest::qWait(100);  // the boxes drop their scroll bars
 
   if (!form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);

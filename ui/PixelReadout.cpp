@@ -1,0 +1,104 @@
+#include "PixelReadout.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "ScrollBoxEx.h"
+#include "ViewBitmap.h"
+
+namespace tkv::ui {
+
+namespace {
+
+QString Text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views)
+    : QLabel(parent), workspace_(workspace), views_(views) {
+  setTextFormat(Qt::PlainText);
+  // A pixel smaller than the window's font: the longest line (every count
+  // 65535) then fits the strip below Image 3.
+  setStyleSheet(QStringLiteral("font-size: 11px;"));
+  for (const ViewBox& view : views_) {
+    QWidget* viewport = view.Box->viewport();
+    viewport->setMouseTracking(true);
+    viewport->installEventFilter(this);
+    // Mouse events over the picture go to the viewport, which knows the view.
+    view.Image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QScrollBar* bar : {view.Box->horizontalScrollBar(), view.Box->verticalScrollBar()})
+      connect(bar, &QScrollBar::valueChanged, this, &PixelReadout::Refresh);
+  }
+}
+
+std::optional<QPoint> PixelReadout::PixelAt(ViewId view, QPoint at) const {
+  if (!IsViewId(view)) return std::nullopt;
+  const TImage& image = *views_[view - 1].Image;
+  const QPoint inImage = at - image.pos();
+  if (!image.rect().contains(inImage)) return std::nullopt;
+  // The picture pixel drawn at that screen pixel; when reduced, the first of
+  // those the screen pixel covers.
+  return QPoint(static_cast<int>(std::int64_t{inImage.x()} * PlaneWidth / image.width()) + 1,
+                static_cast<int>(std::int64_t{inImage.y()} * PlaneHeight / image.height()) + 1);
+}
+
+void PixelReadout::Refresh() {
+  if (hovered_ == 0) {
+    clear();
+    return;
+  }
+  QString line;
+  if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_)) {
+    const int x = pixel->x(), y = pixel->y();
+    line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
+               .arg(x)
+               .arg(y)
+               .arg(workspace_.Plane1.At(x, y))
+               .arg(workspace_.Plane2.At(x, y))
+               .arg(workspace_.Plane3.At(x, y));
+  }
+  const PlaneStatsText& stats = StatsOf(hovered_);
+  line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
+  setText(line);
+}
+
+const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
+  const CountPlane& plane = PlaneOf(workspace_, view);
+  CachedStats& cached = stats_[view - 1];
+  if (cached.Revision != plane.Revision()) {
+    cached.Text = FormatPlaneStats(ComputePlaneStats(plane));
+    cached.Revision = plane.Revision();
+  }
+  return cached.Text;
+}
+
+bool PixelReadout::eventFilter(QObject* watched, QEvent* event) {
+  ViewId view = 0;
+  for (ViewId each = 1; each <= ViewCount; ++each)
+    if (watched == views_[each - 1].Box->viewport()) view = each;
+  if (view == 0) return false;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      hovered_ = view;
+      at_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+      Refresh();
+      break;
+    case QEvent::Enter:
+      hovered_ = view;
+      at_ = static_cast<QEnterEvent*>(event)->position().toPoint();
+      Refresh();
+      break;
+    case QEvent::Leave:
+      if (hovered_ == view) hovered_ = 0;
+      Refresh();
+      break;
+    default:
+      break;
+  }
+  return false;  // only watching
+}
+
+}  // namespace tkv::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLabel>
+#include <QPoint>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "ImageWorkspace.h"
+#include "PlaneStats.h"
+#include "ViewBox.h"
+
+namespace tkv::ui {
+
+// One line about the pixel under the mouse in any of the three views: its
+// place [x, y] as the planes address it, the counts of Image 1, Image 2 and
+// Image 3 there, and the statistics of the whole plane of that view. Empty
+// while the mouse is over no view. It follows the mouse, scrolling and zoom;
+// Refresh() brings it up to date after the planes changed.
+class PixelReadout : public QLabel {
+ public:
+  PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views);
+
+  void Refresh();
+
+  // The plane pixel [x, y] shown at `at`, a point of the view's viewport;
+  // nothing where the viewport shows no picture.
+  std::optional<QPoint> PixelAt(ViewId view, QPoint at) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The statistics texts of a plane, computed again only when it changed.
+  struct CachedStats {
+    std::optional<std::uint64_t> Revision;
+    PlaneStatsText Text;
+  };
+  const PlaneStatsText& StatsOf(ViewId view);
+
+  const ImageWorkspace& workspace_;
+  ViewBoxes views_;
+  std::array<CachedStats, ViewCount> stats_;
+  ViewId hovered_ = 0;  // 0: the mouse is over no view
+  QPoint at_;           // in the hovered view's viewport
+};
+
+}  // namespace tkv::ui
