@@ -209,9 +209,9 @@ int main(int argc, char** argv) {
     if (*diff) diffPairs.Check("diff");
     if (*sum) sumPairs.Check("sum");
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return CheckStandardOutput(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return CheckStandardOutput(app.exit(e));
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();
     const std::string command = commands.empty() ? "" : commands.front()->get_name() + " ";

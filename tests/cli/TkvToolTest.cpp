@@ -162,6 +162,17 @@ TEST_F(TkvTool, LostStandardOutputIsAFailure) {
   EXPECT_NE(run.err.find("status=1\n"), std::string::npos) << run.err;
 }
 
+TEST_F(TkvTool, HelpGoesToStandardOutput) {
+  for (const char* command :
+       {"", "diff", "sum", "stats", "table", "render", "export", "info", "synth"}) {
+    const ToolRun run = testing::RunShell(folder, std::string("TKVTOOL ") + command + " --help");
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_NE(run.out.find("Usage: tkvtool"), std::string::npos) << command;
+    EXPECT_EQ(run.err, "") << command;
+  }
+  EXPECT_EQ(testing::RunShell(folder, "TKVTOOL --help >/dev/full").exitCode, 1);
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> args;  // "@" starts a name in the test's folder
