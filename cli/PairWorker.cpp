@@ -1,6 +1,7 @@
 #include "PairWorker.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "PlaneStats.h"
 #include "SumImages.h"
@@ -8,6 +9,20 @@
 #include "TkvFile.h"
 
 namespace tkv::tool {
+
+namespace {
+
+// The TKV writer learns the process's umask by setting it to 0 and back. Two
+// workers doing that at once can leave it at 0 for good, and every later file
+// world-writable; so the workers write one at a time.
+std::mutex writeMutex;
+
+void WriteResult(const std::string& output, const HeaderBlock& header, const CountPlane& plane) {
+  std::lock_guard lock(writeMutex);
+  WriteTkvFile(output, header, plane);
+}
+
+}  // namespace
 
 std::string StatsLine(const PlaneStats& stats) {
   return "nonzero=" + IntToStr(stats.NonZeroCount) + " total=" + FloatToStr(stats.TotalPhotons);
@@ -42,7 +57,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
 
   if (operation_ == PairOperation::Sum) {
     const PlaneStats stats = SumImages(ws.Plane1, ws.Plane2, ws.Plane3);
-    WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
+    WriteResult(pair.Output, ws.Header, ws.Plane3);
     return StatsLine(stats);
   }
 
@@ -57,7 +72,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
     done = subtraction.Scan(ws.Plane3, ws.Plane4);
     if (onScan) onScan(subtraction.ScanCount(), totalScans);
   }
-  WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
+  WriteResult(pair.Output, ws.Header, ws.Plane3);
   return "scans=" + IntToStr(subtraction.ScanCount()) +
          " unsubtracted=" + IntToStr(subtraction.UnsubtractedCount()) + ' ' +
          StatsLine(ComputePlaneStats(ws.Plane3));
