@@ -28,11 +28,13 @@ list() {  # N: a list of N pairs, each written to its own file
 list 50
 list 200
 
-# Best of three: seconds and peak memory (kB) of one batch.
+# Best of three by wall time: seconds, peak memory (kB) and CPU seconds (user,
+# system) of one batch. On a busy machine the wall time of several jobs says
+# little; the CPU time per pair shows whether the jobs cost more work.
 run() {  # PAIRS JOBS
   best=""
   for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" diff --pairs "$work/list$1" --jobs "$2" >/dev/null
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$tool" diff --pairs "$work/list$1" --jobs "$2" >/dev/null
     line=$(cat "$work/time")
     best=$(printf '%s\n%s\n' "$best" "$line" | awk 'NF' | sort -n | head -1)
   done
@@ -58,11 +60,13 @@ def ms(prefix):
     raise SystemExit("no benchmark " + prefix)
 engine, read, write = ms("Subtract/Fast/TallPixel3000_d10"), ms("BM_ReadTkv"), ms("BM_WriteTkv")
 floor = engine + 2 * read + write
-(t1, m1), (tn, mn), (ts, ms_) = (map(float, a.split()) for a in sys.argv[2:5])
+(t1, m1, u1, s1), (tn, mn, un, sn), (ts, ms_, _, _) = (
+    map(float, a.split()) for a in sys.argv[2:5])
 cores = sys.argv[5]
 per1, pern = t1 * 1000 / 200, tn * 1000 / 200
 print(f"engine {engine:.2f} ms + 2 reads {2*read:.3f} ms + write {write:.3f} ms = {floor:.2f} ms a pair")
 print(f"200 pairs, 1 job:      {t1:.2f} s, {per1:.2f} ms a pair = {per1/floor:.2f}x the floor (goal <= 3)")
 print(f"200 pairs, {cores} jobs:     {tn:.2f} s, {pern:.2f} ms a pair; {t1/tn:.2f}x the one-job rate (goal >= 1.6 on 2 cores)")
+print(f"CPU a pair:            1 job {(u1+s1)*5:.2f} ms, {cores} jobs {(un+sn)*5:.2f} ms")
 print(f"max RSS, {cores} jobs:       50 pairs {ms_/1024:.1f} MB, 200 pairs {mn/1024:.1f} MB")
 PY
