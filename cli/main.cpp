@@ -4,16 +4,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
-#include <thread>
 
 #include "Batch.h"
 #include "ImageWorkspace.h"
 #include "IoError.h"
 #include "NumberOption.h"
+#include "PairOptions.h"
 #include "ProgressBar.h"
 #include "ToolCommands.h"
 
@@ -22,12 +21,6 @@ namespace {
 constexpr int Success = 0;
 constexpr int Failure = 1;
 constexpr int UsageError = 2;
-
-constexpr std::int32_t MaxJobs = 256;
-
-int DefaultJobs() {
-  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, MaxJobs));
-}
 
 // The result lines are what a script reads: losing them (a full disk, a closed
 // stream, a reader that went away) is a failure, never a silent success.
@@ -51,58 +44,7 @@ CLI::Validator Extensions(std::vector<std::string> extensions, const std::string
       "FILE (" + list + ")");
 }
 
-bool IsFolder(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
-}
-
-// The options of diff and sum: one pair, a list of pairs, or two folders.
-struct PairOptions {
-  std::string image1, image2, output, pairList;
-  int jobs = DefaultJobs();
-  CLI::Option* jobsOption = nullptr;
-
-  void AddTo(CLI::App& command) {
-    command.add_option("IMAGE1", image1, "TKV file (its header goes into OUT), or a folder");
-    command.add_option("IMAGE2", image2, "TKV file, or a folder of files named as in IMAGE1");
-    command.add_option("--output", output, "TKV file to write, or the folder for a batch");
-    command
-        .add_option("--pairs", pairList,
-                    "file of lines 'IMAGE1 IMAGE2 OUTPUT', each pair computed and written")
-        ->excludes("IMAGE1")
-        ->excludes("IMAGE2")
-        ->excludes("--output");
-    jobsOption = command.add_option("--jobs", jobs, "pairs computed at once in a batch")
-                     ->transform(tkv::tool::WholeNumber(1, MaxJobs))
-                     ->default_str(std::to_string(DefaultJobs()) + ", the number of cores");
-  }
-
-  bool IsBatch() const { return !pairList.empty() || (IsFolder(image1) && IsFolder(image2)); }
-
-  // Throws CLI::ValidationError for a combination that names no work.
-  void Check(const std::string& command) const {
-    if (!pairList.empty()) return;
-    if (image1.empty() || image2.empty())
-      throw CLI::ValidationError(command + ": give IMAGE1 and IMAGE2, or --pairs LIST");
-    if (output.empty()) throw CLI::ValidationError(command + ": --output is required");
-    if (IsFolder(image1) != IsFolder(image2))
-      throw CLI::ValidationError(command +
-                                 ": IMAGE1 and IMAGE2 must both be files or both folders");
-    if (IsBatch()) {
-      std::error_code ignored;
-      for (const std::string& input : {image1, image2})
-        if (std::filesystem::equivalent(input, output, ignored))
-          throw CLI::ValidationError(command + ": the output folder must not be an input folder");
-    }
-  }
-
-  std::vector<tkv::tool::ImagePair> Pairs() const {
-    return pairList.empty() ? tkv::tool::PairFolders(image1, image2, output)
-                            : tkv::tool::ReadPairList(pairList);
-  }
-};
-
-int RunBatch(const PairOptions& options, tkv::tool::PairOperation operation,
+int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation operation,
              std::int32_t distance) {
   const std::vector<tkv::tool::ImagePair> pairs = options.Pairs();
   if (pairs.empty()) std::cerr << "tkvtool: no pairs to compute\n";
@@ -129,7 +71,7 @@ int main(int argc, char** argv) {
   std::int32_t distance = 10;
   const auto distanceNumber = WholeNumber(0, tkv::DefaultSearchDistanceLimit);
 
-  PairOptions diffPairs;
+  tkv::tool::PairOptions diffPairs;
   CLI::App* diff = app.add_subcommand(
       "diff", "Subtract IMAGE2's photons from IMAGE1, nearest first (one pair or a batch)");
   diffPairs.AddTo(*diff);
@@ -137,7 +79,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->transform(distanceNumber);
 
-  PairOptions sumPairs;
+  tkv::tool::PairOptions sumPairs;
   CLI::App* sum =
       app.add_subcommand("sum", "Add IMAGE1 and IMAGE2 pixel by pixel (one pair or a batch)");
   sumPairs.AddTo(*sum);
