@@ -2,6 +2,7 @@
 // other decoders (ImageMagick).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -189,6 +190,32 @@ TEST_F(ToolOutputs, SynthIsReproducibleFromItsSeed) {
   auto read = std::make_unique<CountPlane>();
   EXPECT_NEAR(ReadTkvFile(folder.File("mean5.tkv"), *read, SkipHeader).Stats.TotalPhotons,
               5.0 * PlaneSize, 0.01 * 5.0 * PlaneSize);
+}
+
+// Permission bits do not bind root, so the run drops to "nobody" when the
+// tests run as root.
+TEST_F(ToolOutputs, AFolderThatTakesNoFilesIsAccessDenied) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+  fs::permissions(folder.File("image.tkv"), fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(folder.File("locked"));
+  fs::permissions(folder.File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+  const std::string asUser =
+      ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  for (const char* command : {"render", "export"}) {
+    const std::string out = folder.File("locked/x.png");
+    const ToolRun run =
+        RunShell(folder, asUser + "TKVTOOL " + command + " " + Quoted(folder.File("image.tkv")) +
+                             " --output " + Quoted(out));
+    EXPECT_EQ(run.exitCode, 1) << command << run.err;
+    EXPECT_EQ(run.err, "tkvtool: " + out + ": File access denied\n");
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 struct BadCase {
