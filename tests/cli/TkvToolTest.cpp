@@ -106,6 +106,7 @@ TEST_F(TkvTool, ShortFileIsReadAndReportedOnce) {
 
 // Every numeric option reads its text as the desktop program reads a number.
 struct NumberCase {
+  const char* name;
   const char* text;
   int value;  // -1: refused with a usage error
   const char* message;
@@ -135,13 +136,17 @@ TEST_P(TkvToolNumbers, AreReadAsTheProgramReadsThem) {
   EXPECT_EQ(ReadBytes(folder.File("d.tkv")), ReadBytes(folder.File("p.tkv")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TkvToolNumbers,
-                         ::testing::Values(NumberCase{"010", 10, ""}, NumberCase{"$10", 16, ""},
-                                           NumberCase{"0x0A", 10, ""}, NumberCase{" +10", 10, ""},
-                                           NumberCase{"abc", -1, "'abc' is not a whole number"},
-                                           NumberCase{"99999999999", -1, "is not a whole number"},
-                                           NumberCase{"201", -1, "'201' is out of range 0..200"},
-                                           NumberCase{"-1", -1, "'-1' is out of range 0..200"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TkvToolNumbers,
+    ::testing::Values(NumberCase{"LeadingZero", "010", 10, ""},
+                      NumberCase{"DollarHex", "$10", 16, ""},
+                      NumberCase{"ZeroXHex", "0x0A", 10, ""},
+                      NumberCase{"SpaceAndSign", " +10", 10, ""},
+                      NumberCase{"Letters", "abc", -1, "'abc' is not a whole number"},
+                      NumberCase{"Beyond32Bits", "99999999999", -1, "is not a whole number"},
+                      NumberCase{"AboveRange", "201", -1, "'201' is out of range 0..200"},
+                      NumberCase{"Negative", "-1", -1, "'-1' is out of range 0..200"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The result line is the whole point of a run: a run whose line is lost says
 // so and fails, also when the reader of a pipe went away.
