@@ -93,10 +93,7 @@ int main(int argc, char** argv) {
       ->transform(distanceNumber);
 
   tkv::ViewSettings view;
-  const std::map<std::string, tkv::Background> backgrounds{{"white", tkv::Background::White},
-                                                           {"black", tkv::Background::Black}};
-  const std::map<std::string, tkv::ColorMode> colours{{"bw", tkv::ColorMode::BW},
-                                                      {"blue", tkv::ColorMode::Blue}};
+  std::string background = "white", colour = "bw";
   CLI::App* render =
       app.add_subcommand("render", "The picture the desktop program shows of FILE, as BMP or PNG");
   render->add_option("FILE", file, "TKV file")->required();
@@ -106,12 +103,12 @@ int main(int argc, char** argv) {
   render->add_option("--shifter", view.Shifter, "brightness: counts from 2^N up are brightest")
       ->capture_default_str()
       ->transform(WholeNumber(tkv::MinShifter, tkv::MaxShifter));
-  render->add_option("--background", view.Background, "colour of empty pixels")
-      ->transform(CLI::CheckedTransformer(backgrounds))
-      ->default_str("white");
-  render->add_option("--color", view.ColorMode, "grey levels or shades of blue")
-      ->transform(CLI::CheckedTransformer(colours))
-      ->default_str("bw");
+  render->add_option("--background", background, "colour of empty pixels")
+      ->check(CLI::IsMember({"white", "black"}))
+      ->capture_default_str();
+  render->add_option("--color", colour, "grey levels or shades of blue")
+      ->check(CLI::IsMember({"bw", "blue"}))
+      ->capture_default_str();
 
   CLI::App* exportCommand =
       app.add_subcommand("export", "The counts of FILE as a 16-bit greyscale PNG or TIFF");
@@ -124,19 +121,20 @@ int main(int argc, char** argv) {
       "info", "Size, completeness, statistics, largest count and header of FILE");
   info->add_option("FILE", file, "TKV file")->required();
 
-  tkv::SyntheticKind kind = tkv::SyntheticKind::Signal;
   const std::map<std::string, tkv::SyntheticKind> kinds{
       {"background", tkv::SyntheticKind::Background},
       {"signal", tkv::SyntheticKind::Signal},
       {"dense", tkv::SyntheticKind::Dense},
       {"sparse", tkv::SyntheticKind::Sparse}};
+  std::string kindName;
   std::int32_t seed = 1;
   double mean = 0;
   CLI::App* synth = app.add_subcommand(
       "synth", "A synthetic photon-counting image (Poisson counts), the same for the same seed");
-  synth->add_option("--kind", kind, "background, signal (background and spots), dense or sparse")
+  synth
+      ->add_option("--kind", kindName, "background, signal (background and spots), dense or sparse")
       ->required()
-      ->transform(CLI::CheckedTransformer(kinds));
+      ->check(CLI::IsMember({"background", "signal", "dense", "sparse"}));
   synth->add_option("--seed", seed, "random seed")
       ->required()
       ->transform(WholeNumber(std::numeric_limits<std::int32_t>::min(),
@@ -175,10 +173,15 @@ int main(int argc, char** argv) {
       tkv::tool::Sum(sumPairs.image1, sumPairs.image2, sumPairs.output, std::cout, std::cerr);
     if (*stats) tkv::tool::Stats(file, std::cout, std::cerr);
     if (*table) tkv::tool::Table(distance, std::cout);
-    if (*render) tkv::tool::Render(file, view, output, std::cerr);
+    if (*render) {
+      view.Background = background == "black" ? tkv::Background::Black : tkv::Background::White;
+      view.ColorMode = colour == "blue" ? tkv::ColorMode::Blue : tkv::ColorMode::BW;
+      tkv::tool::Render(file, view, output, std::cerr);
+    }
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
     if (*synth) {
+      const tkv::SyntheticKind kind = kinds.at(kindName);
       const double synthMean = meanOption->count() ? mean : tkv::DefaultSyntheticMean(kind);
       tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout);
     }
