@@ -1,70 +1,117 @@
 #include "ToolCommands.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
-#include "ImageWorkspace.h"
+#include "BmpEncoder.h"
 #include "OffsetTable.h"
-#include "PhotonSubtraction.h"
+#include "OutputFile.h"
+#include "PairWorker.h"
+#include "Picture.h"
 #include "PlaneStats.h"
-#include "SumImages.h"
+#include "PngEncoder.h"
+#include "ProgressBar.h"
 #include "TextConversion.h"
+#include "TiffEncoder.h"
 #include "TkvFile.h"
 
 namespace tkv::tool {
 
 namespace {
 
-// Reads as the desktop program does: a file that ends early leaves the rest of
-// the (fresh, all-zero) plane at 0, and is mentioned once.
-PlaneStats Load(const std::string& file, CountPlane& plane, HeaderChoice header,
-                std::ostream& err) {
-  const TkvReadResult result = ReadTkvFile(file, plane, header);
-  if (result.EndedEarly)
-    err << "tkvtool: " << file << ": file ends early at y=" << result.FirstMissingY
-        << " x=" << result.FirstMissingX << "; the missing counts are 0\n";
-  return result.Stats;
-}
-
-std::string StatsLine(const PlaneStats& stats) {
-  return "nonzero=" + IntToStr(stats.NonZeroCount) + " total=" + FloatToStr(stats.TotalPhotons);
+NoteFunction NoteTo(std::ostream& err) {
+  return [&err](const std::string& note) { err << note << '\n'; };
 }
 
 }  // namespace
 
-void Diff(const std::string& image1, const std::string& image2, std::int32_t distance,
-          const std::string& output, std::ostream& out, std::ostream& err) {
-  auto ws = std::make_unique<ImageWorkspace>();
-  Load(image1, ws->Plane1, KeepHeader(ws->Header), err);
-  Load(image2, ws->Plane2, SkipHeader, err);
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
+    return lower.size() > extension.size() && lower.ends_with(extension);
+  });
+}
 
-  PhotonSubtraction subtraction(distance);
-  subtraction.Start(ws->Plane1, ws->Plane2, ws->Plane3, ws->Plane4);
-  while (!subtraction.Scan(ws->Plane3, ws->Plane4)) {
-  }
-  WriteTkvFile(output, ws->Header, ws->Plane3);
-  out << "scans=" << subtraction.ScanCount() << " unsubtracted=" << subtraction.UnsubtractedCount()
-      << ' ' << StatsLine(ComputePlaneStats(ws->Plane3)) << '\n';
+void Diff(const std::string& image1, const std::string& image2, std::int32_t distance,
+          const std::string& output, std::ostream& out, std::ostream& err, bool showProgress) {
+  ProgressBar progress(err, showProgress, 1);
+  PairWorker worker(PairOperation::Diff, distance,
+                    [&](const std::string& note) { progress.Print(err, note); });
+  const std::string line = worker.Run({image1, image2, output},
+                                      [&](std::int32_t s, std::int32_t n) { progress.Scan(s, n); });
+  progress.Print(out, line);
 }
 
 void Sum(const std::string& image1, const std::string& image2, const std::string& output,
          std::ostream& out, std::ostream& err) {
-  auto ws = std::make_unique<ImageWorkspace>();
-  Load(image1, ws->Plane1, KeepHeader(ws->Header), err);
-  Load(image2, ws->Plane2, SkipHeader, err);
-  const PlaneStats stats = SumImages(ws->Plane1, ws->Plane2, ws->Plane3);
-  WriteTkvFile(output, ws->Header, ws->Plane3);
-  out << StatsLine(stats) << '\n';
+  PairWorker worker(PairOperation::Sum, 0, NoteTo(err));
+  out << worker.Run({image1, image2, output}) << '\n';
 }
 
 void Stats(const std::string& file, std::ostream& out, std::ostream& err) {
   auto plane = std::make_unique<CountPlane>();
-  out << StatsLine(Load(file, *plane, SkipHeader, err)) << '\n';
+  out << StatsLine(LoadImage(file, *plane, SkipHeader, NoteTo(err)).Stats) << '\n';
 }
 
 void Table(std::int32_t distance, std::ostream& out) {
   const OffsetTable table = BuildOffsetTable(distance);
   out << "count=" << table.Count << '\n';
   for (std::int32_t k = 0; k < table.Count; ++k) out << table.Dx[k] << ' ' << table.Dy[k] << '\n';
+}
+
+void Render(const std::string& file, const ViewSettings& settings, const std::string& output,
+            std::ostream& err) {
+  auto plane = std::make_unique<CountPlane>();
+  LoadImage(file, *plane, SkipHeader, NoteTo(err));
+  const Picture picture = RenderPicture(*plane, settings);
+  WriteOutputFile(output,
+                  HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
+}
+
+void Export(const std::string& file, const std::string& output, std::ostream& err) {
+  auto plane = std::make_unique<CountPlane>();
+  LoadImage(file, *plane, SkipHeader, NoteTo(err));
+  WriteOutputFile(
+      output, HasExtension(output, {".png"}) ? EncodeCountsPng(*plane) : EncodeCountsTiff(*plane));
+}
+
+void Info(const std::string& file, std::ostream& out) {
+  auto plane = std::make_unique<CountPlane>();
+  HeaderBlock header{};
+  const TkvReadResult result = LoadImage(file, *plane, KeepHeader(header), {});
+
+  struct stat status {};
+  out << "size=" << (::stat(file.c_str(), &status) == 0 ? IntToStr(status.st_size) : "?") << '\n';
+  if (result.EndedEarly)
+    out << "complete=no first_missing_y=" << result.FirstMissingY
+        << " first_missing_x=" << result.FirstMissingX << '\n';
+  else
+    out << "complete=yes\n";
+  out << StatsLine(result.Stats) << '\n';
+  out << "largest=" << *std::max_element(plane->Data(), plane->Data() + PlaneSize) << '\n';
+  out << "header:\n";
+  for (int row = 0; row < TkvHeaderSize; row += 16) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x:", row);
+    out << text;
+    for (int i = row; i < row + 16; ++i) {
+      std::snprintf(text, sizeof text, " %02x", header[i]);
+      out << text;
+    }
+    out << '\n';
+  }
+}
+
+void Synth(SyntheticKind kind, double mean, std::uint64_t seed, const std::string& output,
+           std::ostream& out) {
+  auto plane = std::make_unique<CountPlane>(MakeSyntheticImage(kind, mean, seed));
+  WriteTkvFile(output, HeaderBlock{}, *plane);
+  out << StatsLine(ComputePlaneStats(*plane)) << '\n';
 }
 
 }  // namespace tkv::tool

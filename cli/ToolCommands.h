@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "SyntheticImage.h"
+#include "ViewSettings.h"
 
 namespace tkv::tool {
 
@@ -10,9 +14,9 @@ namespace tkv::tool {
 // `err`; file errors escape as IoError.
 
 // Photon subtraction of image2 from image1 to completion; output as TKV with
-// the header of image1.
+// the header of image1. With `showProgress`, a bar of the scans on `err`.
 void Diff(const std::string& image1, const std::string& image2, std::int32_t distance,
-          const std::string& output, std::ostream& out, std::ostream& err);
+          const std::string& output, std::ostream& out, std::ostream& err, bool showProgress);
 
 // Pixel-wise sum of image1 and image2; output as TKV with the header of image1.
 void Sum(const std::string& image1, const std::string& image2, const std::string& output,
@@ -23,5 +27,26 @@ void Stats(const std::string& file, std::ostream& out, std::ostream& err);
 
 // The search offset table of a distance.
 void Table(std::int32_t distance, std::ostream& out);
+
+// The picture the desktop program shows of `file` with `settings`, written as
+// a BMP (byte for byte the program's own save) or a PNG, by the extension of
+// `output` (".bmp" or ".png", any case).
+void Render(const std::string& file, const ViewSettings& settings, const std::string& output,
+            std::ostream& err);
+
+// The counts of `file` as a 16-bit greyscale PNG or TIFF, by the extension of
+// `output` (".png", ".tif" or ".tiff", any case).
+void Export(const std::string& file, const std::string& output, std::ostream& err);
+
+// Size, completeness, statistics, largest count and the header in hex.
+void Info(const std::string& file, std::ostream& out);
+
+// A synthetic image written as TKV (zero header); prints its statistics.
+void Synth(SyntheticKind kind, double mean, std::uint64_t seed, const std::string& output,
+           std::ostream& out);
+
+// Whether `name` ends in one of the extensions (given in lower case with the
+// dot), compared without regard to case.
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions);
 
 }  // namespace tkv::tool

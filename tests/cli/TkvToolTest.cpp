@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <memory>
 #include <random>
@@ -10,6 +9,7 @@
 #include "RandomImages.h"
 #include "TestFiles.h"
 #include "TkvFile.h"
+#include "ToolRunner.h"
 
 namespace tkv {
 namespace {
@@ -17,28 +17,8 @@ namespace {
 using testing::ReadBytes;
 using testing::TempFolder;
 
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::string command = Quoted(TKVTOOL_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(folder.File("stdout")) + " 2>" + Quoted(folder.File("stderr"));
-  const int status = std::system(command.c_str());
-  auto text = [](const std::string& path) {
-    auto bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  return {WEXITSTATUS(status), text(folder.File("stdout")), text(folder.File("stderr"))};
-}
+using testing::RunTool;
+using testing::ToolRun;
 
 std::string StatsLine(const CountPlane& plane) {
   const PlaneStats stats = ComputePlaneStats(plane);
@@ -122,6 +102,80 @@ TEST_F(TkvTool, ShortFileIsReadAndReportedOnce) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "tkvtool: " + folder.File("short.tkv") +
                          ": file ends early at y=480 x=639; the missing counts are 0\n");
+}
+
+// Every numeric option reads its text as the desktop program reads a number.
+struct NumberCase {
+  const char* name;
+  const char* text;
+  int value;  // -1: refused with a usage error
+  const char* message;
+};
+
+class TkvToolNumbers : public TkvTool, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(TkvToolNumbers, AreReadAsTheProgramReadsThem) {
+  const NumberCase& c = GetParam();
+  const ToolRun table = RunTool(folder, {"table", c.text});
+  const ToolRun diff = RunTool(folder, {"diff", folder.File("one.tkv"), folder.File("two.tkv"),
+                                        "--distance", c.text, "--output", folder.File("d.tkv")});
+  if (c.value < 0) {
+    for (const ToolRun& run : {table, diff}) {
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    return;
+  }
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(table.out, RunTool(folder, {"table", std::to_string(c.value)}).out);
+  ASSERT_EQ(diff.exitCode, 0) << diff.err;
+  const ToolRun plain =
+      RunTool(folder, {"diff", folder.File("one.tkv"), folder.File("two.tkv"), "--distance",
+                       std::to_string(c.value), "--output", folder.File("p.tkv")});
+  EXPECT_EQ(diff.out, plain.out);
+  EXPECT_EQ(ReadBytes(folder.File("d.tkv")), ReadBytes(folder.File("p.tkv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TkvToolNumbers,
+    ::testing::Values(NumberCase{"LeadingZero", "010", 10, ""},
+                      NumberCase{"DollarHex", "$10", 16, ""},
+                      NumberCase{"ZeroXHex", "0x0A", 10, ""},
+                      NumberCase{"SpaceAndSign", " +10", 10, ""},
+                      NumberCase{"Letters", "abc", -1, "'abc' is not a whole number"},
+                      NumberCase{"Beyond32Bits", "99999999999", -1, "is not a whole number"},
+                      NumberCase{"AboveRange", "201", -1, "'201' is out of range 0..200"},
+                      NumberCase{"Negative", "-1", -1, "'-1' is out of range 0..200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The result line is the whole point of a run: a run whose line is lost says
+// so and fails, also when the reader of a pipe went away.
+TEST_F(TkvTool, LostStandardOutputIsAFailure) {
+  const std::string stats = "TKVTOOL stats " + testing::Quoted(folder.File("two.tkv"));
+  for (const std::string& command : {stats + " >/dev/full", stats + " >&-"}) {
+    const ToolRun run = testing::RunShell(folder, command);
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err.rfind("tkvtool: cannot write to standard output", 0), 0u) << run.err;
+  }
+
+  // 125,629 lines, far more than a pipe holds, so most are written after the
+  // reader has gone. A death by SIGPIPE would show as status 141.
+  const ToolRun run =
+      testing::RunShell(folder, "{ TKVTOOL table 200; echo \"status=$?\" >&2; } | head -1");
+  EXPECT_EQ(run.out, "count=125629\n");
+  EXPECT_NE(run.err.find("tkvtool: cannot write to standard output"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("status=1\n"), std::string::npos) << run.err;
+}
+
+TEST_F(TkvTool, HelpGoesToStandardOutput) {
+  for (const char* command :
+       {"", "diff", "sum", "stats", "table", "render", "export", "info", "synth"}) {
+    const ToolRun run = testing::RunShell(folder, std::string("TKVTOOL ") + command + " --help");
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_NE(run.out.find("Usage: tkvtool"), std::string::npos) << command;
+    EXPECT_EQ(run.err, "") << command;
+  }
+  EXPECT_EQ(testing::RunShell(folder, "TKVTOOL --help >/dev/full").exitCode, 1);
 }
 
 struct FailureCase {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "CountPlane.h"
+#include "ViewSettings.h"
+
+namespace tkv::tool {
+
+// A 640 x 480 picture of 3-byte pixels (blue, green, red), rows from the top,
+// as the desktop program's view shows a plane.
+struct Picture {
+  std::vector<std::uint8_t> Bytes;  // 480 rows of 640 * 3 bytes
+};
+
+inline constexpr int PictureRowBytes = PlaneWidth * 3;
+
+Picture RenderPicture(const CountPlane& plane, const ViewSettings& settings);
+
+}  // namespace tkv::tool

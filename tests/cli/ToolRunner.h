@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+
+namespace tkv::testing {
+
+// What a run of the built tkvtool gave: its exit code (or 128 + the signal
+// that killed it), standard output and standard error.
+struct ToolRun {
+  int exitCode;
+  std::string out, err;
+};
+
+// `arg` quoted for /bin/sh.
+std::string Quoted(const std::string& arg);
+
+// Runs tkvtool with `args`, standard output and error caught in files of the
+// folder, standard error not a terminal.
+ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args);
+
+// Runs a shell command line in which "TKVTOOL" stands for the quoted path of
+// the built tkvtool; its standard output and error are caught as above.
+ToolRun RunShell(const TempFolder& folder, std::string commandLine);
+
+std::string TextOf(const std::string& path);
+
+}  // namespace tkv::testing

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Installs the build into a temporary DESTDIR and checks the desktop layout:
+# both programs, the menu entry (with its Japanese name), the icon in every
+# hicolor size, the AppStream metadata, each validated by the desktop's own
+# tools.
+#   check_install.sh BUILD_DIR
+set -eu
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+id=io.github.tkvimageviewer.TKVImageViewer
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$stage.log" 2>&1 ||
+  { cat "$stage.log" >&2; rm -f "$stage.log"; exit 1; }
+rm -f "$stage.log"
+root="$stage/usr"
+
+for program in TKVImageViewer tkvtool; do
+  [ -x "$root/bin/$program" ] || fail "bin/$program missing or not executable"
+done
+"$root/bin/tkvtool" --help >/dev/null || fail "installed tkvtool does not run"
+
+desktop="$root/share/applications/$id.desktop"
+if [ -f "$desktop" ]; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+  grep -q '^Name\[ja\]=.' "$desktop" || fail "no Japanese name in $desktop"
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -x "$root/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  [ "$icon" = "$id" ] || fail "Icon=$icon, expected $id"
+else
+  fail "share/applications/$id.desktop missing"
+fi
+
+metainfo="$root/share/metainfo/$id.metainfo.xml"
+if [ -f "$metainfo" ]; then
+  appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate $metainfo"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metadata does not launch $id.desktop"
+  grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the metadata"
+else
+  fail "share/metainfo/$id.metainfo.xml missing"
+fi
+
+for size in 16 32 48 64 128 256; do
+  png="$root/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  if [ -f "$png" ]; then
+    # A PNG's width and height are the big-endian words at bytes 16 and 20.
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
+    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+  else
+    fail "icon ${size}x${size} missing"
+  fi
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install layout OK"
