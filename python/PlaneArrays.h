@@ -1,0 +1,27 @@
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "CountPlane.h"
+
+namespace tkv::python {
+
+namespace py = pybind11;
+
+// A plane crosses into Python as a numpy array of dtype uint16 and shape
+// (480, 640): counts[y - 1, x - 1] is the count [x, y].
+
+// Copies an array into a fresh plane. Anything but a uint16 array of shape
+// (480, 640) raises ValueError naming `argument` and what was expected; a
+// non-contiguous array is accepted and read through its strides.
+std::unique_ptr<CountPlane> PlaneFromArray(py::handle array, const char* argument);
+
+// An array over the plane's own counts, without a copy: the array keeps the
+// plane alive.
+py::array_t<std::uint16_t> ArrayOwningPlane(std::unique_ptr<CountPlane> plane);
+
+}  // namespace tkv::python
