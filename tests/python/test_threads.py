@@ -43,3 +43,19 @@ def test_two_threads_subtract_at_once(rng):
     assert all(np.array_equal(r.counts, e) for r, e in zip(results, expected))
     # Holding the GIL would make the threads take turns: no faster at all.
     assert parallel < 0.8 * sequential, (parallel, sequential)
+
+
+def test_python_runs_while_another_thread_subtracts(rng):
+    """The same property, untouched by other load on the machine: while one
+    thread subtracts, this one keeps running Python without long stalls."""
+    counts1, counts2 = poisson(rng, 100.0), poisson(rng, 100.0)
+    worker = threading.Thread(target=tkv.subtract, args=(counts1, counts2, 10))
+    start = time.perf_counter()
+    worker.start()
+    longest_stall, last = 0.0, time.perf_counter()
+    while worker.is_alive():
+        now = time.perf_counter()
+        longest_stall, last = max(longest_stall, now - last), now
+    duration = time.perf_counter() - start
+    # With the GIL held, this loop would stand still for nearly the whole run.
+    assert longest_stall < duration / 3, (longest_stall, duration)
