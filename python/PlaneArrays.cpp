@@ -22,7 +22,7 @@ std::string ShapeText(const py::array& array) {
 
 }  // namespace
 
-std::unique_ptr<CountPlane> PlaneFromArray(py::handle object, const char* argument) {
+void CopyArrayToPlane(py::handle object, const char* argument, CountPlane& plane) {
   if (!py::isinstance<py::array>(object))
     ThrowExpectedPlane(argument, py::str(py::type::handle_of(object).attr("__name__")));
   const auto array = py::reinterpret_borrow<py::array>(object);
@@ -35,8 +35,7 @@ std::unique_ptr<CountPlane> PlaneFromArray(py::handle object, const char* argume
     ThrowExpectedPlane(argument, "dtype " + std::string(py::str(array.dtype())) + " and shape " +
                                      ShapeText(array));
 
-  auto plane = std::make_unique<CountPlane>();
-  std::uint16_t* counts = plane->MutableData();
+  std::uint16_t* counts = plane.MutableData();
   if (array.flags() & py::array::c_style) {
     std::memcpy(counts, array.data(), sizeof(std::uint16_t) * PlaneSize);
   } else {
@@ -44,6 +43,11 @@ std::unique_ptr<CountPlane> PlaneFromArray(py::handle object, const char* argume
     for (py::ssize_t y = 0; y < PlaneHeight; ++y)
       for (py::ssize_t x = 0; x < PlaneWidth; ++x) *counts++ = view(y, x);
   }
+}
+
+std::unique_ptr<CountPlane> PlaneFromArray(py::handle array, const char* argument) {
+  auto plane = std::make_unique<CountPlane>();
+  CopyArrayToPlane(array, argument, *plane);
   return plane;
 }
 

@@ -15,9 +15,13 @@ namespace py = pybind11;
 // A plane crosses into Python as a numpy array of dtype uint16 and shape
 // (480, 640): counts[y - 1, x - 1] is the count [x, y].
 
-// Copies an array into a fresh plane. Anything but a uint16 array of shape
-// (480, 640) raises ValueError naming `argument` and what was expected; a
-// non-contiguous array is accepted and read through its strides.
+// Copies an array into a plane. Anything but a uint16 array of shape
+// (480, 640) raises ValueError naming `argument` and what was expected, and
+// leaves the plane as it was; a non-contiguous array is accepted and read
+// through its strides.
+void CopyArrayToPlane(py::handle array, const char* argument, CountPlane& plane);
+
+// The same into a fresh plane.
 std::unique_ptr<CountPlane> PlaneFromArray(py::handle array, const char* argument);
 
 // An array over the plane's own counts, without a copy: the array keeps the

@@ -24,6 +24,44 @@ struct Subtraction {
   std::int64_t unsubtracted = 0;
 };
 
+// The engine of a thread's last distance and its planes, kept for the next
+// call: building the offset table and first touching some megabytes of fresh
+// memory can cost more than a whole run on sparse images. A call made from a
+// progress callback while the thread's engine runs gets an engine of its own.
+struct ThreadEngine {
+  explicit ThreadEngine(std::int32_t distance) : distance(distance), engine(distance) {}
+  std::int32_t distance;
+  PhotonSubtraction engine;
+  CountPlane image1, image2, work;
+  bool busy = false;
+};
+
+class EngineLease {
+ public:
+  explicit EngineLease(std::int32_t distance) {
+    thread_local std::unique_ptr<ThreadEngine> kept;
+    if (kept && kept->busy) {
+      own_ = std::make_unique<ThreadEngine>(distance);
+      engine_ = own_.get();
+      return;
+    }
+    if (!kept || kept->distance != distance) {
+      kept.reset();  // the old one's memory goes before the new one's comes
+      kept = std::make_unique<ThreadEngine>(distance);
+    }
+    engine_ = kept.get();
+    engine_->busy = true;
+  }
+  EngineLease(const EngineLease&) = delete;
+  EngineLease& operator=(const EngineLease&) = delete;
+  ~EngineLease() { engine_->busy = false; }
+  ThreadEngine* operator->() const { return engine_; }
+
+ private:
+  std::unique_ptr<ThreadEngine> own_;
+  ThreadEngine* engine_;
+};
+
 // Progress is reported after the first scan and then at most every 50 ms, so
 // that a run of thousands of short scans does not spend its time in Python.
 constexpr auto ProgressInterval = std::chrono::milliseconds(50);
@@ -31,28 +69,26 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(50);
 Subtraction Subtract(py::handle counts1, py::handle counts2, std::int64_t distance,
                      py::object progress) {
   const std::int32_t searchDistance = CheckedSearchDistance(distance);
-  std::unique_ptr<CountPlane> image1 = PlaneFromArray(counts1, "counts1");
-  std::unique_ptr<CountPlane> image2 = PlaneFromArray(counts2, "counts2");
   if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
     throw py::type_error("progress: expected a callable or None");
+  EngineLease run(searchDistance);
+  CopyArrayToPlane(counts1, "counts1", run->image1);
+  CopyArrayToPlane(counts2, "counts2", run->image2);
 
   auto result = std::make_unique<CountPlane>();
   Subtraction outcome;
   bool progressFailed = false;
   {
     py::gil_scoped_release unlocked;
-    const std::uint16_t* counts2Data = image2->Data();
+    const std::uint16_t* counts2Data = run->image2.Data();
     const int scansTotal = *std::max_element(counts2Data, counts2Data + PlaneSize) + 1;
-
-    PhotonSubtraction engine(searchDistance);
-    auto work = std::make_unique<CountPlane>();
-    engine.Start(*image1, *image2, *result, *work);
-    image1.reset();
-    image2.reset();
+    PhotonSubtraction& engine = run->engine;
+    CountPlane& work = run->work;
+    engine.Start(run->image1, run->image2, *result, work);
 
     bool reported = false;
     std::chrono::steady_clock::time_point lastReport;
-    while (!engine.Scan(*result, *work)) {
+    while (!engine.Scan(*result, work)) {
       if (progress.is_none()) continue;
       const auto now = std::chrono::steady_clock::now();
       if (reported && now - lastReport < ProgressInterval) continue;

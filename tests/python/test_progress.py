@@ -86,3 +86,18 @@ def test_progress_must_be_callable():
     zero = np.zeros((480, 640), np.uint16)
     with pytest.raises(TypeError):
         tkv.subtract(zero, zero, progress=42)
+
+
+@pytest.mark.parametrize("inner_distance", [3, 10])
+def test_subtracting_inside_progress_leaves_the_outer_run_intact(rng, inner_distance):
+    counts1, counts2 = scattered(rng, 50_000), poisson(rng, 2.0)
+    other1, other2 = poisson(rng, 1.0), poisson(rng, 1.0)
+    inner = []
+
+    def progress(done, total):
+        if not inner:
+            inner.append(tkv.subtract(other1, other2, inner_distance))
+
+    outer = tkv.subtract(counts1, counts2, 3, progress=progress)
+    assert np.array_equal(outer.counts, tkv.subtract(counts1, counts2, 3).counts)
+    assert np.array_equal(inner[0].counts, tkv.subtract(other1, other2, inner_distance).counts)
