@@ -57,10 +57,10 @@ HeaderBlock HeaderFromBytes(py::handle object) {
 
 void Write(py::handle path, py::handle counts, py::handle header) {
   const std::string fileName = FileSystemPath(path);
-  const std::unique_ptr<CountPlane> plane = PlaneFromArray(counts, "counts");
+  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
   const HeaderBlock block = HeaderFromBytes(header);
   py::gil_scoped_release unlocked;
-  WriteTkvFile(fileName, block, *plane);
+  WriteTkvFile(fileName, block, plane);
 }
 
 }  // namespace

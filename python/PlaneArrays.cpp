@@ -1,5 +1,6 @@
 #include "PlaneArrays.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -45,9 +46,14 @@ void CopyArrayToPlane(py::handle object, const char* argument, CountPlane& plane
   }
 }
 
-std::unique_ptr<CountPlane> PlaneFromArray(py::handle array, const char* argument) {
-  auto plane = std::make_unique<CountPlane>();
-  CopyArrayToPlane(array, argument, *plane);
+CountPlane& ScratchPlane(int which) {
+  thread_local std::array<CountPlane, 2> planes;
+  return planes.at(which);
+}
+
+const CountPlane& ScratchCopy(py::handle array, const char* argument, int which) {
+  CountPlane& plane = ScratchPlane(which);
+  CopyArrayToPlane(array, argument, plane);
   return plane;
 }
 

@@ -21,8 +21,14 @@ namespace py = pybind11;
 // through its strides.
 void CopyArrayToPlane(py::handle array, const char* argument, CountPlane& plane);
 
-// The same into a fresh plane.
-std::unique_ptr<CountPlane> PlaneFromArray(py::handle array, const char* argument);
+// The calling thread's scratch planes (`which` 0 or 1) for copies of input
+// arrays that live only during one call and never across a call into Python.
+// A fresh 600 KB plane per call would go back to the system at every free and
+// be faulted in again, which costs more than the work done on it.
+CountPlane& ScratchPlane(int which);
+
+// Copies an array into a scratch plane (as CopyArrayToPlane) and gives it.
+const CountPlane& ScratchCopy(py::handle array, const char* argument, int which);
 
 // An array over the plane's own counts, without a copy: the array keeps the
 // plane alive.
