@@ -13,7 +13,8 @@ namespace py = pybind11;
 // file), strerror its message ("File not found") and filename the path.
 void RegisterIoError(py::module_& module);
 
-// A path argument (str, bytes or os.PathLike) as the bytes the system sees.
+// A path argument (str, bytes or os.PathLike) as the bytes the system sees;
+// ValueError for a name with a NUL in it, TypeError for anything else.
 std::string FileSystemPath(py::handle path);
 
 }  // namespace tkv::python

@@ -138,6 +138,17 @@ def test_bad_input_to_write_leaves_the_old_file(tmp_path, rng, counts, header):
     assert path.read_bytes() == before
 
 
+def test_path_with_a_nul_is_refused_not_cut_short(tmp_path, rng):
+    kept = tmp_path / "a"
+    tkv.write(kept, scattered(rng, 10))
+    before = kept.read_bytes()
+    with pytest.raises(ValueError):
+        tkv.write(str(kept) + "\0.tkv", scattered(rng, 20))
+    with pytest.raises(ValueError):
+        tkv.read(str(kept) + "\0.tkv")
+    assert kept.read_bytes() == before
+
+
 def test_header_as_str_is_refused(tmp_path):
     with pytest.raises(TypeError):
         tkv.write(tmp_path / "a.tkv", np.zeros(SHAPE, np.uint16), "x" * 256)
