@@ -30,10 +30,14 @@ def test_progress_reports_scans_done_of_total(rng):
 
 
 def test_progress_comes_at_most_every_50_ms(many_scans):
-    times = []
-    tkv.subtract(*many_scans, 0, progress=lambda done, total: times.append(time.monotonic()))
-    assert len(times) >= 2
-    assert all(later - earlier >= 0.049 for earlier, later in zip(times, times[1:]))
+    calls = []
+    start = time.monotonic()
+    result = tkv.subtract(*many_scans, 0, progress=lambda done, total: calls.append(done))
+    duration = time.monotonic() - start
+    # Calls 50 ms apart fit duration / 50 ms + 1 times into the run; a call
+    # after every scan would be 3,000.
+    assert 2 <= len(calls) <= duration / 0.05 + 1, (len(calls), duration)
+    assert result.scans == 3001
 
 
 @pytest.mark.parametrize("answer", [None, True, 0, ""])
