@@ -101,8 +101,8 @@ Subtraction Subtract(py::handle counts1, py::handle counts2, std::int64_t distan
         const py::object answer = progress(engine.ScanCount(), scansTotal);
         if (answer.ptr() == Py_False) break;
       } catch (py::error_already_set& error) {
-        // Raised again below, once the engine's planes are gone and the GIL
-        // is held for good.
+        // Raised again below, once the run has been wound up and the GIL is
+        // held for the rest of the call.
         error.restore();
         progressFailed = true;
         break;
