@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""Photon subtraction of many image pairs on a Dask cluster.
+
+    examples/dask_batch.py FOLDER1 FOLDER2 OUTFOLDER [--scheduler ADDRESS]
+                           [--distance N] [--workers N]
+
+Pairs the files of FOLDER1 and FOLDER2 by name and writes, for each pair,
+OUTFOLDER/NAME: the photon subtraction of FOLDER2/NAME from FOLDER1/NAME with
+the header of FOLDER1/NAME, exactly as `tkvtool diff` writes it. Standard
+output gets one line per pair done, "NAME scans=S unsubtracted=U nonzero=NZ
+total=T"; standard error a line per failing pair (and the progress, on a
+terminal). The other pairs go on; the exit code is 1 if any pair failed.
+
+Without --scheduler the pairs run on a local cluster of --workers workers (one
+per core by default). With --scheduler they run on that cluster, whose workers
+must import tkv and see the folders at the same paths (a shared filesystem):
+the workers read and write the files, only names and numbers travel.
+"""
+
+import argparse
+import logging
+import os
+import sys
+from pathlib import Path
+
+from distributed import Client, LocalCluster, as_completed
+
+import tkv
+
+
+def subtract_pair(path1: str, path2: str, output: str, distance: int) -> str:
+    """Runs on a worker: the difference of one pair, written as tkvtool would."""
+    image1 = tkv.read(path1)
+    image2 = tkv.read(path2, keep_header=False)
+    result = tkv.subtract(image1.counts, image2.counts, distance)
+    tkv.write(output, result.counts, image1.header)
+    nonzero, total = tkv.stats(result.counts)
+    return f"scans={result.scans} unsubtracted={result.unsubtracted} nonzero={nonzero} total={total}"
+
+
+def pair_by_name(folder1: Path, folder2: Path):
+    """The names in both folders, and the names found in only one of them."""
+    names1 = {p.name for p in folder1.iterdir() if p.is_file()}
+    names2 = {p.name for p in folder2.iterdir() if p.is_file()}
+    return sorted(names1 & names2), sorted(names1 ^ names2)
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[1])
+    parser.add_argument("folder1", type=Path, help="images 1 (their headers are kept)")
+    parser.add_argument("folder2", type=Path, help="images 2, paired with images 1 by name")
+    parser.add_argument("outfolder", type=Path, help="where the differences go")
+    parser.add_argument("--scheduler", help="address of a running Dask scheduler")
+    parser.add_argument("--distance", type=int, default=10, help="search distance, 0..200")
+    parser.add_argument("--workers", type=int, default=os.cpu_count() or 1,
+                        help="workers of the local cluster (default: one per core)")
+    args = parser.parse_args(argv)
+    try:
+        tkv.offsets(args.distance)  # the engine's own check of the distance
+    except ValueError as error:
+        parser.error(str(error))
+    if args.workers < 1:
+        parser.error("--workers: expected 1 or more")
+    for folder in (args.folder1, args.folder2):
+        if not folder.is_dir():
+            parser.error(f"{folder}: not a folder")
+    return args
+
+
+def start_client(args) -> Client:
+    if args.scheduler:
+        return Client(args.scheduler)
+    # Each failing pair is reported below; the worker's own log of it is noise.
+    logging.getLogger("distributed.worker").setLevel(logging.CRITICAL)
+    # tkv.subtract releases the GIL, so worker threads of this one process
+    # run side by side, with no process start-up and no network.
+    cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=False,
+                           dashboard_address=None)
+    return Client(cluster)
+
+
+def main(argv=None) -> int:
+    args = parse_arguments(argv)
+    names, unpaired = pair_by_name(args.folder1, args.folder2)
+    failed = len(unpaired)
+    for name in unpaired:
+        print(f"dask_batch: {name}: in only one of the two folders", file=sys.stderr)
+    args.outfolder.mkdir(parents=True, exist_ok=True)
+
+    client = start_client(args)
+    try:
+        futures = {
+            client.submit(subtract_pair, str(args.folder1 / name), str(args.folder2 / name),
+                          str(args.outfolder / name), args.distance, key=f"tkv-diff-{name}",
+                          pure=False): name
+            for name in names
+        }
+        show_progress = sys.stderr.isatty()
+        for done, future in enumerate(as_completed(futures), start=1):
+            name = futures[future]
+            try:
+                print(f"{name} {future.result()}", flush=True)
+            except Exception as error:  # each pair fails alone; the rest go on
+                failed += 1
+                print(f"dask_batch: {name}: {error}", file=sys.stderr)
+            if show_progress:
+                print(f"\r{done}/{len(names)} pairs", end="", file=sys.stderr, flush=True)
+        if show_progress:
+            print(file=sys.stderr)
+    finally:
+        cluster = client.cluster
+        client.close()
+        if cluster is not None and not args.scheduler:
+            cluster.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

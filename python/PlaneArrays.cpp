@@ -1,0 +1,67 @@
+#include "PlaneArrays.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace tkv::python {
+
+namespace {
+
+std::string ShapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t i = 0; i < array.ndim(); ++i)
+    text += (i ? ", " : "") + std::to_string(array.shape(i));
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+[[noreturn]] void ThrowExpectedPlane(const char* argument, const std::string& got) {
+  throw py::value_error(std::string(argument) +
+                        ": expected a numpy.ndarray of dtype uint16 and shape (480, 640), got " +
+                        got);
+}
+
+}  // namespace
+
+void CopyArrayToPlane(py::handle object, const char* argument, CountPlane& plane) {
+  if (!py::isinstance<py::array>(object))
+    ThrowExpectedPlane(argument, py::str(py::type::handle_of(object).attr("__name__")));
+  const auto array = py::reinterpret_borrow<py::array>(object);
+  // Only native uint16: a silent cast would wrap or drop counts, and a
+  // byte-swapped array would be read as other numbers.
+  const bool rightType = array.dtype().equal(py::dtype::of<std::uint16_t>());
+  const bool rightShape =
+      array.ndim() == 2 && array.shape(0) == PlaneHeight && array.shape(1) == PlaneWidth;
+  if (!rightType || !rightShape)
+    ThrowExpectedPlane(argument, "dtype " + std::string(py::str(array.dtype())) + " and shape " +
+                                     ShapeText(array));
+
+  std::uint16_t* counts = plane.MutableData();
+  if (array.flags() & py::array::c_style) {
+    std::memcpy(counts, array.data(), sizeof(std::uint16_t) * PlaneSize);
+  } else {
+    const auto view = py::reinterpret_borrow<py::array_t<std::uint16_t>>(array).unchecked<2>();
+    for (py::ssize_t y = 0; y < PlaneHeight; ++y)
+      for (py::ssize_t x = 0; x < PlaneWidth; ++x) *counts++ = view(y, x);
+  }
+}
+
+CountPlane& ScratchPlane(int which) {
+  thread_local std::array<CountPlane, 2> planes;
+  return planes.at(which);
+}
+
+const CountPlane& ScratchCopy(py::handle array, const char* argument, int which) {
+  CountPlane& plane = ScratchPlane(which);
+  CopyArrayToPlane(array, argument, plane);
+  return plane;
+}
+
+py::array_t<std::uint16_t> ArrayOwningPlane(std::unique_ptr<CountPlane> plane) {
+  std::uint16_t* counts = plane->MutableData();
+  py::capsule owner(plane.get(), [](void* p) { delete static_cast<CountPlane*>(p); });
+  plane.release();  // the capsule owns it now
+  return py::array_t<std::uint16_t>({PlaneHeight, PlaneWidth}, counts, owner);
+}
+
+}  // namespace tkv::python

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "CountPlane.h"
+
+namespace tkv::python {
+
+namespace py = pybind11;
+
+// A plane crosses into Python as a numpy array of dtype uint16 and shape
+// (480, 640): counts[y - 1, x - 1] is the count [x, y].
+
+// Copies an array into a plane. Anything but a uint16 array of shape
+// (480, 640) raises ValueError naming `argument` and what was expected, and
+// leaves the plane as it was; a non-contiguous array is accepted and read
+// through its strides.
+void CopyArrayToPlane(py::handle array, const char* argument, CountPlane& plane);
+
+// The calling thread's scratch planes (`which` 0 or 1) for copies of input
+// arrays that live only during one call and never across a call into Python.
+// A fresh 600 KB plane per call would go back to the system at every free and
+// be faulted in again, which costs more than the work done on it.
+CountPlane& ScratchPlane(int which);
+
+// Copies an array into a scratch plane (as CopyArrayToPlane) and gives it.
+const CountPlane& ScratchCopy(py::handle array, const char* argument, int which);
+
+// An array over the plane's own counts, without a copy: the array keeps the
+// plane alive.
+py::array_t<std::uint16_t> ArrayOwningPlane(std::unique_ptr<CountPlane> plane);
+
+}  // namespace tkv::python

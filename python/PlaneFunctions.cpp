@@ -1,0 +1,114 @@
+#include "PlaneFunctions.h"
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "OffsetTable.h"
+#include "PlaneArrays.h"
+#include "PlaneStats.h"
+#include "Rendering.h"
+#include "SearchDistance.h"
+#include "SumImages.h"
+
+namespace tkv::python {
+
+namespace {
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+py::array_t<std::uint16_t> Add(py::handle counts1, py::handle counts2) {
+  const CountPlane& image1 = ScratchCopy(counts1, "counts1", 0);
+  const CountPlane& image2 = ScratchCopy(counts2, "counts2", 1);
+  auto sum = std::make_unique<CountPlane>();
+  SumImages(image1, image2, *sum);
+  return ArrayOwningPlane(std::move(sum));
+}
+
+py::tuple Stats(py::handle counts) {
+  const PlaneStats stats = ComputePlaneStats(ScratchCopy(counts, "counts", 0));
+  // The total is a whole number below 2^53, so the integer is exact.
+  return py::make_tuple(stats.NonZeroCount, static_cast<std::int64_t>(stats.TotalPhotons));
+}
+
+ViewSettings CheckedSettings(int shifter, const std::string& background, const std::string& color) {
+  ViewSettings settings;
+  if (shifter < MinShifter || shifter > MaxShifter)
+    throw py::value_error("shifter: expected 1..16, got " + std::to_string(shifter));
+  settings.Shifter = shifter;
+  if (background == "white")
+    settings.Background = Background::White;
+  else if (background == "black")
+    settings.Background = Background::Black;
+  else
+    throw py::value_error("background: expected 'white' or 'black', got '" + background + "'");
+  if (color == "bw")
+    settings.ColorMode = ColorMode::BW;
+  else if (color == "blue")
+    settings.ColorMode = ColorMode::Blue;
+  else
+    throw py::value_error("color: expected 'bw' or 'blue', got '" + color + "'");
+  return settings;
+}
+
+py::array_t<std::uint8_t> Render(py::handle counts, int shifter, const std::string& background,
+                                 const std::string& color) {
+  const ViewSettings settings = CheckedSettings(shifter, background, color);
+  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  py::array_t<std::uint8_t> picture({PlaneHeight, PlaneWidth, 3});
+  std::uint8_t* top = picture.mutable_data();
+  RenderPlane(plane, settings, {top, PlaneWidth * 3});
+  // The engine's pixels are blue, green, red; numpy images are red, green, blue.
+  for (std::uint8_t* pixel = top; pixel != top + PlaneSize * 3; pixel += 3)
+    std::swap(pixel[0], pixel[2]);
+  return picture;
+}
+
+py::array_t<std::int32_t> Offsets(std::int64_t distance) {
+  const OffsetTable table = BuildOffsetTable(CheckedSearchDistance(distance));
+  py::array_t<std::int32_t> offsets({static_cast<py::ssize_t>(table.Count), py::ssize_t{2}});
+  auto out = offsets.mutable_unchecked<2>();
+  for (std::int32_t k = 0; k < table.Count; ++k) {
+    out(k, 0) = table.Dx[k];
+    out(k, 1) = table.Dy[k];
+  }
+  return offsets;
+}
+
+}  // namespace
+
+void DefinePlaneFunctions(py::module_& module) {
+  module.def("add", &Add, "counts1"_a, "counts2"_a,
+             R"(The pixel-wise sum of two uint16 (480, 640) arrays as a new array.
+
+A sum above 65,535 is stored as 65,535 (it saturates, never wraps), as
+`tkvtool sum` does. ValueError for another dtype or shape.)");
+
+  module.def("stats", &Stats, "counts"_a,
+             R"(The statistics of a uint16 (480, 640) array: (nonzero, total).
+
+nonzero is the number of pixels holding at least one photon, total the sum of
+all counts (an exact int). The same numbers as `tkvtool stats`.)");
+
+  module.def("render", &Render, "counts"_a, "shifter"_a = DefaultShifter, "background"_a = "white",
+             "color"_a = "bw",
+             R"(The picture of a uint16 (480, 640) array as the program's views show it.
+
+Returns a uint8 array of shape (480, 640, 3) in RGB order. Each count becomes
+an intensity: 255 from 2**shifter up, otherwise the count scaled by
+2**(8 - shifter). color 'bw' gives grey, 'blue' pure blue; every pixel of
+intensity 0 shows the background, 'white' or 'black'. ValueError for a shifter
+outside 1..16 or another background or color name.)");
+
+  module.def("offsets", &Offsets, "distance"_a,
+             R"(The search offsets of a distance (0..200) in the order tkv.subtract tries them.
+
+Returns an int32 array of shape (N, 2), one (dx, dy) per row, nearest first;
+N is 317 for distance 10 and 125,629 for 200. ValueError outside 0..200.)");
+}
+
+}  // namespace tkv::python

@@ -1,0 +1,16 @@
+// The compiled part of the Python package tkv; tkv/__init__.py re-exports it.
+
+#include <pybind11/pybind11.h>
+
+#include "Files.h"
+#include "IoErrors.h"
+#include "PlaneFunctions.h"
+#include "Subtraction.h"
+
+PYBIND11_MODULE(_tkv, module) {
+  module.doc() = "TKV photon-counting images: read, write, subtract, add, stats, render.";
+  tkv::python::RegisterIoError(module);
+  tkv::python::DefineFiles(module);
+  tkv::python::DefineSubtraction(module);
+  tkv::python::DefinePlaneFunctions(module);
+}

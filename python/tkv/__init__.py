@@ -1,0 +1,40 @@
+"""TKV photon-counting images in numpy, on the engine of TKVImageViewer.
+
+An image is 640 x 480 unsigned 16-bit photon counts, a numpy array of dtype
+uint16 and shape (480, 640) in which counts[y - 1, x - 1] is pixel [x, y].
+
+    img = tkv.read("a.tkv")                      # tkv.Image: counts, header, ...
+    result = tkv.subtract(img.counts, tkv.read("b.tkv").counts, distance=10)
+    tkv.write("a-b.tkv", result.counts, img.header)
+"""
+
+from ._tkv import (
+    Image,
+    IoError,
+    Subtraction,
+    add,
+    offsets,
+    read,
+    render,
+    stats,
+    subtract,
+    write,
+)
+
+__all__ = [
+    "Image",
+    "IoError",
+    "Subtraction",
+    "add",
+    "offsets",
+    "read",
+    "render",
+    "stats",
+    "subtract",
+    "write",
+]
+
+# Show the public names as tkv.X, not as the compiled module's.
+for _type in (Image, IoError, Subtraction):
+    _type.__module__ = __name__
+del _type

@@ -1,0 +1,203 @@
+"""tkv.read and tkv.write: layout, early ends, and file errors."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import tkv
+from conftest import SHAPE, scattered
+
+FILE_SIZE = 614_656
+
+
+def test_round_trip_keeps_counts_and_header(tmp_path, rng, header):
+    counts = scattered(rng, 5000)
+    counts[0, 0], counts[479, 639] = 65535, 258
+    path = tmp_path / "a.tkv"
+    tkv.write(path, counts, header)
+
+    data = path.read_bytes()
+    assert len(data) == FILE_SIZE
+    assert data[:256] == header
+    # Big-endian, row by row: the last pixel [640, 480] is the last two bytes.
+    assert data[256:258] == b"\xff\xff" and data[-2:] == b"\x01\x02"
+
+    image = tkv.read(path)
+    assert image.counts.dtype == np.uint16 and image.counts.shape == SHAPE
+    assert np.array_equal(image.counts, counts)
+    assert image.header == header
+    assert (image.ended_early, image.first_missing) == (False, None)
+
+
+def test_read_without_header_gives_zeros(tmp_path, rng, header):
+    path = tmp_path / "a.tkv"
+    tkv.write(path, scattered(rng, 100), header)
+    assert tkv.read(path, keep_header=False).header == bytes(256)
+
+
+def test_default_header_is_zero_and_paths_may_be_str_bytes_or_pathlike(tmp_path, rng):
+    counts = scattered(rng, 100)
+    for path in (str(tmp_path / "s.tkv"), os.fsencode(tmp_path / "b.tkv"), tmp_path / "p.tkv"):
+        tkv.write(path, counts)
+        image = tkv.read(path)
+        assert image.header == bytes(256) and np.array_equal(image.counts, counts)
+
+
+@pytest.mark.parametrize(
+    "size, keep_header, first_missing",
+    [
+        (256 + 2 * (640 * 2 + 5), True, (3, 6)),  # two rows and five counts
+        (256 + 2 * (640 * 2 + 5) + 1, True, (3, 6)),  # a trailing odd byte is not a count
+        (256, True, (1, 1)),  # a header alone
+        (100, False, (1, 1)),  # shorter than a header, header skipped
+        (FILE_SIZE - 2, False, (480, 640)),
+    ],
+)
+def test_short_file_reads_as_far_as_it_goes(tmp_path, rng, header, size, keep_header, first_missing):
+    counts = scattered(rng, 300_000)
+    full = tmp_path / "full.tkv"
+    tkv.write(full, counts, header)
+    short = tmp_path / "short.tkv"
+    short.write_bytes(full.read_bytes()[:size])
+
+    image = tkv.read(short, keep_header=keep_header)
+    assert (image.ended_early, image.first_missing) == (True, first_missing)
+    y, x = first_missing
+    read = (y - 1) * 640 + (x - 1)
+    assert np.array_equal(image.counts.ravel()[:read], counts.ravel()[:read])
+    assert not image.counts.ravel()[read:].any()
+
+
+def test_file_beyond_its_counts_is_read_in_full(tmp_path, rng, header):
+    counts = scattered(rng, 1000)
+    path = tmp_path / "long.tkv"
+    tkv.write(path, counts, header)
+    with open(path, "ab") as f:
+        f.write(b"trailing bytes")
+    image = tkv.read(path)
+    assert not image.ended_early and np.array_equal(image.counts, counts)
+
+
+@pytest.mark.parametrize(
+    "name, keep_header, code, message",
+    [
+        ("missing.tkv", True, 2, "File not found"),
+        ("no/such/folder.tkv", True, 3, "Invalid filename"),
+        (".", True, 5, "File access denied"),  # a folder
+        ("tiny.tkv", True, 100, "Read beyond end of file"),
+    ],
+)
+def test_read_errors_carry_code_and_message(tmp_path, name, keep_header, code, message):
+    (tmp_path / "tiny.tkv").write_bytes(b"\0" * 100)
+    path = tmp_path / name
+    with pytest.raises(OSError) as error:
+        tkv.read(path, keep_header=keep_header)
+    assert isinstance(error.value, tkv.IoError)
+    assert (error.value.errno, error.value.strerror) == (code, message)
+    assert error.value.filename == str(path)
+    assert message in str(error.value)
+
+
+@pytest.mark.parametrize(
+    "name, code, message",
+    [("no/such/folder.tkv", 3, "Invalid filename"), (".", 5, "File access denied")],
+)
+def test_write_errors_carry_code_and_message(tmp_path, rng, name, code, message):
+    with pytest.raises(OSError) as error:
+        tkv.write(tmp_path / name, scattered(rng, 10))
+    assert (error.value.errno, error.value.strerror) == (code, message)
+
+
+def test_write_to_full_disk_is_disk_full(rng):
+    with pytest.raises(OSError) as error:
+        tkv.write("/dev/full", scattered(rng, 10))
+    assert (error.value.errno, error.value.strerror) == (101, "Disk full")
+
+
+@pytest.mark.parametrize(
+    "counts, header",
+    [
+        (np.zeros(SHAPE, np.int32), bytes(256)),
+        (np.zeros((640, 480), np.uint16), bytes(256)),
+        (np.zeros(SHAPE, np.uint16), bytes(255)),
+        (np.zeros(SHAPE, np.uint16), bytes(257)),
+    ],
+)
+def test_bad_input_to_write_leaves_the_old_file(tmp_path, rng, counts, header):
+    path = tmp_path / "kept.tkv"
+    tkv.write(path, scattered(rng, 1000), b"\x11" * 256)
+    before = path.read_bytes()
+    with pytest.raises(ValueError):
+        tkv.write(path, counts, header)
+    assert path.read_bytes() == before
+
+
+def test_path_with_a_nul_is_refused_not_cut_short(tmp_path, rng):
+    kept = tmp_path / "a"
+    tkv.write(kept, scattered(rng, 10))
+    before = kept.read_bytes()
+    with pytest.raises(ValueError):
+        tkv.write(str(kept) + "\0.tkv", scattered(rng, 20))
+    with pytest.raises(ValueError):
+        tkv.read(str(kept) + "\0.tkv")
+    assert kept.read_bytes() == before
+
+
+def test_header_as_str_is_refused(tmp_path):
+    with pytest.raises(TypeError):
+        tkv.write(tmp_path / "a.tkv", np.zeros(SHAPE, np.uint16), "x" * 256)
+
+
+# Permission bits do not hold for root, so these run as the unprivileged user
+# nobody when the tests run as root.
+PERMISSION_SCRIPT = r"""
+import sys, numpy as np, tkv
+folder = sys.argv[1]
+for name, action in [
+    ("unreadable.tkv", lambda p: tkv.read(p)),
+    ("readonly.tkv", lambda p: tkv.write(p, np.ones((480, 640), np.uint16))),
+    ("locked/new.tkv", lambda p: tkv.write(p, np.ones((480, 640), np.uint16))),
+]:
+    try:
+        action(folder + "/" + name)
+        print(name, "no error")
+    except OSError as e:
+        print(name, e.errno, e.strerror)
+"""
+
+
+def test_permission_errors_are_access_denied_and_keep_the_file(rng):
+    folder = Path(tempfile.mkdtemp(prefix="tkv-permissions-"))
+    try:
+        folder.chmod(0o755)
+        kept = scattered(rng, 1000)
+        for name in ("unreadable.tkv", "readonly.tkv"):
+            tkv.write(folder / name, kept)
+        (folder / "unreadable.tkv").chmod(0o200)
+        (folder / "readonly.tkv").chmod(0o444)
+        (folder / "locked").mkdir(mode=0o555)
+        before = (folder / "readonly.tkv").read_bytes()
+
+        as_nobody = {"user": 65534, "group": 65534, "extra_groups": []} if os.getuid() == 0 else {}
+        done = subprocess.run(
+            [sys.executable, "-c", PERMISSION_SCRIPT, str(folder)],
+            capture_output=True, text=True, check=False, **as_nobody,
+        )
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.splitlines() == [
+            "unreadable.tkv 5 File access denied",
+            "readonly.tkv 5 File access denied",
+            "locked/new.tkv 5 File access denied",
+        ]
+        assert (folder / "readonly.tkv").read_bytes() == before
+        assert sorted(p.name for p in (folder / "locked").iterdir()) == []
+    finally:
+        for path in sorted(folder.rglob("*"), reverse=True):
+            path.chmod(0o700)
+        shutil.rmtree(folder)
