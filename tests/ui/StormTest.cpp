@@ -92,15 +92,15 @@ class StormTest : public FormTest {
     CountPlane one = tkv::testing::PoissonImage(0.2, random);
     for (int y = 200; y <= 280; ++y)
       for (int x = 280; x <= 360; ++x) one.Set(x, y, 1);  // photons near the deep pixel
-    good1_ = {WriteImage("one.tkv", one, 0x11),
-              WriteImage("two.tkv", tkv::testing::ScatteredPhotons(5000, random), 0x22)};
+    goodImages_ = {WriteImage("one.tkv", one, 0x11),
+                   WriteImage("two.tkv", tkv::testing::ScatteredPhotons(5000, random), 0x22)};
     CountPlane deep = tkv::testing::PoissonImage(0.05, random);
     deep.Set(320, 240, static_cast<std::uint16_t>(depth_));
     deep_ = WriteImage("deep.tkv", deep);
 
     // Bad files: one ending early (odd trailing byte included), one shorter
     // than a header, a folder, a missing one.
-    auto bytes = ReadBytes(good1_[0]);
+    auto bytes = ReadBytes(goodImages_[0]);
     bytes.resize(TkvHeaderSize + 2 * 1000 + 1);
     short_ = folder.File("short.tkv");
     tkv::testing::WriteBytes(short_, bytes);
@@ -126,8 +126,8 @@ class StormTest : public FormTest {
       bool fails1, fails2;  // as Image 1 (header kept) / as Image 2
     };
     const Choice choices[] = {
-        {good1_[0], false, false},
-        {good1_[1], false, false},
+        {goodImages_[0], false, false},
+        {goodImages_[1], false, false},
         {short_, false, false},
         {tiny_, true, false},
         {folder.File("folder.tkv"), true, true},
@@ -326,7 +326,7 @@ class StormTest : public FormTest {
   // it makes that many scans unless stopped. Calm runs see only commands that
   // leave Plane3 alone, so their result must balance exactly.
   void Run(bool calm) {
-    Open(1, good1_[Pick(2)]);
+    Open(1, goodImages_[Pick(2)]);
     Open(2, deep_);
     const char* const distances[] = {"10", "0", "1", "200", "abc", "-5"};
     form->Edit1->setText(
@@ -363,7 +363,7 @@ class StormTest : public FormTest {
   std::mt19937 random_;
   std::vector<Command> commands_;
   int depth_ = 0;
-  std::array<std::string, 2> good1_;
+  std::array<std::string, 2> goodImages_;
   std::string deep_, short_, tiny_;
   int run_ = 0;
   bool disturbed_ = false;
