@@ -24,4 +24,7 @@ LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTKV_SANITIZE=ON -DTKV_BUILD_BENCH=OFF
 
+# A short fuzzing round on the kept corpus (the suites above replay it).
+scripts/fuzz.sh 20
+
 echo "All tests passed."

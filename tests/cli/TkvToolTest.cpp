@@ -185,6 +185,11 @@ struct FailureCase {
   const char* errStart;
 };
 
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(TkvToolFailures, ExitWithACodeAndAMessage) {

@@ -14,6 +14,11 @@ struct IntensityCase {
   std::uint8_t intensity;
 };
 
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const IntensityCase& c, std::ostream* os) {
+  *os << "count " << c.count << ", shifter " << c.shifter << " -> " << int{c.intensity};
+}
+
 class IntensityTable : public ::testing::TestWithParam<IntensityCase> {};
 
 TEST_P(IntensityTable, ScalesByShifter) {

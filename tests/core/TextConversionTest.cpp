@@ -12,6 +12,11 @@ struct ParseCase {
   std::optional<std::int32_t> value;
 };
 
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
+
 class StrToIntTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrToIntTable, ParsesOrFails) {

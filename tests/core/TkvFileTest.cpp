@@ -55,6 +55,11 @@ struct SizeCase {
   int missingY, missingX;
 };
 
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReadBySize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ReadBySize, ReadsWhatTheFileHoldsAndZeroesTheRest) {
@@ -184,6 +189,10 @@ struct ReadErrorCase {
   int code;
   const char* message;
 };
+
+void PrintTo(const ReadErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadErrors : public ::testing::TestWithParam<ReadErrorCase> {};
 

@@ -85,6 +85,11 @@ struct StatsCase {
   const char* totalText;
 };
 
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const StatsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PlaneStatsTable : public ::testing::TestWithParam<StatsCase> {};
 
 TEST_P(PlaneStatsTable, ComputesAndFormats) {
