@@ -17,28 +17,32 @@ def wall_time(work) -> float:
 
 
 def test_two_threads_subtract_at_once(rng):
-    # About 0.2 to 0.5 s per subtraction: some 150 dense scans.
-    pairs = [(poisson(rng, 100.0), poisson(rng, 100.0)) for _ in range(2)]
+    # About 0.15 to 0.3 s per subtraction: long searches at distance 200.
+    pairs = [(poisson(rng, 0.3), poisson(rng, 8.0)) for _ in range(2)]
     results = [None, None]
 
-    def subtract(i):
-        results[i] = tkv.subtract(*pairs[i], distance=10)
+    def started(i):
+        def subtract():
+            results[i] = tkv.subtract(*pairs[i], distance=200)
 
+        thread = threading.Thread(target=subtract)
+        thread.start()
+        return thread
+
+    # Both ways run in fresh threads, so both pay for setting up a thread's
+    # engine; the only difference is whether the two runs overlap.
     def one_after_the_other():
-        subtract(0)
-        subtract(1)
+        started(0).join()
+        started(1).join()
 
     def side_by_side():
-        threads = [threading.Thread(target=subtract, args=(i,)) for i in range(2)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
+        for thread in [started(0), started(1)]:
             thread.join()
 
-    # The best of three tries of each, as the machine may be busy with other work.
-    sequential = min(wall_time(one_after_the_other) for _ in range(3))
+    # The best of five tries of each, as the machine may be busy with other work.
+    sequential = min(wall_time(one_after_the_other) for _ in range(5))
     expected = [r.counts.copy() for r in results]
-    parallel = min(wall_time(side_by_side) for _ in range(3))
+    parallel = min(wall_time(side_by_side) for _ in range(5))
 
     assert all(np.array_equal(r.counts, e) for r, e in zip(results, expected))
     # Holding the GIL would make the threads take turns: no faster at all.
