@@ -93,7 +93,8 @@ Location Resolve(const std::string& path) {
   Location at = OpenFolderOf(AT_FDCWD, path, path);
   for (int links = 0;; ++links) {
     char target[PATH_MAX];
-    const ssize_t n = ::readlinkat(at.folder.Get(), at.name.c_str(), target, sizeof target);
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return ::readlinkat(at.folder.Get(), at.name.c_str(), target, sizeof target); });
     if (n < 0) {
       if (errno == EINVAL || errno == ENOENT) return at;  // no link, or nothing there yet
       Fail(WriteStage::Create, errno, path);
@@ -152,7 +153,9 @@ class TemporaryFile {
   FileDescriptor& File() { return file_; }
   // Renames the file to `name` in its folder; gives 0 or the errno.
   int RenameTo(const std::string& name) {
-    if (::renameat(folderFd_, name_.c_str(), folderFd_, name.c_str()) != 0) return errno;
+    if (RetryOnInterrupt(
+            [&] { return ::renameat(folderFd_, name_.c_str(), folderFd_, name.c_str()); }) != 0)
+      return errno;
     renamed_ = true;
     return 0;
   }
@@ -165,8 +168,8 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-// Writes a complete new file and renames it over `at`, giving it the owner's
-// group and permissions of `existing` (or the umask's, for a new file).
+// Writes a complete new file and renames it over `at`, giving it the group
+// and permissions of `existing` (a new file keeps the umask's).
 // Returns false, having changed nothing, where that cannot be done: the folder
 // takes no new file, or the group cannot be kept.
 bool WriteByRenaming(const Location& at, const struct stat* existing,
@@ -192,7 +195,7 @@ bool WriteByRenaming(const Location& at, const struct stat* existing,
   return true;
 }
 
-// Overwrites the open regular file `fd` from its start.
+// Overwrites the open regular file from its start and cuts it to the size.
 void WriteInPlace(FileDescriptor& file, std::span<const std::uint8_t> bytes,
                   const std::string& path) {
   const int fd = file.Get();

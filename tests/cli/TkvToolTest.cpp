@@ -1,8 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "LiteralSubtraction.h"
 #include "PlaneStats.h"
@@ -240,6 +249,55 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingOutput", {"sum", "@one.tkv", "@two.tkv"}, 2, "tkvtool: "},
         FailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// tkvtool catches SIGINT and SIGTERM from its start (to remove the temporary
+// file of a save in progress) and still ends as the signal says. It is caught
+// while reading a pipe that a thread here trickles into.
+TEST(TkvToolInterrupt, CatchesInterruptsAndEndsAsTheSignalSays) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int idleReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::vector<std::uint8_t> header(100, 1);
+  ASSERT_EQ(::write(writer, header.data(), header.size()), 100);
+
+  std::atomic<bool> done = false;
+  std::thread trickle([&] {
+    for (int i = 0; i < 1000 && !done; ++i) {
+      if (::write(writer, header.data(), 2) != 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  const pid_t tool = ::fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    ::execl(TKVTOOL_PATH, "tkvtool", "stats", fifo.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Its caught signals, once it runs tkvtool: bit N-1 stands for signal N.
+  const unsigned long wanted = 1ul << (SIGINT - 1) | 1ul << (SIGTERM - 1);
+  bool caught = false;
+  for (int i = 0; i < 200 && !caught; ++i) {
+    std::ifstream status("/proc/" + std::to_string(tool) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0)
+        caught = (std::stoul(line.substr(7), nullptr, 16) & wanted) == wanted;
+    if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(tool, SIGTERM);
+  int status = 0;
+  ::waitpid(tool, &status, 0);
+  done = true;
+  trickle.join();
+  ::close(writer);
+  ::close(idleReader);
+  EXPECT_TRUE(caught);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
 
 }  // namespace
 }  // namespace tkv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "IoError.h"
@@ -48,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         // errno values that equal a named code: 100, 101, 5...
         ErrnoCase{ENETDOWN, "a", "I/O error 10100"}, ErrnoCase{ENETUNREACH, "a", "I/O error 10101"},
         ErrnoCase{ESPIPE, "a", "I/O error 10029"}, ErrnoCase{ENXIO, "a", "I/O error 10006"},
-        ErrnoCase{EPIPE, "a", "I/O error 10032"}));
+        ErrnoCase{EPIPE, "a", "I/O error 10032"}),
+    [](const auto& info) {
+      const bool missingFolder = info.param.error == ENOENT && info.param.path[1] == 'n';
+      return std::string(::strerrorname_np(info.param.error)) +
+             (missingFolder ? "InMissingFolder" : "");
+    });
 
 // No system error reads as a named run-time error unless it is that error,
 // and no two unnamed ones share a code.
