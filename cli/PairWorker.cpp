@@ -1,7 +1,6 @@
 #include "PairWorker.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "PlaneStats.h"
 #include "SumImages.h"
@@ -10,29 +9,12 @@
 
 namespace tkv::tool {
 
-namespace {
-
-// The TKV writer learns the process's umask by setting it to 0 and back. Two
-// workers doing that at once can leave it at 0 for good, and every later file
-// world-writable; so the workers write one at a time.
-std::mutex writeMutex;
-
-void WriteResult(const std::string& output, const HeaderBlock& header, const CountPlane& plane) {
-  std::lock_guard lock(writeMutex);
-  WriteTkvFile(output, header, plane);
-}
-
-}  // namespace
-
 std::string StatsLine(const PlaneStats& stats) {
   return "nonzero=" + IntToStr(stats.NonZeroCount) + " total=" + FloatToStr(stats.TotalPhotons);
 }
 
 TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice header,
                         const NoteFunction& note) {
-  // The reader leaves the counts after an early end as they were; a reused
-  // plane must not pass on the previous image's counts.
-  ClearPlane(plane);
   const TkvReadResult result = ReadTkvFile(file, plane, header);
   if (result.EndedEarly && note)
     note("tkvtool: " + file + ": file ends early at y=" + IntToStr(result.FirstMissingY) +
@@ -57,7 +39,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
 
   if (operation_ == PairOperation::Sum) {
     const PlaneStats stats = SumImages(ws.Plane1, ws.Plane2, ws.Plane3);
-    WriteResult(pair.Output, ws.Header, ws.Plane3);
+    WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
     return StatsLine(stats);
   }
 
@@ -72,7 +54,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
     done = subtraction.Scan(ws.Plane3, ws.Plane4);
     if (onScan) onScan(subtraction.ScanCount(), totalScans);
   }
-  WriteResult(pair.Output, ws.Header, ws.Plane3);
+  WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
   return "scans=" + IntToStr(subtraction.ScanCount()) +
          " unsubtracted=" + IntToStr(subtraction.UnsubtractedCount()) + ' ' +
          StatsLine(ComputePlaneStats(ws.Plane3));

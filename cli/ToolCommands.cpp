@@ -8,7 +8,7 @@
 
 #include "BmpEncoder.h"
 #include "OffsetTable.h"
-#include "OutputFile.h"
+#include "SafeWrite.h"
 #include "PairWorker.h"
 #include "Picture.h"
 #include "PlaneStats.h"
@@ -69,14 +69,14 @@ void Render(const std::string& file, const ViewSettings& settings, const std::st
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
   const Picture picture = RenderPicture(*plane, settings);
-  WriteOutputFile(output,
+  WriteFileContents(output,
                   HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
 }
 
 void Export(const std::string& file, const std::string& output, std::ostream& err) {
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
-  WriteOutputFile(
+  WriteFileContents(
       output, HasExtension(output, {".png"}) ? EncodeCountsPng(*plane) : EncodeCountsTiff(*plane));
 }
 

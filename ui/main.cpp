@@ -5,10 +5,13 @@
 #include <QLocale>
 
 #include "ImageViewer1.h"
+#include "TemporaryFiles.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
+  // An interrupted save leaves no temporary file behind.
+  tkv::RemoveTemporaryFilesOnInterrupt();
   QApplication application(argc, argv);
   tkv::ui::InstallQtTranslations(QLocale::system());
   QApplication::setFont(tkv::ui::FormFont());
