@@ -47,7 +47,12 @@ TForm1::TForm1(Dialogs& dialogs)
   AboutBox = std::make_unique<TAboutBox>();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The readout and the zoom watch the views and read the workspace; they go
+  // before the workspace and the views do.
+  delete readout_;
+  delete zoom_;
+}
 
 void TForm1::FormCreate() {
   for (TImage* image : {Image1, Image2, Image3}) {
