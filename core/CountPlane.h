@@ -18,6 +18,14 @@ inline constexpr int PlaneSize = PlaneWidth * PlaneHeight;
 class CountPlane {
  public:
   CountPlane() : counts_(PlaneSize, 0) {}
+  CountPlane(const CountPlane&) = default;
+  // An assignment changes the counts, so it counts as a change: a computation
+  // watching this plane must not take the copied revision for its own.
+  CountPlane& operator=(const CountPlane& other) {
+    counts_ = other.counts_;
+    ++revision_;
+    return *this;
+  }
 
   static constexpr int IndexOf(int x, int y) { return (y - 1) * PlaneWidth + (x - 1); }
 

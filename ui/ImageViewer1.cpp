@@ -52,6 +52,10 @@ TForm1::~TForm1() {
   // no handler may run on a window that is half destroyed.
   for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
   for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
+  // The readout and the zoom watch the views and read the workspace; they go
+  // before the workspace and the views do.
+  delete readout_;
+  delete zoom_;
 }
 
 void TForm1::FormCreate() {

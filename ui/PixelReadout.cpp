@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "ScrollBoxEx.h"
 #include "ViewBitmap.h"
@@ -23,8 +24,10 @@ PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace, con
   // A pixel smaller than the window's font: the longest line (every count
   // 65535) then fits the strip below Image 3.
   setStyleSheet(QStringLiteral("font-size: 11px;"));
-  for (const ViewBox& view : views_) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    const ViewBox& view = views_[i];
     QWidget* viewport = view.Box->viewport();
+    viewports_[i] = viewport;
     viewport->setMouseTracking(true);
     viewport->installEventFilter(this);
     // Mouse events over the picture go to the viewport, which knows the view.
@@ -76,10 +79,9 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
 }
 
 bool PixelReadout::eventFilter(QObject* watched, QEvent* event) {
-  ViewId view = 0;
-  for (ViewId each = 1; each <= ViewCount; ++each)
-    if (watched == views_[each - 1].Box->viewport()) view = each;
-  if (view == 0) return false;
+  const auto found = std::find(viewports_.begin(), viewports_.end(), watched);
+  if (found == viewports_.end()) return false;
+  const ViewId view = static_cast<ViewId>(found - viewports_.begin()) + 1;
   switch (event->type()) {
     case QEvent::MouseMove:
       hovered_ = view;

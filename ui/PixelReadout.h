@@ -40,6 +40,7 @@ class PixelReadout : public QLabel {
 
   const ImageWorkspace& workspace_;
   ViewBoxes views_;
+  std::array<const QObject*, ViewCount> viewports_{};  // watched for the mouse
   std::array<CachedStats, ViewCount> stats_;
   ViewId hovered_ = 0;  // 0: the mouse is over no view
   QPoint at_;           // in the hovered view's viewport

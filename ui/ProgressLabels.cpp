@@ -70,7 +70,7 @@ void ProgressLabels::SetPainting(bool on) {
     }
     label->setMinimumSize(0, 0);
     label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    label->adjustSize();
+    label->SetCaption(label->Caption());  // the text set silently, as a caption
     // A label that shrank silently leaves its former extent to its parent.
     if (QWidget* parent = label->parentWidget()) parent->update(label->geometry());
   }

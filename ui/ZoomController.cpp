@@ -38,6 +38,7 @@ ZoomController::ZoomController(const ViewBoxes& views, const bool& scrollSync, Q
     views_[i].Counts.assign(PlaneSize, 0);  // the start picture: an empty plane
     views[i].Box->installEventFilter(this);
     views[i].Box->viewport()->installEventFilter(this);
+    viewports_[i] = views[i].Box->viewport();
   }
 }
 
@@ -47,8 +48,8 @@ double ZoomController::Factor(ViewId view) const {
 
 ViewId ZoomController::ViewOf(const QObject* boxOrViewport) const {
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    const TScrollBoxEx* box = StateOf(view).Controls.Box;
-    if (boxOrViewport == box || boxOrViewport == box->viewport()) return view;
+    if (boxOrViewport == StateOf(view).Controls.Box || boxOrViewport == viewports_[view - 1])
+      return view;
   }
   return 0;
 }

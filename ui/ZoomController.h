@@ -76,6 +76,7 @@ class ZoomController : public QObject {
   const ViewState& StateOf(ViewId view) const { return views_[view - 1]; }
 
   std::array<ViewState, ViewCount> views_;
+  std::array<const QObject*, ViewCount> viewports_{};
   const bool& scrollSync_;
   int wheelTurn_ = 0;  // wheel angle not yet turned into a step
 };
