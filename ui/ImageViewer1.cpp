@@ -69,7 +69,7 @@ void TForm1::FormCreate() {
   Workspace.ScrollSync = true;
 }
 
-// Beside the specified controls, in the views and the free strip below
+// Beside the layout's controls, in the views and the free strip below
 // Image 3: zoom, the pixel readout, the progress bar of a difference, and
 // files dropped onto views 1 and 2.
 void TForm1::CreateViewTools() {

@@ -70,6 +70,8 @@ TEST_F(FormTest, ToolTipsGiveTheWholeNumber) {
   labels += form->AboutBox->findChildren<QLabel*>();
   for (QLabel* label : labels) {
     if (label == form->AboutBox->ProgramIcon) continue;  // a picture, no text
+    // The readout line follows the mouse and is sized to show its whole text.
+    if (label->objectName() == QStringLiteral("PixelReadout")) continue;
     EXPECT_EQ(ToolTipOf(*label), label->text().toStdString()) << label->objectName().toStdString();
   }
 }

@@ -1,6 +1,6 @@
 // The main window under a real window manager (openbox, started by
 // WindowManagerMain.cpp): its outer size, frame and caption included, is
-// the specified 900 x 697 at 121, 92, and its client area, smaller by the
+// the window's 900 x 697 at 121, 92, and its client area, smaller by the
 // frame, still holds every control of the layout whole. The layout table
 // itself is checked under the window manager by LayoutTest.cpp, built into
 // the same program.
@@ -16,10 +16,10 @@
 namespace tkv::ui::testing {
 namespace {
 
-TEST_F(FormTest, WindowManagerFramesTheSpecifiedOuterSize) {
+TEST_F(FormTest, WindowManagerFramesTheOuterSize) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->windowHandle()->frameMargins().isNull(); }))
       << "no window manager has framed the window";
-  QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
+  (void)QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
   EXPECT_EQ(form->frameGeometry(), QRect(121, 92, 900, 697));
   const QMargins frame = form->windowHandle()->frameMargins();
   EXPECT_GT(frame.top(), 0);  // a caption
