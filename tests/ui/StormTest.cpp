@@ -203,9 +203,19 @@ class StormTest : public FormTest {
          [this] { return ClickCommand(form->RadioButton15); }},
         {"sync off", Command::Always, false, 1,
          [this] { return ClickCommand(form->RadioButton16); }},
-        // The lead adds the zoom steps of every view here once the window has
-        // them: ZoomIn, ZoomOut, ZoomToFit and ZoomActualSize.
     };
+    using ZoomStep = void (TForm1::*)(ViewId);
+    const std::pair<const char*, ZoomStep> zooms[] = {{"zoom in", &TForm1::ZoomIn},
+                                                      {"zoom out", &TForm1::ZoomOut},
+                                                      {"zoom to fit", &TForm1::ZoomToFit},
+                                                      {"zoom 1:1", &TForm1::ZoomActualSize}};
+    for (const auto& [name, step] : zooms)
+      for (ViewId view = 1; view <= ViewCount; ++view)
+        commands.push_back({name, Command::Always, false, 1, [this, step, view] {
+                              (form.get()->*step)(view);
+                              EXPECT_GT(form->ZoomFactor(view), 0.0);
+                              return false;
+                            }});
     QRadioButton* const settings[] = {
         form->RadioButton1, form->RadioButton2,  form->RadioButton3,  form->RadioButton4,
         form->RadioButton5, form->RadioButton6,  form->RadioButton7,  form->RadioButton8,
