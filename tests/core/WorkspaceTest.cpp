@@ -68,6 +68,19 @@ TEST(CountPlane, EveryMutableAccessChangesTheRevision) {
   EXPECT_EQ(plane.Revision(), before);
 }
 
+// A plane assigned from another with the same revision number must still
+// read as changed, or a computation watching it would miss the new counts.
+TEST(CountPlane, AssignmentChangesTheRevision) {
+  CountPlane watched, other;
+  watched.Set(1, 1, 1);
+  other.Set(2, 2, 5);
+  ASSERT_EQ(watched.Revision(), other.Revision());
+  const auto before = watched.Revision();
+  watched = other;
+  EXPECT_EQ(watched.At(2, 2), 5);
+  EXPECT_NE(watched.Revision(), before);
+}
+
 TEST(CountPlane, ClearPlaneZeroesEveryCount) {
   CountPlane plane;
   for (int i = 0; i < PlaneSize; ++i) plane.MutableData()[i] = 65535;
