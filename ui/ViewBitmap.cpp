@@ -27,6 +27,11 @@ QString WriteErrorMessage() {
 
 TBitmap::TBitmap(int width, int height) : image_(width, height, QImage::Format_BGR888) {
   image_.fill(Qt::white);
+  // A saved BMP records 96 dpi whatever the screen, so that the same picture
+  // gives the same file here and from tkvtool.
+  constexpr int dotsPerMeterAt96Dpi = 3780;
+  image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
+  image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
 }
 
 PictureRows TBitmap::Rows() {

@@ -1,4 +1,4 @@
-// Makes the README's screenshot: the main window with two generated images
+// Makes the README's screenshot: the main window with the two sample images
 // opened through its "FileOpen" buttons (the file dialogs answered by a
 // script), view settings chosen, a difference computed, the views zoomed and
 // the mouse over a pixel of view 3. Writes the
@@ -11,9 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <random>
 
 #include "ScrollBoxEx.h"
 #include "StdControls.h"
@@ -22,28 +21,11 @@
 
 namespace {
 
-using tkv::CountPlane;
-
-// Photons of a few bright spots over a faint background.
-CountPlane Spots(std::mt19937_64& random, double background, double brightness) {
-  CountPlane plane;
-  std::poisson_distribution<int> noise(background);
-  struct Spot {
-    double x, y, radius;
-  };
-  const Spot spots[] = {{90, 80, 22},   {200, 140, 35}, {290, 70, 15},
-                        {130, 220, 18}, {300, 210, 26}, {450, 300, 30}};
-  for (int y = 1; y <= tkv::PlaneHeight; ++y)
-    for (int x = 1; x <= tkv::PlaneWidth; ++x) {
-      double mean = 0;
-      for (const Spot& s : spots) {
-        const double d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
-        mean += brightness * std::exp(-d2 / (2 * s.radius * s.radius));
-      }
-      const int count = noise(random) + std::poisson_distribution<int>(mean + 1e-9)(random);
-      plane.Set(x, y, static_cast<std::uint16_t>(std::min(count, 65535)));
-    }
-  return plane;
+// The pixel of the plane with the largest count, 0-based.
+QPoint Brightest(const tkv::CountPlane& plane) {
+  const std::uint16_t* counts = plane.Data();
+  const int index = static_cast<int>(std::max_element(counts, counts + tkv::PlaneSize) - counts);
+  return {index % tkv::PlaneWidth, index / tkv::PlaneWidth};
 }
 
 }  // namespace
@@ -51,23 +33,18 @@ CountPlane Spots(std::mt19937_64& random, double background, double brightness) 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setFont(tkv::ui::FormFont());
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png IMAGE1.tkv IMAGE2.tkv\n", argv[0]);
     return 2;
   }
-  tkv::testing::TempFolder folder;
-  std::mt19937_64 random(2003);
-  tkv::HeaderBlock header{};
-  const std::string one = folder.File("sample1.tkv"), two = folder.File("sample2.tkv");
-  tkv::WriteTkvFile(one, header, Spots(random, 0.3, 6.0));
-  tkv::WriteTkvFile(two, header, Spots(random, 0.3, 2.0));
+  const QString one = QString::fromLocal8Bit(argv[2]), two = QString::fromLocal8Bit(argv[3]);
 
   tkv::ui::testing::FakeDialogs dialogs;
   tkv::ui::TForm1 form(dialogs);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-  dialogs.OpenAnswers = {QString::fromStdString(one), QString::fromStdString(two)};
+  dialogs.OpenAnswers = {one, two};
   form.Button1->click();
   form.Button2->click();
   // Bright spots on black: shifter 3 in every view (picked as a user would).
@@ -88,8 +65,9 @@ int main(int argc, char** argv) {
   form.RadioButton16->click();  // zoom view 3 alone
   form.ZoomActualSize(3);
   for (int i = 0; i < 2; ++i) form.ZoomIn(3);
-  form.ScrollBoxEx3->SetHorzPosition(3 * 200 - 180);
-  form.ScrollBoxEx3->SetVertPosition(3 * 140 - 130);
+  const QPoint spot = Brightest(form.Workspace.Plane1);
+  form.ScrollBoxEx3->SetHorzPosition(3 * spot.x() - 180);
+  form.ScrollBoxEx3->SetVertPosition(3 * spot.y() - 130);
   form.RadioButton15->click();
   QWidget* viewport = form.ScrollBoxEx3->viewport();
   const QPoint at(180, 130);
