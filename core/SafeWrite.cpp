@@ -61,6 +61,27 @@ class QuietWriteSignals {
   sigset_t quiet_, saved_, pendingBefore_;
 };
 
+// Holds SIGINT and SIGTERM back while a temporary file is made and
+// registered: an interrupt between the two would leave the file behind. A
+// signal that came meanwhile is delivered when the guard ends, and then finds
+// the file registered.
+class HoldInterrupts {
+ public:
+  HoldInterrupts() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &saved_);
+  }
+  ~HoldInterrupts() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  HoldInterrupts(const HoldInterrupts&) = delete;
+  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 // A file named by a folder open as a descriptor and a name within it. Saves
 // work relative to the folder, so that no path they make grows past PATH_MAX.
 struct Location {
@@ -126,6 +147,7 @@ class TemporaryFile {
  public:
   // Gives no file, with `error` set, when the folder takes no new file.
   static std::optional<TemporaryFile> Create(int folderFd, int& error) {
+    HoldInterrupts hold;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = RandomName();
       const int fd = RetryOnInterrupt([&] {
