@@ -20,6 +20,8 @@ using testing::ReadBytes;
 using testing::RunShell;
 using testing::RunTool;
 using testing::TempFolder;
+using testing::ExpectToolFails;
+using testing::ToolFailureCase;
 using testing::ToolRun;
 
 constexpr int Pairs = 4;
@@ -132,53 +134,37 @@ TEST_F(Batch, TwoFoldersArePairedByName) {
   EXPECT_EQ(run.out, expected);
 }
 
-struct UsageCase {
-  const char* name;
-  std::vector<std::string> args;  // "@" starts a name in the test's folder
-  int exitCode;
-  const char* errStart;
-};
-
-class BatchUsage : public Batch, public ::testing::WithParamInterface<UsageCase> {};
+class BatchUsage : public Batch, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(BatchUsage, ExitWithACodeAndAMessage) {
   testing::WriteBytes(folder.File("bad.list"),
                       {'a', ' ', 'b', ' ', 'c', '\n', 'a', ' ', 'b', '\n'});
-  std::vector<std::string> args;
-  for (const std::string& arg : GetParam().args)
-    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
-  const ToolRun run = RunTool(folder, args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  std::string errStart = GetParam().errStart;
-  if (auto at = errStart.find('@'); at != std::string::npos)
-    errStart.replace(at, 1, folder.Path().string() + "/");
-  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
-  EXPECT_EQ(run.out, "");
+  ExpectToolFails(folder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchUsage,
     ::testing::Values(
-        UsageCase{"ListLineWithTwoNames",
-                  {"diff", "--pairs", "@bad.list"},
-                  1,
-                  "tkvtool: @bad.list:2: expected three names: IMAGE1 IMAGE2 OUTPUT\n"},
-        UsageCase{
+        ToolFailureCase{"ListLineWithTwoNames",
+                        {"diff", "--pairs", "@bad.list"},
+                        1,
+                        "tkvtool: @bad.list:2: expected three names: IMAGE1 IMAGE2 OUTPUT\n"},
+        ToolFailureCase{
             "MissingList", {"sum", "--pairs", "@none"}, 1, "tkvtool: @none: File not found\n"},
-        UsageCase{"ListAndImages", {"diff", "--pairs", "@bad.list", "@in1"}, 2, "tkvtool: "},
-        UsageCase{"FolderAndFile",
-                  {"diff", "@in1", "@in2/p1.tkv", "--output", "@o"},
-                  2,
-                  "tkvtool: diff: IMAGE1 and IMAGE2 must both be files or both folders\n"},
-        UsageCase{"OutputIsAnInputFolder",
-                  {"sum", "@in1", "@in2", "--output", "@in2"},
-                  2,
-                  "tkvtool: sum: the output folder must not be an input folder\n"},
-        UsageCase{"NoJobs",
-                  {"diff", "--pairs", "@bad.list", "--jobs", "0"},
-                  2,
-                  "tkvtool: --jobs: '0' is out of range"},
-        UsageCase{
+        ToolFailureCase{"ListAndImages", {"diff", "--pairs", "@bad.list", "@in1"}, 2, "tkvtool: "},
+        ToolFailureCase{"FolderAndFile",
+                        {"diff", "@in1", "@in2/p1.tkv", "--output", "@o"},
+                        2,
+                        "tkvtool: diff: IMAGE1 and IMAGE2 must both be files or both folders\n"},
+        ToolFailureCase{"OutputIsAnInputFolder",
+                        {"sum", "@in1", "@in2", "--output", "@in2"},
+                        2,
+                        "tkvtool: sum: the output folder must not be an input folder\n"},
+        ToolFailureCase{"NoJobs",
+                        {"diff", "--pairs", "@bad.list", "--jobs", "0"},
+                        2,
+                        "tkvtool: --jobs: '0' is out of range"},
+        ToolFailureCase{
             "NoImages", {"sum", "--output", "@o.tkv"}, 2, "tkvtool: sum: give IMAGE1 and IMAGE2"}),
     [](const auto& info) { return std::string(info.param.name); });
 

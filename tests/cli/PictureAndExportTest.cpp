@@ -22,6 +22,8 @@ using testing::ReadBytes;
 using testing::RunShell;
 using testing::RunTool;
 using testing::TempFolder;
+using testing::ExpectToolFails;
+using testing::ToolFailureCase;
 using testing::ToolRun;
 
 class ToolOutputs : public ::testing::Test {
@@ -218,14 +220,7 @@ TEST_F(ToolOutputs, AFolderThatTakesNoFilesIsAccessDenied) {
   }
 }
 
-struct BadCase {
-  const char* name;
-  std::vector<std::string> args;  // "@" starts a name in the test's folder
-  int exitCode;
-  const char* errStart;
-};
-
-class BadOutputs : public ToolOutputs, public ::testing::WithParamInterface<BadCase> {
+class BadOutputs : public ToolOutputs, public ::testing::WithParamInterface<ToolFailureCase> {
  protected:
   void SetUp() override {
     ToolOutputs::SetUp();
@@ -235,69 +230,61 @@ class BadOutputs : public ToolOutputs, public ::testing::WithParamInterface<BadC
 };
 
 TEST_P(BadOutputs, ExitWithACodeAndAMessage) {
-  std::vector<std::string> args;
-  for (const std::string& arg : GetParam().args)
-    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
-  const ToolRun run = RunTool(folder, args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  std::string errStart = GetParam().errStart;
-  if (auto at = errStart.find('@'); at != std::string::npos)
-    errStart.replace(at, 1, folder.Path().string() + "/");
-  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
-  EXPECT_EQ(run.out, "");
+  ExpectToolFails(folder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadOutputs,
-    ::testing::Values(BadCase{"RenderUnknownExtension",
-                              {"render", "@image.tkv", "--output", "@x.jpg"},
-                              2,
-                              "tkvtool: --output: '@x.jpg' must end in .bmp or .png"},
-                      BadCase{"RenderShifterZero",
-                              {"render", "@image.tkv", "--output", "@x.bmp", "--shifter", "0"},
-                              2,
-                              "tkvtool: --shifter: '0' is out of range 1..16"},
-                      BadCase{"RenderBadColour",
-                              {"render", "@image.tkv", "--output", "@x.bmp", "--color", "red"},
-                              2,
-                              "tkvtool: --color: "},
-                      BadCase{"RenderMissingInput",
-                              {"render", "@none.tkv", "--output", "@x.bmp"},
-                              1,
-                              "tkvtool: @none.tkv: File not found\n"},
-                      BadCase{"RenderMissingFolder",
-                              {"render", "@image.tkv", "--output", "@no/x.png"},
-                              1,
-                              "tkvtool: @no/x.png: Invalid filename\n"},
-                      BadCase{"RenderDiskFull",
-                              {"render", "@image.tkv", "--output", "@full.bmp"},
-                              1,
-                              "tkvtool: @full.bmp: Disk full\n"},
-                      BadCase{"ExportUnknownExtension",
-                              {"export", "@image.tkv", "--output", "@x.bmp"},
-                              2,
-                              "tkvtool: --output: '@x.bmp' must end in .png, .tif or .tiff"},
-                      BadCase{"ExportToAFolder",
-                              {"export", "@image.tkv", "--output", "@folder.tif"},
-                              1,
-                              "tkvtool: @folder.tif: File access denied\n"},
-                      BadCase{"InfoShorterThanTheHeader",
-                              {"info", "/dev/null"},
-                              1,
-                              "tkvtool: /dev/null: Read beyond end of file\n"},
-                      BadCase{"SynthUnknownKind",
-                              {"synth", "--kind", "bright", "--seed", "1", "--output", "@s.tkv"},
-                              2,
-                              "tkvtool: --kind: "},
-                      BadCase{"SynthNegativeMean",
-                              {"synth", "--kind", "dense", "--seed", "1", "--mean", "-1",
-                               "--output", "@s.tkv"},
-                              2,
-                              "tkvtool: "},
-                      BadCase{"SynthWordSeed",
-                              {"synth", "--kind", "dense", "--seed", "one", "--output", "@s.tkv"},
-                              2,
-                              "tkvtool: --seed: 'one' is not a whole number"}),
+    ::testing::Values(
+        ToolFailureCase{"RenderUnknownExtension",
+                        {"render", "@image.tkv", "--output", "@x.jpg"},
+                        2,
+                        "tkvtool: --output: '@x.jpg' must end in .bmp or .png"},
+        ToolFailureCase{"RenderShifterZero",
+                        {"render", "@image.tkv", "--output", "@x.bmp", "--shifter", "0"},
+                        2,
+                        "tkvtool: --shifter: '0' is out of range 1..16"},
+        ToolFailureCase{"RenderBadColour",
+                        {"render", "@image.tkv", "--output", "@x.bmp", "--color", "red"},
+                        2,
+                        "tkvtool: --color: "},
+        ToolFailureCase{"RenderMissingInput",
+                        {"render", "@none.tkv", "--output", "@x.bmp"},
+                        1,
+                        "tkvtool: @none.tkv: File not found\n"},
+        ToolFailureCase{"RenderMissingFolder",
+                        {"render", "@image.tkv", "--output", "@no/x.png"},
+                        1,
+                        "tkvtool: @no/x.png: Invalid filename\n"},
+        ToolFailureCase{"RenderDiskFull",
+                        {"render", "@image.tkv", "--output", "@full.bmp"},
+                        1,
+                        "tkvtool: @full.bmp: Disk full\n"},
+        ToolFailureCase{"ExportUnknownExtension",
+                        {"export", "@image.tkv", "--output", "@x.bmp"},
+                        2,
+                        "tkvtool: --output: '@x.bmp' must end in .png, .tif or .tiff"},
+        ToolFailureCase{"ExportToAFolder",
+                        {"export", "@image.tkv", "--output", "@folder.tif"},
+                        1,
+                        "tkvtool: @folder.tif: File access denied\n"},
+        ToolFailureCase{"InfoShorterThanTheHeader",
+                        {"info", "/dev/null"},
+                        1,
+                        "tkvtool: /dev/null: Read beyond end of file\n"},
+        ToolFailureCase{"SynthUnknownKind",
+                        {"synth", "--kind", "bright", "--seed", "1", "--output", "@s.tkv"},
+                        2,
+                        "tkvtool: --kind: "},
+        ToolFailureCase{
+            "SynthNegativeMean",
+            {"synth", "--kind", "dense", "--seed", "1", "--mean", "-1", "--output", "@s.tkv"},
+            2,
+            "tkvtool: "},
+        ToolFailureCase{"SynthWordSeed",
+                        {"synth", "--kind", "dense", "--seed", "one", "--output", "@s.tkv"},
+                        2,
+                        "tkvtool: --seed: 'one' is not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

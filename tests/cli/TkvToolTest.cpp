@@ -27,6 +27,8 @@ using testing::ReadBytes;
 using testing::TempFolder;
 
 using testing::RunTool;
+using testing::ExpectToolFails;
+using testing::ToolFailureCase;
 using testing::ToolRun;
 
 std::string StatsLine(const CountPlane& plane) {
@@ -187,67 +189,46 @@ TEST_F(TkvTool, HelpGoesToStandardOutput) {
   EXPECT_EQ(testing::RunShell(folder, "TKVTOOL --help >/dev/full").exitCode, 1);
 }
 
-struct FailureCase {
-  const char* name;
-  std::vector<std::string> args;  // "@" starts a name in the test's folder
-  int exitCode;
-  const char* errStart;
-};
-
-// GoogleTest would otherwise print the struct's bytes, padding included.
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<FailureCase> {};
+class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(TkvToolFailures, ExitWithACodeAndAMessage) {
-  std::vector<std::string> args;
-  for (const std::string& arg : GetParam().args)
-    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
-  const ToolRun run = RunTool(folder, args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  std::string errStart = GetParam().errStart;
-  if (auto at = errStart.find('@'); at != std::string::npos)
-    errStart.replace(at, 1, folder.Path().string() + "/");
-  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
-  EXPECT_TRUE(run.out.empty());
+  ExpectToolFails(folder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TkvToolFailures,
     ::testing::Values(
-        FailureCase{
+        ToolFailureCase{
             "MissingInput", {"stats", "@none.tkv"}, 1, "tkvtool: @none.tkv: File not found\n"},
-        FailureCase{"Folder", {"stats", "@"}, 1, "tkvtool: @: File access denied\n"},
-        FailureCase{"DiskFull",
-                    {"sum", "@one.tkv", "@two.tkv", "--output", "/dev/full"},
-                    1,
-                    "tkvtool: /dev/full: Disk full\n"},
-        FailureCase{"MissingOutputFolder",
-                    {"diff", "@one.tkv", "@two.tkv", "--output", "@no/out.tkv"},
-                    1,
-                    "tkvtool: @no/out.tkv: Invalid filename\n"},
-        FailureCase{"NoCommand", {}, 2, "tkvtool: "},
-        FailureCase{"UnknownCommand", {"frobnicate"}, 2, "tkvtool: "},
-        FailureCase{"DistanceTooLarge",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
-                    2,
-                    "tkvtool: "},
-        FailureCase{"DistanceNegative",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "-1", "--output", "@o.tkv"},
-                    2,
-                    "tkvtool: "},
-        FailureCase{"DistanceFraction",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "2.5", "--output", "@o.tkv"},
-                    2,
-                    "tkvtool: "},
-        FailureCase{"DistanceWord",
-                    {"diff", "@one.tkv", "@two.tkv", "--distance", "ten", "--output", "@o.tkv"},
-                    2,
-                    "tkvtool: "},
-        FailureCase{"MissingOutput", {"sum", "@one.tkv", "@two.tkv"}, 2, "tkvtool: "},
-        FailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: "}),
+        ToolFailureCase{"Folder", {"stats", "@"}, 1, "tkvtool: @: File access denied\n"},
+        ToolFailureCase{"DiskFull",
+                        {"sum", "@one.tkv", "@two.tkv", "--output", "/dev/full"},
+                        1,
+                        "tkvtool: /dev/full: Disk full\n"},
+        ToolFailureCase{"MissingOutputFolder",
+                        {"diff", "@one.tkv", "@two.tkv", "--output", "@no/out.tkv"},
+                        1,
+                        "tkvtool: @no/out.tkv: Invalid filename\n"},
+        ToolFailureCase{"NoCommand", {}, 2, "tkvtool: "},
+        ToolFailureCase{"UnknownCommand", {"frobnicate"}, 2, "tkvtool: "},
+        ToolFailureCase{"DistanceTooLarge",
+                        {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
+                        2,
+                        "tkvtool: "},
+        ToolFailureCase{"DistanceNegative",
+                        {"diff", "@one.tkv", "@two.tkv", "--distance", "-1", "--output", "@o.tkv"},
+                        2,
+                        "tkvtool: "},
+        ToolFailureCase{"DistanceFraction",
+                        {"diff", "@one.tkv", "@two.tkv", "--distance", "2.5", "--output", "@o.tkv"},
+                        2,
+                        "tkvtool: "},
+        ToolFailureCase{"DistanceWord",
+                        {"diff", "@one.tkv", "@two.tkv", "--distance", "ten", "--output", "@o.tkv"},
+                        2,
+                        "tkvtool: "},
+        ToolFailureCase{"MissingOutput", {"sum", "@one.tkv", "@two.tkv"}, 2, "tkvtool: "},
+        ToolFailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // tkvtool catches SIGINT and SIGTERM from its start (to remove the temporary

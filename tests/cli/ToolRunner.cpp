@@ -1,5 +1,6 @@
 #include "ToolRunner.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -31,6 +32,23 @@ ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args) 
   std::string command = "TKVTOOL";
   for (const std::string& arg : args) command += " " + Quoted(arg);
   return RunShell(folder, command);
+}
+
+void PrintTo(const ToolFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void ExpectToolFails(const TempFolder& folder, const ToolFailureCase& c) {
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args)
+    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
+  const ToolRun run = RunTool(folder, args);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  std::string errStart = c.errStart;
+  if (auto at = errStart.find('@'); at != std::string::npos)
+    errStart.replace(at, 1, folder.Path().string() + "/");
+  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace tkv::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,20 @@ ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args);
 ToolRun RunShell(const TempFolder& folder, std::string commandLine);
 
 std::string TextOf(const std::string& path);
+
+// A command line that must fail, for the tables of failure cases.
+struct ToolFailureCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" starts a name in the test's folder
+  int exitCode;
+  const char* errStart;  // how standard error begins; "@" is the test's folder
+};
+
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const ToolFailureCase& c, std::ostream* os);
+
+// Runs the case in `folder` and checks its exit code, the start of its
+// message and that it printed no result.
+void ExpectToolFails(const TempFolder& folder, const ToolFailureCase& c);
 
 }  // namespace tkv::testing
