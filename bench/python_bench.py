@@ -13,7 +13,8 @@ times from tkvbench run just before, and their ratio. The CPU times are the
 ones to compare on a busy machine.
 
 batch: pairs per second of examples/dask_batch.py on a local cluster against
-a loop of `tkvtool diff` calls, one per pair, on the same generated pairs.
+a loop of `tkvtool diff` calls, one per pair, and one `tkvtool diff` batch
+over the two folders, on the same generated pairs.
 """
 
 import argparse
@@ -113,8 +114,9 @@ def bench_subtract(args):
 def bench_batch(args):
     rng = np.random.default_rng(7)
     with tempfile.TemporaryDirectory() as folder:
-        one, two, out_dask, out_tool = (Path(folder) / n for n in ("one", "two", "dask", "tool"))
-        for f in (one, two, out_tool):
+        one, two, out_dask, out_tool, out_batch = (
+            Path(folder) / n for n in ("one", "two", "dask", "tool", "batch"))
+        for f in (one, two, out_tool, out_batch):
             f.mkdir()
         for i in range(args.pairs):
             tkv.write(one / f"{i:04}.tkv", poisson(rng, 0.01), bytes(256))
@@ -129,14 +131,23 @@ def bench_batch(args):
         tool = time.perf_counter() - start
 
         start = time.perf_counter()
+        subprocess.run([args.tkvtool, "diff", one, two, "--distance", str(args.distance),
+                        "--output", out_batch, "--jobs", str(args.workers)],
+                       check=True, stdout=subprocess.DEVNULL)
+        batch = time.perf_counter() - start
+
+        start = time.perf_counter()
         subprocess.run([sys.executable, ROOT / "examples" / "dask_batch.py", one, two, out_dask,
                         "--distance", str(args.distance), "--workers", str(args.workers)],
                        check=True, stdout=subprocess.DEVNULL)
         dask = time.perf_counter() - start
 
-        same = all((out_dask / p.name).read_bytes() == p.read_bytes() for p in out_tool.iterdir())
+        same = all((out_dask / p.name).read_bytes() == p.read_bytes() ==
+                   (out_batch / p.name).read_bytes() for p in out_tool.iterdir())
     print(f"{args.pairs} pairs (sparse background - Poisson mean 2), distance {args.distance}")
     print(f"tkvtool diff, one call per pair: {tool:7.2f} s  {args.pairs / tool:7.1f} pairs/s")
+    print(f"tkvtool diff, one batch of {args.workers} jobs: {batch:7.2f} s  "
+          f"{args.pairs / batch:7.1f} pairs/s")
     print(f"dask_batch.py, {args.workers} local workers: {dask:7.2f} s  "
           f"{args.pairs / dask:7.1f} pairs/s (cluster start-up included)")
     print("outputs identical" if same else "OUTPUTS DIFFER")
