@@ -30,11 +30,13 @@ std::string StatsLine(const PlaneStats& stats) {
 
 TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice header,
                         const NoteFunction& note) {
+  const TkvReadResult result = ReadTkvFile(file, plane, header);
+  if (!result.EndedEarly) return result;
   // The reader leaves the counts after an early end as they were; a reused
   // plane must not pass on the previous image's counts.
-  ClearPlane(plane);
-  const TkvReadResult result = ReadTkvFile(file, plane, header);
-  if (result.EndedEarly && note)
+  const int firstMissing = CountPlane::IndexOf(result.FirstMissingX, result.FirstMissingY);
+  std::fill(plane.MutableData() + firstMissing, plane.MutableData() + PlaneSize, 0);
+  if (note)
     note("tkvtool: " + file + ": file ends early at y=" + IntToStr(result.FirstMissingY) +
          " x=" + IntToStr(result.FirstMissingX) + "; the missing counts are 0");
   return result;
