@@ -17,7 +17,6 @@ trap 'rm -rf "$work"' EXIT
 "$tool" synth --kind background --mean 0.05 --seed 11 --output "$work/one.tkv" >/dev/null
 "$tool" synth --kind background --mean 0.05 --seed 12 --output "$work/two.tkv" >/dev/null
 printf '\013\270' | dd of="$work/two.tkv" bs=1 seek=306814 conv=notrunc status=none
-mkdir "$work/out"
 list() {  # N: a list of N pairs, each written to its own file
   i=0
   while [ "$i" -lt "$1" ]; do
@@ -28,12 +27,15 @@ list() {  # N: a list of N pairs, each written to its own file
 list 50
 list 200
 
-# Best of three by wall time: seconds, peak memory (kB) and CPU seconds (user,
+# Best of five by wall time: seconds, peak memory (kB) and CPU seconds (user,
 # system) of one batch. On a busy machine the wall time of several jobs says
 # little; the CPU time per pair shows whether the jobs cost more work.
 run() {  # PAIRS JOBS
   best=""
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
+    # Fresh outputs, and the previous run's written pages on disk, so that no
+    # run pays for the writeback of another.
+    rm -rf "$work/out" && mkdir "$work/out" && sync
     /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$tool" diff --pairs "$work/list$1" --jobs "$2" >/dev/null
     line=$(cat "$work/time")
     best=$(printf '%s\n%s\n' "$best" "$line" | awk 'NF' | sort -n | head -1)

@@ -52,8 +52,8 @@ class PairWorker {
 // The statistics part of a result line: "nonzero=NZ total=T".
 std::string StatsLine(const PlaneStats& stats);
 
-// Reads a TKV file into a plane made all zero first, so that counts missing
-// from a file that ends early are 0; tells `note` where such a file ends.
+// Reads a TKV file into a plane (counts missing from a file that ends early
+// are 0, as the reader leaves them) and tells `note` where such a file ends.
 TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice header,
                         const NoteFunction& note);
 
