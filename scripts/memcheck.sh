@@ -43,7 +43,7 @@ failed=""
 while read -r program; do
   echo "== $program"
   # shellcheck disable=SC2086
-  if ! xvfb-run -a -s "-screen 0 1280x1024x24" \
+  if ! xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
       valgrind --tool=memcheck --error-exitcode=1 --track-origins=yes \
       --leak-check=full --errors-for-leak-kinds=definite \
       --suppressions=tests/valgrind.supp --gen-suppressions=all \

@@ -13,7 +13,9 @@ run_suite() {
   shift
   cmake -S . -B "$build" "$@"
   cmake --build "$build" -j "$jobs"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # -noreset: the server would otherwise reset whenever its last client
+  # leaves, and a test starting at that moment could not connect.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
