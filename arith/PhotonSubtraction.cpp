@@ -229,4 +229,8 @@ void PhotonSubtraction::RemoveFromPyramid(std::int32_t index) {
     --pyramid_[level - LeafLevel][(y >> level) * BlocksAcross(level) + (x >> level)];
 }
 
+std::int32_t ScansOfRun(const CountPlane& image2) {
+  return std::int32_t{*std::max_element(image2.Data(), image2.Data() + PlaneSize)} + 1;
+}
+
 }  // namespace tkv

@@ -78,4 +78,9 @@ class PhotonSubtraction {
   std::int64_t unsubtracted_ = 0;
 };
 
+// The scans a run makes that starts from `image2`: one per photon of its
+// fullest pixel, since every scan takes one photon from each pixel that still
+// has one, plus the scan that finds nothing left.
+std::int32_t ScansOfRun(const CountPlane& image2);
+
 }  // namespace tkv

@@ -1,7 +1,5 @@
 #include "PairWorker.h"
 
-#include <algorithm>
-
 #include "PlaneStats.h"
 #include "SumImages.h"
 #include "TextConversion.h"
@@ -43,10 +41,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
     return StatsLine(stats);
   }
 
-  // A run makes one scan per photon of Image 2's fullest pixel, plus the one
-  // that finds nothing left.
-  const std::int32_t totalScans =
-      *std::max_element(ws.Plane2.Data(), ws.Plane2.Data() + PlaneSize) + 1;
+  const std::int32_t totalScans = ScansOfRun(ws.Plane2);
   PhotonSubtraction& subtraction = *subtraction_;
   subtraction.Start(ws.Plane1, ws.Plane2, ws.Plane3, ws.Plane4);
   bool done = false;

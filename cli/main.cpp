@@ -16,12 +16,19 @@
 #include "ProgressBar.h"
 #include "TemporaryFiles.h"
 #include "ToolCommands.h"
+#include "ViewSettings.h"
 
 namespace {
 
 constexpr int Success = 0;
 constexpr int Failure = 1;
 constexpr int UsageError = 2;
+
+// The words of a list of setting names, as CLI11 takes them.
+template <std::size_t N>
+std::vector<std::string> Words(const std::array<std::string_view, N>& names) {
+  return {names.begin(), names.end()};
+}
 
 // The result lines are what a script reads: losing them (a full disk, a closed
 // stream, a reader that went away) is a failure, never a silent success.
@@ -106,10 +113,10 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->transform(WholeNumber(tkv::MinShifter, tkv::MaxShifter));
   render->add_option("--background", background, "colour of empty pixels")
-      ->check(CLI::IsMember({"white", "black"}))
+      ->check(CLI::IsMember(Words(tkv::BackgroundNames)))
       ->capture_default_str();
   render->add_option("--color", colour, "grey levels or shades of blue")
-      ->check(CLI::IsMember({"bw", "blue"}))
+      ->check(CLI::IsMember(Words(tkv::ColorModeNames)))
       ->capture_default_str();
 
   CLI::App* exportCommand =
@@ -176,8 +183,8 @@ int main(int argc, char** argv) {
     if (*stats) tkv::tool::Stats(file, std::cout, std::cerr);
     if (*table) tkv::tool::Table(distance, std::cout);
     if (*render) {
-      view.Background = background == "black" ? tkv::Background::Black : tkv::Background::White;
-      view.ColorMode = colour == "blue" ? tkv::ColorMode::Blue : tkv::ColorMode::BW;
+      view.Background = *tkv::BackgroundNamed(background);  // checked as the option was read
+      view.ColorMode = *tkv::ColorModeNamed(colour);
       tkv::tool::Render(file, view, output, std::cerr);
     }
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);

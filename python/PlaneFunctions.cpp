@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,18 +41,13 @@ ViewSettings CheckedSettings(int shifter, const std::string& background, const s
   if (shifter < MinShifter || shifter > MaxShifter)
     throw py::value_error("shifter: expected 1..16, got " + std::to_string(shifter));
   settings.Shifter = shifter;
-  if (background == "white")
-    settings.Background = Background::White;
-  else if (background == "black")
-    settings.Background = Background::Black;
-  else
+  const std::optional<Background> backgroundCode = BackgroundNamed(background);
+  if (!backgroundCode)
     throw py::value_error("background: expected 'white' or 'black', got '" + background + "'");
-  if (color == "bw")
-    settings.ColorMode = ColorMode::BW;
-  else if (color == "blue")
-    settings.ColorMode = ColorMode::Blue;
-  else
-    throw py::value_error("color: expected 'bw' or 'blue', got '" + color + "'");
+  settings.Background = *backgroundCode;
+  const std::optional<ColorMode> colorCode = ColorModeNamed(color);
+  if (!colorCode) throw py::value_error("color: expected 'bw' or 'blue', got '" + color + "'");
+  settings.ColorMode = *colorCode;
   return settings;
 }
 

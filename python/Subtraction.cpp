@@ -2,7 +2,6 @@
 
 #include <pybind11/numpy.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -81,9 +80,7 @@ Subtraction Subtract(py::handle counts1, py::handle counts2, std::int64_t distan
   {
     py::gil_scoped_release unlocked;
     // Only progress needs the number of scans a full run makes.
-    const std::uint16_t* counts2Data = run->image2.Data();
-    const int scansTotal =
-        progress.is_none() ? 0 : *std::max_element(counts2Data, counts2Data + PlaneSize) + 1;
+    const int scansTotal = progress.is_none() ? 0 : ScansOfRun(run->image2);
     PhotonSubtraction& engine = run->engine;
     CountPlane& work = run->work;
     engine.Start(run->image1, run->image2, *result, work);

@@ -19,10 +19,6 @@ DifferenceProgress::DifferenceProgress(QWidget* parent) : QProgressBar(parent) {
   hide();
 }
 
-std::int32_t DifferenceProgress::ScansOfRun(const CountPlane& workPlane) {
-  return std::int32_t{*std::max_element(workPlane.Data(), workPlane.Data() + PlaneSize)} + 1;
-}
-
 void DifferenceProgress::Begin(std::int32_t scans) {
   setMaximum(std::max(scans, 1));
   setValue(0);

@@ -4,8 +4,6 @@
 #include <QProgressBar>
 #include <cstdint>
 
-#include "CountPlane.h"
-
 namespace tkv::ui {
 
 // The progress bar of a running difference. The number of scans is known when
@@ -16,10 +14,6 @@ namespace tkv::ui {
 class DifferenceProgress : public QProgressBar {
  public:
   explicit DifferenceProgress(QWidget* parent);
-
-  // The scans a run takes that starts with `workPlane`, the photons of Image 2
-  // still to handle.
-  static std::int32_t ScansOfRun(const CountPlane& workPlane);
 
   // Shows the bar for a run of `scans` scans.
   void Begin(std::int32_t scans);

@@ -252,7 +252,7 @@ void TForm1::Button4Click() {
   PhotonSubtraction engine(SearchDistanceFromEdit1());
   engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
   Workspace.AbortRequested = false;
-  DifferenceProgress::Run bar(*progressBar_, DifferenceProgress::ScansOfRun(Workspace.Plane4));
+  DifferenceProgress::Run bar(*progressBar_, ScansOfRun(Workspace.Plane4));
   ProgressLabels labels(*Label4, *Label5);
   for (;;) {
     const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);

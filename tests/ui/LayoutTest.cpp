@@ -167,7 +167,7 @@ TEST_F(FormTest, EveryControlHasItsPlaceCaptionAndStartState) {
 
 TEST_F(FormTest, WindowStartsAtItsPlaceWithItsCaptionAndEmptyViews) {
   // A window manager frames the window after it has appeared.
-  QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
+  (void)QTest::qWaitFor([&] { return form->frameGeometry() == QRect(121, 92, 900, 697); });
   EXPECT_EQ(form->frameGeometry(), QRect(121, 92, 900, 697));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("TKVImageViewer ver. 0.3"));
   EXPECT_FALSE(form->windowIcon().isNull());
