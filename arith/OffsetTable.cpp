@@ -1,4 +1,4 @@
-#include "OffsetTable.h"
+#include "arith/OffsetTable.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "PhotonSubtraction.h"
+#include "arith/PhotonSubtraction.h"
 
 #include <algorithm>
 #include <cstdlib>

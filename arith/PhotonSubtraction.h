@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CountPlane.h"
-#include "OffsetTable.h"
+#include "arith/OffsetTable.h"
+#include "core/CountPlane.h"
 
 namespace tkv {
 

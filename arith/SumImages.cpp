@@ -1,4 +1,4 @@
-#include "SumImages.h"
+#include "arith/SumImages.h"
 
 #include <algorithm>
 

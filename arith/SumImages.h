@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CountPlane.h"
-#include "PlaneStats.h"
+#include "core/CountPlane.h"
+#include "core/PlaneStats.h"
 
 namespace tkv {
 

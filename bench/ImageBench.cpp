@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "RandomImages.h"
-#include "Rendering.h"
-#include "SumImages.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
+#include "arith/SumImages.h"
+#include "core/Rendering.h"
+#include "core/TkvFile.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/TestFiles.h"
 
 namespace tkv {
 namespace {

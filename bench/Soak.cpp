@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "PhotonSubtraction.h"
-#include "PlaneStats.h"
-#include "RandomImages.h"
-#include "SumImages.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
+#include "arith/PhotonSubtraction.h"
+#include "arith/SumImages.h"
+#include "core/PlaneStats.h"
+#include "core/TkvFile.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-#include "AllocationCounter.h"
-#include "LiteralSubtraction.h"
-#include "PhotonSubtraction.h"
-#include "RandomImages.h"
+#include "arith/PhotonSubtraction.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LiteralSubtraction.h"
+#include "tests/support/RandomImages.h"
 
 namespace tkv {
 namespace {

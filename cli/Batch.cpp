@@ -1,4 +1,4 @@
-#include "Batch.h"
+#include "cli/Batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "IoError.h"
-#include "ProgressBar.h"
-#include "TextConversion.h"
+#include "cli/ProgressBar.h"
+#include "core/IoError.h"
+#include "core/TextConversion.h"
 
 namespace tkv::tool {
 

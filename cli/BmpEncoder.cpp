@@ -1,4 +1,4 @@
-#include "BmpEncoder.h"
+#include "cli/BmpEncoder.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "NumberOption.h"
+#include "cli/NumberOption.h"
 
-#include "TextConversion.h"
+#include "core/TextConversion.h"
 
 namespace tkv::tool {
 

@@ -1,11 +1,11 @@
-#include "PairOptions.h"
+#include "cli/PairOptions.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
-#include "Batch.h"
-#include "NumberOption.h"
+#include "cli/Batch.h"
+#include "cli/NumberOption.h"
 
 namespace tkv::tool {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PairWorker.h"
+#include "cli/PairWorker.h"
 
 namespace tkv::tool {
 

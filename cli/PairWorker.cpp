@@ -1,9 +1,9 @@
-#include "PairWorker.h"
+#include "cli/PairWorker.h"
 
-#include "PlaneStats.h"
-#include "SumImages.h"
-#include "TextConversion.h"
-#include "TkvFile.h"
+#include "arith/SumImages.h"
+#include "core/PlaneStats.h"
+#include "core/TextConversion.h"
+#include "core/TkvFile.h"
 
 namespace tkv::tool {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ImageWorkspace.h"
-#include "PhotonSubtraction.h"
+#include "arith/PhotonSubtraction.h"
+#include "core/ImageWorkspace.h"
 
 namespace tkv::tool {
 

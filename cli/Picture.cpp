@@ -1,6 +1,6 @@
-#include "Picture.h"
+#include "cli/Picture.h"
 
-#include "Rendering.h"
+#include "core/Rendering.h"
 
 namespace tkv::tool {
 

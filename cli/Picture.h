@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CountPlane.h"
-#include "ViewSettings.h"
+#include "core/CountPlane.h"
+#include "core/ViewSettings.h"
 
 namespace tkv::tool {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CountPlane.h"
-#include "Picture.h"
+#include "cli/Picture.h"
+#include "core/CountPlane.h"
 
 namespace tkv::tool {
 

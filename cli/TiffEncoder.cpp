@@ -1,4 +1,4 @@
-#include "TiffEncoder.h"
+#include "cli/TiffEncoder.h"
 
 #include <tiffio.h>
 

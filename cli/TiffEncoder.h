@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 namespace tkv::tool {
 

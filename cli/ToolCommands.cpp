@@ -1,4 +1,4 @@
-#include "ToolCommands.h"
+#include "cli/ToolCommands.h"
 
 #include <sys/stat.h>
 
@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "BmpEncoder.h"
-#include "OffsetTable.h"
-#include "SafeWrite.h"
-#include "PairWorker.h"
-#include "Picture.h"
-#include "PlaneStats.h"
-#include "PngEncoder.h"
-#include "ProgressBar.h"
-#include "TextConversion.h"
-#include "TiffEncoder.h"
-#include "TkvFile.h"
+#include "arith/OffsetTable.h"
+#include "cli/BmpEncoder.h"
+#include "cli/PairWorker.h"
+#include "cli/Picture.h"
+#include "cli/PngEncoder.h"
+#include "cli/ProgressBar.h"
+#include "cli/TiffEncoder.h"
+#include "core/PlaneStats.h"
+#include "core/SafeWrite.h"
+#include "core/TextConversion.h"
+#include "core/TkvFile.h"
 
 namespace tkv::tool {
 
@@ -69,8 +69,8 @@ void Render(const std::string& file, const ViewSettings& settings, const std::st
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
   const Picture picture = RenderPicture(*plane, settings);
-  WriteFileContents(output,
-                  HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
+  WriteFileContents(
+      output, HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
 }
 
 void Export(const std::string& file, const std::string& output, std::ostream& err) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "SyntheticImage.h"
-#include "ViewSettings.h"
+#include "core/SyntheticImage.h"
+#include "core/ViewSettings.h"
 
 namespace tkv::tool {
 

@@ -8,15 +8,15 @@
 #include <limits>
 #include <map>
 
-#include "Batch.h"
-#include "ImageWorkspace.h"
-#include "IoError.h"
-#include "NumberOption.h"
-#include "PairOptions.h"
-#include "ProgressBar.h"
-#include "TemporaryFiles.h"
-#include "ToolCommands.h"
-#include "ViewSettings.h"
+#include "cli/Batch.h"
+#include "cli/NumberOption.h"
+#include "cli/PairOptions.h"
+#include "cli/ProgressBar.h"
+#include "cli/ToolCommands.h"
+#include "core/ImageWorkspace.h"
+#include "core/IoError.h"
+#include "core/TemporaryFiles.h"
+#include "core/ViewSettings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 #include <algorithm>
 

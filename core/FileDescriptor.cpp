@@ -1,4 +1,4 @@
-#include "FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ImageWorkspace.h"
+#include "core/ImageWorkspace.h"
 
 #include <stdexcept>
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "CountPlane.h"
-#include "TkvFile.h"
-#include "ViewSettings.h"
+#include "core/CountPlane.h"
+#include "core/TkvFile.h"
+#include "core/ViewSettings.h"
 
 namespace tkv {
 

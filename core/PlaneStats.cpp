@@ -1,8 +1,8 @@
-#include "PlaneStats.h"
+#include "core/PlaneStats.h"
 
 #include <algorithm>
 
-#include "TextConversion.h"
+#include "core/TextConversion.h"
 
 namespace tkv {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 namespace tkv {
 

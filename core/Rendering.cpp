@@ -1,4 +1,4 @@
-#include "Rendering.h"
+#include "core/Rendering.h"
 
 #include <array>
 #include <memory>

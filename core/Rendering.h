@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CountPlane.h"
-#include "ViewSettings.h"
+#include "core/CountPlane.h"
+#include "core/ViewSettings.h"
 
 namespace tkv {
 

@@ -1,4 +1,4 @@
-#include "SafeWrite.h"
+#include "core/SafeWrite.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,8 +13,8 @@
 #include <ctime>
 #include <optional>
 
-#include "FileDescriptor.h"
-#include "TemporaryFiles.h"
+#include "core/FileDescriptor.h"
+#include "core/TemporaryFiles.h"
 
 namespace tkv {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "IoError.h"
+#include "core/IoError.h"
 
 namespace tkv {
 

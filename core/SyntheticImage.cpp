@@ -1,4 +1,4 @@
-#include "SyntheticImage.h"
+#include "core/SyntheticImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 namespace tkv {
 

@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "core/TemporaryFiles.h"
 
 #include <fcntl.h>
 #include <sched.h>

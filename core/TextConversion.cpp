@@ -1,4 +1,4 @@
-#include "TextConversion.h"
+#include "core/TextConversion.h"
 
 #include <cstdio>
 #include <limits>

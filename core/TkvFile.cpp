@@ -1,4 +1,4 @@
-#include "TkvFile.h"
+#include "core/TkvFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "FileDescriptor.h"
-#include "IoError.h"
-#include "SafeWrite.h"
+#include "core/FileDescriptor.h"
+#include "core/IoError.h"
+#include "core/SafeWrite.h"
 
 namespace tkv {
 

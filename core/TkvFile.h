@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CountPlane.h"
-#include "PlaneStats.h"
+#include "core/CountPlane.h"
+#include "core/PlaneStats.h"
 
 namespace tkv {
 

@@ -1,4 +1,4 @@
-#include "ZoomSampling.h"
+#include "core/ZoomSampling.h"
 
 #include <algorithm>
 #include <cstddef>

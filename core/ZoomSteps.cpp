@@ -1,4 +1,4 @@
-#include "ZoomSteps.h"
+#include "core/ZoomSteps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "CountPlane.h"
-#include "FuzzSupport.h"
-#include "LiteralSubtraction.h"
-#include "PhotonSubtraction.h"
+#include "arith/PhotonSubtraction.h"
+#include "core/CountPlane.h"
+#include "fuzz/FuzzSupport.h"
+#include "tests/support/LiteralSubtraction.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzSupport.h"
-#include "TextConversion.h"
+#include "core/TextConversion.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "IoError.h"
-#include "TkvFile.h"
+#include "core/IoError.h"
+#include "core/TkvFile.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "python/Files.h"
 
 #include <pybind11/numpy.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "IoErrors.h"
-#include "PlaneArrays.h"
-#include "TkvFile.h"
+#include "core/TkvFile.h"
+#include "python/IoErrors.h"
+#include "python/PlaneArrays.h"
 
 namespace tkv::python {
 

@@ -1,6 +1,6 @@
-#include "IoErrors.h"
+#include "python/IoErrors.h"
 
-#include "IoError.h"
+#include "core/IoError.h"
 
 namespace tkv::python {
 

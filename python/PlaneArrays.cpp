@@ -1,4 +1,4 @@
-#include "PlaneArrays.h"
+#include "python/PlaneArrays.h"
 
 #include <array>
 #include <cstring>

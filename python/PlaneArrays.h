@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 namespace tkv::python {
 

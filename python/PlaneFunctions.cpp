@@ -1,4 +1,4 @@
-#include "PlaneFunctions.h"
+#include "python/PlaneFunctions.h"
 
 #include <pybind11/numpy.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "OffsetTable.h"
-#include "PlaneArrays.h"
-#include "PlaneStats.h"
-#include "Rendering.h"
-#include "SearchDistance.h"
-#include "SumImages.h"
+#include "arith/OffsetTable.h"
+#include "arith/SumImages.h"
+#include "core/PlaneStats.h"
+#include "core/Rendering.h"
+#include "python/PlaneArrays.h"
+#include "python/SearchDistance.h"
 
 namespace tkv::python {
 

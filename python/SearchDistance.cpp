@@ -1,10 +1,10 @@
-#include "SearchDistance.h"
+#include "python/SearchDistance.h"
 
 #include <pybind11/pybind11.h>
 
 #include <string>
 
-#include "ImageWorkspace.h"
+#include "core/ImageWorkspace.h"
 
 namespace tkv::python {
 

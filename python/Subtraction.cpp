@@ -1,4 +1,4 @@
-#include "Subtraction.h"
+#include "python/Subtraction.h"
 
 #include <pybind11/numpy.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "PhotonSubtraction.h"
-#include "PlaneArrays.h"
-#include "SearchDistance.h"
+#include "arith/PhotonSubtraction.h"
+#include "python/PlaneArrays.h"
+#include "python/SearchDistance.h"
 
 namespace tkv::python {
 

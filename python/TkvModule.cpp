@@ -2,10 +2,10 @@
 
 #include <pybind11/pybind11.h>
 
-#include "Files.h"
-#include "IoErrors.h"
-#include "PlaneFunctions.h"
-#include "Subtraction.h"
+#include "python/Files.h"
+#include "python/IoErrors.h"
+#include "python/PlaneFunctions.h"
+#include "python/Subtraction.h"
 
 PYBIND11_MODULE(_tkv, module) {
   module.doc() = "TKV photon-counting images: read, write, subtract, add, stats, render.";

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <memory>
 
-#include "Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace tkv::ui {
 

@@ -1,4 +1,4 @@
-#include "DifferenceProgress.h"
+#include "ui/DifferenceProgress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "FileDialogs.h"
+#include "ui/FileDialogs.h"
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace tkv::ui {
 

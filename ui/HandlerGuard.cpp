@@ -1,9 +1,9 @@
-#include "HandlerGuard.h"
+#include "ui/HandlerGuard.h"
 
 #include <QString>
 
-#include "Dialogs.h"
-#include "Toolkit.h"
+#include "ui/Dialogs.h"
+#include "ui/Toolkit.h"
 
 namespace tkv::ui {
 

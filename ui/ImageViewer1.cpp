@@ -1,4 +1,4 @@
-#include "ImageViewer1.h"
+#include "ui/ImageViewer1.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -7,21 +7,21 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "DifferenceProgress.h"
-#include "FileDrop.h"
-#include "PhotonSubtraction.h"
-#include "PixelReadout.h"
-#include "ProgressLabels.h"
-#include "Rendering.h"
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "SumImages.h"
-#include "TextConversion.h"
-#include "TkvFile.h"
-#include "Toolkit.h"
-#include "Unit1.h"
-#include "ViewBitmap.h"
-#include "ZoomController.h"
+#include "arith/PhotonSubtraction.h"
+#include "arith/SumImages.h"
+#include "core/Rendering.h"
+#include "core/TextConversion.h"
+#include "core/TkvFile.h"
+#include "ui/DifferenceProgress.h"
+#include "ui/FileDrop.h"
+#include "ui/PixelReadout.h"
+#include "ui/ProgressLabels.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
+#include "ui/Unit1.h"
+#include "ui/ViewBitmap.h"
+#include "ui/ZoomController.h"
 
 namespace tkv::ui {
 

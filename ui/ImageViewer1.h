@@ -4,11 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "Dialogs.h"
-#include "FileDialogs.h"
-#include "HandlerGuard.h"
-#include "ImageWorkspace.h"
-#include "PlaneStats.h"
+#include "core/ImageWorkspace.h"
+#include "core/PlaneStats.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/HandlerGuard.h"
 
 class QAction;
 class QGroupBox;

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ImageViewer1.h"
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "Toolkit.h"
-#include "Unit1.h"
-#include "ViewBitmap.h"
+#include "ui/ImageViewer1.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
+#include "ui/Unit1.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui {
 

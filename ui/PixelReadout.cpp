@@ -1,12 +1,12 @@
-#include "PixelReadout.h"
+#include "ui/PixelReadout.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
-#include "ScrollBoxEx.h"
-#include "ViewBitmap.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui {
 

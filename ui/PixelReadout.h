@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "ImageWorkspace.h"
-#include "PlaneStats.h"
-#include "ViewBox.h"
+#include "core/ImageWorkspace.h"
+#include "core/PlaneStats.h"
+#include "ui/ViewBox.h"
 
 namespace tkv::ui {
 

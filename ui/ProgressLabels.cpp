@@ -1,9 +1,9 @@
-#include "ProgressLabels.h"
+#include "ui/ProgressLabels.h"
 
 #include <QEvent>
 
-#include "StdControls.h"
-#include "TextConversion.h"
+#include "core/TextConversion.h"
+#include "ui/StdControls.h"
 
 namespace tkv::ui {
 

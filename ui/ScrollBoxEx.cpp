@@ -1,4 +1,4 @@
-#include "ScrollBoxEx.h"
+#include "ui/ScrollBoxEx.h"
 
 #include <QScrollBar>
 

@@ -1,4 +1,4 @@
-#include "StdControls.h"
+#include "ui/StdControls.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "Toolkit.h"
+#include "ui/Toolkit.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "StdControls.h"
-#include "Toolkit.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
 
 namespace tkv::ui {
 

@@ -1,4 +1,4 @@
-#include "ViewBitmap.h"
+#include "ui/ViewBitmap.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "SafeWrite.h"
-#include "ZoomSteps.h"
+#include "core/SafeWrite.h"
+#include "core/ZoomSteps.h"
 
 namespace tkv::ui {
 

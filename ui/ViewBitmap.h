@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Rendering.h"
+#include "core/Rendering.h"
 
 class QPainter;
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ImageWorkspace.h"
+#include "core/ImageWorkspace.h"
 
 namespace tkv::ui {
 

@@ -1,4 +1,4 @@
-#include "ZoomController.h"
+#include "ui/ZoomController.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Rendering.h"
-#include "ScrollBoxEx.h"
-#include "ViewBitmap.h"
-#include "ZoomSampling.h"
-#include "ZoomSteps.h"
+#include "core/Rendering.h"
+#include "core/ZoomSampling.h"
+#include "core/ZoomSteps.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui {
 

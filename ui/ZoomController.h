@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "CountPlane.h"
-#include "ImageWorkspace.h"
-#include "ViewBox.h"
-#include "ViewSettings.h"
+#include "core/CountPlane.h"
+#include "core/ImageWorkspace.h"
+#include "core/ViewSettings.h"
+#include "ui/ViewBox.h"
 
 class QMenu;
 

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "ImageViewer1.h"
-#include "TemporaryFiles.h"
-#include "Toolkit.h"
-#include "Unit1.h"
+#include "core/TemporaryFiles.h"
+#include "ui/ImageViewer1.h"
+#include "ui/Toolkit.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
   // An interrupted save leaves no temporary file behind.

@@ -3,9 +3,9 @@
 #include <memory>
 #include <random>
 
-#include "AllocationCounter.h"
-#include "PhotonSubtraction.h"
-#include "RandomImages.h"
+#include "arith/PhotonSubtraction.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/RandomImages.h"
 
 namespace tkv {
 namespace {

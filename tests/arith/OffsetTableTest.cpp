@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "OffsetTable.h"
+#include "arith/OffsetTable.h"
 
 namespace tkv {
 namespace {

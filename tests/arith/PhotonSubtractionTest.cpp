@@ -4,10 +4,10 @@
 #include <random>
 #include <vector>
 
-#include "LiteralSubtraction.h"
-#include "PhotonSubtraction.h"
-#include "PlaneStats.h"
-#include "RandomImages.h"
+#include "arith/PhotonSubtraction.h"
+#include "core/PlaneStats.h"
+#include "tests/support/LiteralSubtraction.h"
+#include "tests/support/RandomImages.h"
 
 namespace tkv {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <random>
 
-#include "RandomImages.h"
-#include "SumImages.h"
+#include "arith/SumImages.h"
+#include "tests/support/RandomImages.h"
 
 namespace tkv {
 namespace {

@@ -8,19 +8,19 @@
 #include <memory>
 #include <random>
 
-#include "RandomImages.h"
-#include "TkvFile.h"
-#include "ToolRunner.h"
+#include "core/TkvFile.h"
+#include "tests/cli/ToolRunner.h"
+#include "tests/support/RandomImages.h"
 
 namespace tkv {
 namespace {
 
+using testing::ExpectToolFails;
 using testing::Quoted;
 using testing::ReadBytes;
 using testing::RunShell;
 using testing::RunTool;
 using testing::TempFolder;
-using testing::ExpectToolFails;
 using testing::ToolFailureCase;
 using testing::ToolRun;
 

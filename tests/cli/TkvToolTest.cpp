@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "LiteralSubtraction.h"
-#include "PlaneStats.h"
-#include "RandomImages.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
-#include "ToolRunner.h"
+#include "core/PlaneStats.h"
+#include "core/TkvFile.h"
+#include "tests/cli/ToolRunner.h"
+#include "tests/support/LiteralSubtraction.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/TestFiles.h"
 
 namespace tkv {
 namespace {
@@ -26,8 +26,8 @@ namespace {
 using testing::ReadBytes;
 using testing::TempFolder;
 
-using testing::RunTool;
 using testing::ExpectToolFails;
+using testing::RunTool;
 using testing::ToolFailureCase;
 using testing::ToolRun;
 

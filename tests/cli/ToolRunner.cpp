@@ -1,4 +1,4 @@
-#include "ToolRunner.h"
+#include "tests/cli/ToolRunner.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

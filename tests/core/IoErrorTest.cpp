@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "IoError.h"
+#include "core/IoError.h"
 
 namespace tkv {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Rendering.h"
+#include "core/Rendering.h"
 
 namespace tkv {
 namespace {

@@ -15,11 +15,11 @@
 #include <memory>
 #include <thread>
 
-#include "SafeWrite.h"
-#include "TemporaryFiles.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
-#include "Unprivileged.h"
+#include "core/SafeWrite.h"
+#include "core/TemporaryFiles.h"
+#include "core/TkvFile.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/Unprivileged.h"
 
 namespace tkv {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "PlaneStats.h"
-#include "SyntheticImage.h"
+#include "core/PlaneStats.h"
+#include "core/SyntheticImage.h"
 
 namespace tkv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "TextConversion.h"
+#include "core/TextConversion.h"
 
 namespace tkv {
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "FileDescriptor.h"
-#include "IoError.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
-#include "Unprivileged.h"
+#include "core/FileDescriptor.h"
+#include "core/IoError.h"
+#include "core/TkvFile.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/Unprivileged.h"
 
 namespace tkv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "ImageWorkspace.h"
-#include "PlaneStats.h"
+#include "core/ImageWorkspace.h"
+#include "core/PlaneStats.h"
 
 namespace tkv {
 namespace {

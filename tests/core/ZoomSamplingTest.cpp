@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "CountPlane.h"
-#include "ZoomSampling.h"
-#include "ZoomSteps.h"
+#include "core/CountPlane.h"
+#include "core/ZoomSampling.h"
+#include "core/ZoomSteps.h"
 
 namespace tkv {
 namespace {

@@ -1,4 +1,4 @@
-#include "LiteralSubtraction.h"
+#include "tests/support/LiteralSubtraction.h"
 
 namespace tkv::testing {
 

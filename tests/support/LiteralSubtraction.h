@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "CountPlane.h"
-#include "OffsetTable.h"
+#include "arith/OffsetTable.h"
+#include "core/CountPlane.h"
 
 namespace tkv::testing {
 

@@ -1,4 +1,4 @@
-#include "RandomImages.h"
+#include "tests/support/RandomImages.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include "CountPlane.h"
+#include "core/CountPlane.h"
 
 namespace tkv::testing {
 

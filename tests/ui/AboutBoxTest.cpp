@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Unit1.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include <QTest>
 #include <functional>
 
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "ViewBitmap.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <random>
 
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "ViewBitmap.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <random>
 
-#include "LiteralSubtraction.h"
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
+#include "tests/support/LiteralSubtraction.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <random>
 
-#include "LiteralSubtraction.h"
-#include "RandomImages.h"
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "ViewBitmap.h"
+#include "tests/support/LiteralSubtraction.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Unit1.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -16,11 +16,11 @@
 #include <random>
 #include <vector>
 
-#include "PhotonSubtraction.h"
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "Toolkit.h"
-#include "UiTestSupport.h"
+#include "arith/PhotonSubtraction.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
 
 namespace {
 

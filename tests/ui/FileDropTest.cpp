@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QToolTip>
 
-#include "RandomImages.h"
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Unit1.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "ViewBitmap.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Unit1.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

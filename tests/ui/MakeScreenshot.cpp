@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "Toolkit.h"
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ScrollBoxEx.h"
-#include "UiTestSupport.h"
-#include "ViewBitmap.h"
-#include "ZoomSampling.h"
+#include "core/ZoomSampling.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

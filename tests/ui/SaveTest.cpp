@@ -16,11 +16,11 @@
 #include <random>
 #include <thread>
 
-#include "RandomImages.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "Unprivileged.h"
-#include "ViewBitmap.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/StdControls.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "ScrollBoxEx.h"
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
 
 namespace tkv::ui::testing {
 namespace {

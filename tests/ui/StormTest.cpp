@@ -23,12 +23,12 @@
 #include <functional>
 #include <random>
 
-#include "RandomImages.h"
-#include "ScrollBoxEx.h"
-#include "StdControls.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
-#include "ViewBitmap.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/StdControls.h"
+#include "ui/Unit1.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

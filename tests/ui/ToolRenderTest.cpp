@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "RandomImages.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
-#include "ViewBitmap.h"
+#include "core/TkvFile.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/TestFiles.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

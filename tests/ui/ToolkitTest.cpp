@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "FileDialogs.h"
-#include "HandlerGuard.h"
-#include "IoError.h"
-#include "StdControls.h"
-#include "Toolkit.h"
-#include "UiTestSupport.h"
-#include "ViewBitmap.h"
+#include "core/IoError.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FileDialogs.h"
+#include "ui/HandlerGuard.h"
+#include "ui/StdControls.h"
+#include "ui/Toolkit.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTranslator>
 #include <memory>
 
-#include "Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -1,12 +1,12 @@
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTest>
 
-#include "Rendering.h"
-#include "ViewBitmap.h"
+#include "core/Rendering.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "CountPlane.h"
-#include "Dialogs.h"
-#include "ImageViewer1.h"
-#include "TestFiles.h"
-#include "TkvFile.h"
-#include "ViewBitmap.h"
+#include "core/CountPlane.h"
+#include "core/TkvFile.h"
+#include "tests/support/TestFiles.h"
+#include "ui/Dialogs.h"
+#include "ui/ImageViewer1.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 

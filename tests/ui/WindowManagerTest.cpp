@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace tkv::ui::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "ScrollBoxEx.h"
-#include "UiTestSupport.h"
-#include "ViewBitmap.h"
-#include "ZoomSteps.h"
+#include "core/ZoomSteps.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
 namespace {
