@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/CountPlane.h"
 
@@ -13,6 +16,18 @@ enum class SyntheticKind {
   Dense,       // an even image with a few photons in every pixel
   Sparse,      // a very few photons scattered over the whole image
 };
+
+// The kinds' names where they are given as words (tkvtool), in the order of
+// the kinds.
+inline constexpr std::array<std::string_view, 4> SyntheticKindNames = {"background", "signal",
+                                                                       "dense", "sparse"};
+
+// The kind a word names; nothing for any other word.
+inline std::optional<SyntheticKind> SyntheticKindNamed(std::string_view name) {
+  for (std::size_t code = 0; code < SyntheticKindNames.size(); ++code)
+    if (SyntheticKindNames[code] == name) return static_cast<SyntheticKind>(code);
+  return std::nullopt;
+}
 
 // The mean count per background pixel that a kind uses unless told otherwise.
 double DefaultSyntheticMean(SyntheticKind kind);
