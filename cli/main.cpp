@@ -53,6 +53,16 @@ CLI::Validator Extensions(std::vector<std::string_view> extensions, const std::s
       "FILE (" + list + ")");
 }
 
+// CLI11's message, except for a first word that names no command, which
+// CLI11 would report as a missing command.
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+  if (!app.get_subcommands().empty() || argc < 2 || argv[1][0] == '-') return error.what();
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  return "'" + std::string(argv[1]) + "' is not a command (" + names + ")";
+}
+
 // A file that makes no pair (a name found in one folder only) counts as a
 // failed pair.
 int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation operation,
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();
     const std::string command = commands.empty() ? "" : commands.front()->get_name() + " ";
-    std::cerr << "tkvtool: " << e.what() << "\nRun 'tkvtool " << command
+    std::cerr << "tkvtool: " << UsageMessage(app, e, argc, argv) << "\nRun 'tkvtool " << command
               << "--help' for the options.\n";
     return UsageError;
   }

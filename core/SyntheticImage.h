@@ -58,4 +58,11 @@ class SplitMix64 {
 // One Poisson-distributed count of the given mean (0..MaxSyntheticMean).
 std::uint16_t PoissonCount(double mean, SplitMix64& random);
 
+// e^x from additions, multiplications and exact scalings by powers of two
+// alone, so that it gives the same bits wherever doubles are IEEE 754, whatever
+// the maths library (whose exp may differ in the last bit between systems).
+// Within 2 units in the last place of the exact value; 0 below -745.2,
+// infinity above 709.8.
+double PortableExp(double x);
+
 }  // namespace tkv

@@ -1,16 +1,176 @@
 #include "tests/cli/ToolRunner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace tkv::testing {
 
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+namespace {
+
+// The program file that execv needs: a name without '/' is looked up on PATH
+// here, before the fork, as the child may do little more than exec.
+std::string ProgramPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate =
+        (end == start ? std::string(".") : folders.substr(start, end - start)) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  throw std::runtime_error("not found on PATH: " + name);
+}
+
+// The arguments as execv takes them; the strings must outlive the call.
+std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child, after the streams are set: the program starts with every
+// signal at its default and none blocked, whatever the test program set.
+[[noreturn]] void Exec(const std::string& program, const std::vector<char*>& args) {
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execv(program.c_str(), args.data());
+  ::_exit(127);
+}
+
+int ExitCode(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Reads both pipes to their ends (or, for standard output, to the first line
+// when its reader is to leave there), whichever the program writes first.
+void ReadBoth(int outFd, int errFd, bool leaveAfterFirstLine, ToolRun& run) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* texts[2] = {&run.out, &run.err};
+  char buffer[65536];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) texts[i]->append(buffer, static_cast<std::size_t>(got));
+      const std::size_t lineEnd =
+          i == 0 && leaveAfterFirstLine ? run.out.find('\n') : std::string::npos;
+      if (lineEnd != std::string::npos) run.out.resize(lineEnd + 1);
+      if (got <= 0 || lineEnd != std::string::npos) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
+  const std::string program = ProgramPath(argv.at(0));
+  const std::vector<char*> args = ArgumentPointers(argv);
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  const int outFile =
+      options.stdoutFile.empty() ? -1 : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
+  if (!options.stdoutFile.empty() && outFile < 0)
+    throw std::runtime_error("cannot open " + options.stdoutFile);
+
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0) ::_exit(127);
+    const int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, STDIN_FILENO);
+    if (options.stdoutClosed)
+      ::close(STDOUT_FILENO);
+    else
+      ::dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
+    ::dup2(errPipe[1], STDERR_FILENO);
+    Exec(program, args);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (outFile >= 0) ::close(outFile);
+  ToolRun run{0, {}, {}};
+  ReadBoth(outPipe[0], errPipe[0], options.readerLeavesAfterFirstLine, run);
+  run.exitCode = ExitCode(child);
+  return run;
+}
+
+std::vector<std::string> ToolCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {TKVTOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunProgram(ToolCommand(args), options);
+}
+
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args) {
+  const std::vector<std::string> argv = ToolCommand(args);
+  const std::vector<char*> pointers = ArgumentPointers(argv);
+  int master = -1, terminal = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (::openpty(&master, &terminal, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(master);
+    ::setsid();
+    ::ioctl(terminal, TIOCSCTTY, 0);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
+    if (terminal > STDERR_FILENO) ::close(terminal);
+    Exec(argv[0], pointers);
+  }
+  ::close(terminal);
+  ToolRun run{0, {}, {}};
+  char buffer[4096];
+  // Once the program and every copy of the terminal are gone, reading gives
+  // EIO: the end of what the terminal showed.
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(master);
+  run.exitCode = ExitCode(child);
+  return run;
+}
+
+std::vector<std::string> AsUnprivileged(std::vector<std::string> argv) {
+  if (::geteuid() != 0) return argv;
+  argv.insert(argv.begin(),
+              {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+  return argv;
 }
 
 std::string TextOf(const std::string& path) {
@@ -18,36 +178,27 @@ std::string TextOf(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-ToolRun RunShell(const TempFolder& folder, std::string commandLine) {
-  for (std::size_t at; (at = commandLine.find("TKVTOOL")) != std::string::npos;)
-    commandLine.replace(at, 7, Quoted(TKVTOOL_PATH));
-  const std::string command = "(" + commandLine + ") >" + Quoted(folder.File("stdout")) + " 2>" +
-                              Quoted(folder.File("stderr"));
-  const int status = std::system(command.c_str());
-  // The shell reports a child killed by a signal as 128 + the signal.
-  return {WEXITSTATUS(status), TextOf(folder.File("stdout")), TextOf(folder.File("stderr"))};
-}
-
-ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::string command = "TKVTOOL";
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  return RunShell(folder, command);
-}
-
 void PrintTo(const ToolFailureCase& c, std::ostream* os) {
   *os << c.name;
 }
 
 void ExpectToolFails(const TempFolder& folder, const ToolFailureCase& c) {
+  auto inFolder = [&](std::string text) {
+    const std::string path = folder.Path().string() + "/";
+    for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += path.size())
+      text.replace(at, 1, path);
+    return text;
+  };
   std::vector<std::string> args;
-  for (const std::string& arg : c.args)
-    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
-  const ToolRun run = RunTool(folder, args);
+  for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? inFolder(arg) : arg);
+  const ToolRun run = RunTool(args);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  std::string errStart = c.errStart;
-  if (auto at = errStart.find('@'); at != std::string::npos)
-    errStart.replace(at, 1, folder.Path().string() + "/");
-  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
+  const std::size_t lineEnd = run.err.find('\n');
+  EXPECT_EQ(run.err.substr(0, lineEnd), inFolder(c.message));
+  if (c.exitCode == 2)
+    EXPECT_EQ(run.err.substr(lineEnd + 1, 13), "Run 'tkvtool ") << run.err;
+  else
+    EXPECT_EQ(lineEnd + 1, run.err.size()) << run.err;
   EXPECT_EQ(run.out, "");
 }
 

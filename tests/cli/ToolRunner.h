@@ -8,23 +8,45 @@
 
 namespace tkv::testing {
 
-// What a run of the built tkvtool gave: its exit code (or 128 + the signal
-// that killed it), standard output and standard error.
+// How a run of a program ended: its exit code (or 128 + the signal that
+// ended it), standard output and standard error.
 struct ToolRun {
   int exitCode;
   std::string out, err;
 };
 
-// `arg` quoted for /bin/sh.
-std::string Quoted(const std::string& arg);
+// Where a run's standard output goes: caught through a pipe (the default),
+// into a file opened for writing ("/dev/full"), or nowhere (closed).
+struct RunOptions {
+  std::string stdoutFile;
+  bool stdoutClosed = false;
+  // The reader of the pipe leaves after the first line: the rest of the
+  // output meets a pipe without a reader. `out` holds that first line.
+  bool readerLeavesAfterFirstLine = false;
+  // The folder the program starts in; empty: the test's own.
+  std::string workingFolder;
+};
 
-// Runs tkvtool with `args`, standard output and error caught in files of the
-// folder, standard error not a terminal.
-ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args);
+// Runs a program with its arguments as given, no shell between: argv[0] is
+// looked up on PATH unless it holds a '/'. Standard input is /dev/null;
+// standard output and error are caught through pipes, so neither is a
+// terminal.
+ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
-// Runs a shell command line in which "TKVTOOL" stands for the quoted path of
-// the built tkvtool; its standard output and error are caught as above.
-ToolRun RunShell(const TempFolder& folder, std::string commandLine);
+// The built tkvtool with `args`.
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The built tkvtool with `args` on a new pseudo-terminal (80 x 24) that is
+// its standard input, output and error; `out` is what the terminal showed
+// (with its "\r\n" line ends) and `err` is empty.
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args);
+
+// `argv` run as the unprivileged account (nobody) when the tests run as root,
+// which ignores permission bits; as it is otherwise.
+std::vector<std::string> AsUnprivileged(std::vector<std::string> argv);
+
+// The built tkvtool followed by `args`, for AsUnprivileged and RunProgram.
+std::vector<std::string> ToolCommand(const std::vector<std::string>& args);
 
 std::string TextOf(const std::string& path);
 
@@ -33,14 +55,16 @@ struct ToolFailureCase {
   const char* name;
   std::vector<std::string> args;  // "@" starts a name in the test's folder
   int exitCode;
-  const char* errStart;  // how standard error begins; "@" is the test's folder
+  // The whole first line of standard error, which must say what is wrong;
+  // "@" stands for the test's folder.
+  const char* message;
 };
 
 // GoogleTest would otherwise print the struct's bytes, padding included.
 void PrintTo(const ToolFailureCase& c, std::ostream* os);
 
-// Runs the case in `folder` and checks its exit code, the start of its
-// message and that it printed no result.
+// Runs the case in `folder` and checks its exit code, its message (a usage
+// error, exit code 2, then points to --help) and that it printed no result.
 void ExpectToolFails(const TempFolder& folder, const ToolFailureCase& c);
 
 }  // namespace tkv::testing
