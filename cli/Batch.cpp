@@ -81,8 +81,9 @@ BatchPlan ReadPairList(const std::string& listFile) {
     const std::string at = PrintableName(listFile) + ":" + IntToStr(number) + ": ";
     if (names[0][0] == '#') {
       if (LooksLikeAPair(names))
-        plan.Notes.push_back("tkvtool: " + at + "skipped as a comment, but '" + names[0] +
-                             "' is a file; write ./" + names[0] + " to use it");
+        plan.Notes.push_back(ToolMessage({}, at + "skipped as a comment, but '" + names[0] +
+                                                 "' is a file; write ./" + names[0] +
+                                                 " to use it"));
       continue;
     }
     if (names.size() != 3) throw PairListError(at + "expected three names: IMAGE1 IMAGE2 OUTPUT");

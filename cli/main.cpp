@@ -38,8 +38,10 @@ int CheckStandardOutput(int status) {
   std::cout.flush();
   if (std::cout) return status;
   const int error = errno;
-  std::cerr << "tkvtool: cannot write to standard output"
-            << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  std::cerr << tkv::tool::ToolMessage(
+                   {}, std::string("cannot write to standard output") +
+                           (error ? std::string(": ") + std::strerror(error) : std::string()))
+            << '\n';
   return Failure;
 }
 
@@ -71,13 +73,15 @@ int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation ope
   for (const std::string& note : plan.Notes) std::cerr << note << '\n';
   for (const std::string& failure : plan.Failures) std::cerr << failure << '\n';
   const std::size_t total = plan.Pairs.size() + plan.Failures.size();
-  if (total == 0) std::cerr << "tkvtool: no pairs to compute\n";
+  if (total == 0) std::cerr << tkv::tool::ToolMessage({}, "no pairs to compute") << '\n';
   const std::int64_t failures =
       static_cast<std::int64_t>(plan.Failures.size()) +
       tkv::tool::RunPairs(plan.Pairs, operation, distance, options.jobs, std::cout, std::cerr,
                           tkv::tool::ProgressBar::StandardErrorIsTerminal());
   if (failures == 0) return Success;
-  std::cerr << "tkvtool: " << failures << " of " << total << " pairs failed\n";
+  std::cerr << tkv::tool::ToolMessage(
+                   {}, std::to_string(failures) + " of " + std::to_string(total) + " pairs failed")
+            << '\n';
   return Failure;
 }
 
@@ -172,8 +176,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();
     const std::string command = commands.empty() ? "" : commands.front()->get_name() + " ";
-    std::cerr << "tkvtool: " << UsageMessage(app, e, argc, argv) << "\nRun 'tkvtool " << command
-              << "--help' for the options.\n";
+    std::cerr << tkv::tool::ToolMessage({}, UsageMessage(app, e, argc, argv)) << "\nRun 'tkvtool "
+              << command << "--help' for the options.\n";
     return UsageError;
   }
 

@@ -123,6 +123,10 @@ struct NumberCase {
   const char* message;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TkvToolNumbers : public TkvTool, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(TkvToolNumbers, AreReadAsTheProgramReadsThem) {
