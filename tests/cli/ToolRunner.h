@@ -4,52 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgramRunner.h"
 #include "tests/support/TestFiles.h"
 
 namespace tkv::testing {
 
-// How a run of a program ended: its exit code (or 128 + the signal that
-// ended it), standard output and standard error.
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-// Where a run's standard output goes: caught through a pipe (the default),
-// into a file opened for writing ("/dev/full"), or nowhere (closed).
-struct RunOptions {
-  std::string stdoutFile;
-  bool stdoutClosed = false;
-  // The reader of the pipe leaves after the first line: the rest of the
-  // output meets a pipe without a reader. `out` holds that first line.
-  bool readerLeavesAfterFirstLine = false;
-  // The folder the program starts in; empty: the test's own.
-  std::string workingFolder;
-};
-
-// Runs a program with its arguments as given, no shell between: argv[0] is
-// looked up on PATH unless it holds a '/'. Standard input is /dev/null;
-// standard output and error are caught through pipes, so neither is a
-// terminal.
-ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
-
-// The built tkvtool with `args`.
-ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
-
-// The built tkvtool with `args` on a new pseudo-terminal (80 x 24) that is
-// its standard input, output and error; `out` is what the terminal showed
-// (with its "\r\n" line ends) and `err` is empty.
-ToolRun RunToolOnTerminal(const std::vector<std::string>& args);
-
-// `argv` run as the unprivileged account (nobody) when the tests run as root,
-// which ignores permission bits; as it is otherwise.
-std::vector<std::string> AsUnprivileged(std::vector<std::string> argv);
+using ToolRun = ProgramRun;
 
 // The built tkvtool followed by `args`, for AsUnprivileged and RunProgram.
 std::vector<std::string> ToolCommand(const std::vector<std::string>& args);
 
-std::string TextOf(const std::string& path);
+// The built tkvtool with `args` (RunProgram).
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// The built tkvtool with `args` on a pseudo-terminal (RunOnTerminal).
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args);
 // A command line that must fail, for the tables of failure cases.
 struct ToolFailureCase {
   const char* name;
