@@ -1,5 +1,7 @@
 #include "cli/Batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <thread>
 
 #include "cli/ProgressBar.h"
+#include "cli/ToolMessage.h"
+#include "core/FolderPairs.h"
 #include "core/IoError.h"
 #include "core/TextConversion.h"
 
@@ -24,11 +28,12 @@ namespace {
   throw IoError(IoErrorCodeFromErrno(error, path), path);
 }
 
-bool IsTkvName(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".tkv";
+// Whether a comment line reads as a pair whose IMAGE1 begins with '#': three
+// names, the first an existing file.
+bool LooksLikeAPair(const std::vector<std::string>& names) {
+  struct stat info {};
+  return names.size() == 3 && names[0].size() > 1 && ::stat(names[0].c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode);
 }
 
 // Prints the result lines in the order of the pairs, however the workers
@@ -59,48 +64,54 @@ class OrderedLines {
 
 }  // namespace
 
-std::vector<ImagePair> ReadPairList(const std::string& listFile) {
+BatchPlan ReadPairList(const std::string& listFile) {
   std::error_code error;
   if (fs::is_directory(listFile, error)) FailOn(listFile, EISDIR);
   std::ifstream in(listFile);
   if (!in) FailOn(listFile, errno);
 
-  std::vector<ImagePair> pairs;
+  BatchPlan plan;
+  std::vector<std::int64_t> lineOf;  // the line of each pair
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (std::int64_t number = 1; std::getline(in, line); ++number) {
     std::istringstream fields(line);
     std::vector<std::string> names;
     for (std::string name; fields >> name;) names.push_back(name);
-    if (names.empty() || names[0][0] == '#') continue;
-    if (names.size() != 3)
-      throw PairListError(listFile + ":" + IntToStr(number) +
-                          ": expected three names: IMAGE1 IMAGE2 OUTPUT");
-    pairs.push_back({names[0], names[1], names[2]});
+    if (names.empty()) continue;
+    const std::string at = PrintableName(listFile) + ":" + IntToStr(number) + ": ";
+    if (names[0][0] == '#') {
+      if (LooksLikeAPair(names))
+        plan.Notes.push_back(ToolMessage({}, at + "skipped as a comment, but '" + names[0] +
+                                                 "' is a file; write ./" + names[0] +
+                                                 " to use it"));
+      continue;
+    }
+    if (names.size() != 3) throw PairListError(at + "expected three names: IMAGE1 IMAGE2 OUTPUT");
+    // The system would end the name at the NUL and use another file.
+    for (const std::string& name : names)
+      if (name.find('\0') != std::string::npos) throw PairListError(at + "a name holds a NUL byte");
+    plan.Pairs.push_back({names[0], names[1], names[2]});
+    lineOf.push_back(number);
   }
   if (in.bad()) FailOn(listFile, errno);
-  return pairs;
+
+  if (const auto conflict = FindPairConflict(plan.Pairs))
+    throw PairListError(PrintableName(listFile) + ": " +
+                        PairConflictMessage(*conflict, plan.Pairs, [&](std::size_t i) {
+                          return "line " + IntToStr(lineOf[i]);
+                        }));
+  return plan;
 }
 
-std::vector<ImagePair> PairFolders(const std::string& folder1, const std::string& folder2,
-                                   const std::string& outputFolder) {
-  std::error_code error;
-  fs::create_directories(outputFolder, error);
-  if (error) FailOn(outputFolder, error.value());
-
-  std::vector<fs::path> names;
-  fs::directory_iterator entries(folder1, error);
-  if (error) FailOn(folder1, error.value());
-  for (const fs::directory_entry& entry : entries) {
-    if (entry.is_regular_file(error) && IsTkvName(entry.path()))
-      names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-
-  std::vector<ImagePair> pairs;
-  for (const fs::path& name : names)
-    pairs.push_back({(fs::path(folder1) / name).string(), (fs::path(folder2) / name).string(),
-                     (fs::path(outputFolder) / name).string()});
-  return pairs;
+BatchPlan PlanFolders(const std::string& folder1, const std::string& folder2,
+                      const std::string& outputFolder) {
+  FolderPairing pairing = PairFolders(folder1, folder2, outputFolder);
+  MakeOutputFolder(outputFolder);
+  BatchPlan plan;
+  plan.Pairs = std::move(pairing.Pairs);
+  for (const UnpairedFile& file : pairing.Unpaired)
+    plan.Failures.push_back(ToolMessage(file.Path, file.Message));
+  return plan;
 }
 
 std::int64_t RunPairs(const std::vector<ImagePair>& pairs, PairOperation operation,
@@ -119,11 +130,9 @@ std::int64_t RunPairs(const std::vector<ImagePair>& pairs, PairOperation operati
     for (std::size_t i; (i = next++) < pairs.size();) {
       std::optional<std::string> line;
       try {
-        line = worker.Run(pairs[i], onScan) + " " + pairs[i].Output;
-      } catch (const IoError& e) {
-        progress.Print(err, "tkvtool: " + e.FileName() + ": " + e.what());
+        line = worker.Run(pairs[i], onScan) + " " + PrintableName(pairs[i].Output);
       } catch (const std::exception& e) {
-        progress.Print(err, "tkvtool: " + pairs[i].Output + ": " + e.what());
+        progress.Print(err, ErrorMessage(e, pairs[i].Output));
       }
       if (!line) ++failures;
       lines.Finish(i, std::move(line));

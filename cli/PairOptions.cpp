@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "cli/Batch.h"
 #include "cli/NumberOption.h"
+#include "core/FolderPairs.h"
 
 namespace tkv::tool {
 
@@ -28,7 +28,9 @@ void PairOptions::AddTo(CLI::App& command) {
   command.add_option("--output", output, "TKV file to write, or the folder for a batch");
   command
       .add_option("--pairs", pairList,
-                  "file of lines 'IMAGE1 IMAGE2 OUTPUT', each pair computed and written")
+                  "file of lines 'IMAGE1 IMAGE2 OUTPUT', each pair computed and written; "
+                  "a line whose first non-blank character is '#' is a comment (a file whose "
+                  "name begins with '#' is written ./#...)")
       ->excludes("IMAGE1")
       ->excludes("IMAGE2")
       ->excludes("--output");
@@ -48,16 +50,12 @@ void PairOptions::Check(const std::string& command) const {
   if (output.empty()) throw CLI::ValidationError(command + ": --output is required");
   if (IsFolder(image1) != IsFolder(image2))
     throw CLI::ValidationError(command + ": IMAGE1 and IMAGE2 must both be files or both folders");
-  if (IsBatch()) {
-    std::error_code ignored;
-    for (const std::string& input : {image1, image2})
-      if (std::filesystem::equivalent(input, output, ignored))
-        throw CLI::ValidationError(command + ": the output folder must not be an input folder");
-  }
+  if (IsBatch() && IsAnInputFolder(output, image1, image2))
+    throw CLI::ValidationError(command + ": the output folder must not be an input folder");
 }
 
-std::vector<ImagePair> PairOptions::Pairs() const {
-  return pairList.empty() ? PairFolders(image1, image2, output) : ReadPairList(pairList);
+BatchPlan PairOptions::Plan() const {
+  return pairList.empty() ? PlanFolders(image1, image2, output) : ReadPairList(pairList);
 }
 
 }  // namespace tkv::tool

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/PairWorker.h"
+#include "cli/Batch.h"
 
 namespace tkv::tool {
 
@@ -28,8 +28,9 @@ struct PairOptions {
   // would write into an input folder.
   void Check(const std::string& command) const;
 
-  // The pairs of a batch. Throws IoError or PairListError (Batch.h).
-  std::vector<ImagePair> Pairs() const;
+  // The work of a batch; for two folders the output folder is made. Throws
+  // IoError, PairListError or PairingError.
+  BatchPlan Plan() const;
 };
 
 }  // namespace tkv::tool

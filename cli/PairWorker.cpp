@@ -1,6 +1,7 @@
 #include "cli/PairWorker.h"
 
 #include "arith/SumImages.h"
+#include "cli/ToolMessage.h"
 #include "core/PlaneStats.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
@@ -15,8 +16,8 @@ TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice
                         const NoteFunction& note) {
   const TkvReadResult result = ReadTkvFile(file, plane, header);
   if (result.EndedEarly && note)
-    note("tkvtool: " + file + ": file ends early at y=" + IntToStr(result.FirstMissingY) +
-         " x=" + IntToStr(result.FirstMissingX) + "; the missing counts are 0");
+    note(ToolMessage(file, "file ends early at y=" + IntToStr(result.FirstMissingY) + " x=" +
+                               IntToStr(result.FirstMissingX) + "; the missing counts are 0"));
   return result;
 }
 

@@ -7,14 +7,10 @@
 #include <string>
 
 #include "arith/PhotonSubtraction.h"
+#include "core/FolderPairs.h"
 #include "core/ImageWorkspace.h"
 
 namespace tkv::tool {
-
-// One step of a batch: two input images and the file to write.
-struct ImagePair {
-  std::string Image1, Image2, Output;
-};
 
 // Whether pairs are subtracted or added.
 enum class PairOperation { Diff, Sum };

@@ -13,6 +13,7 @@
 #include "cli/PngEncoder.h"
 #include "cli/ProgressBar.h"
 #include "cli/TiffEncoder.h"
+#include "core/FileExtension.h"
 #include "core/PlaneStats.h"
 #include "core/SafeWrite.h"
 #include "core/TextConversion.h"
@@ -27,15 +28,6 @@ NoteFunction NoteTo(std::ostream& err) {
 }
 
 }  // namespace
-
-bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
-    return lower.size() > extension.size() && lower.ends_with(extension);
-  });
-}
 
 void Diff(const std::string& image1, const std::string& image2, std::int32_t distance,
           const std::string& output, std::ostream& out, std::ostream& err, bool showProgress) {

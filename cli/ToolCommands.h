@@ -45,8 +45,4 @@ void Info(const std::string& file, std::ostream& out);
 void Synth(SyntheticKind kind, double mean, std::uint64_t seed, const std::string& output,
            std::ostream& out);
 
-// Whether `name` ends in one of the extensions (given in lower case with the
-// dot), compared without regard to case.
-bool HasExtension(const std::string& name, const std::vector<std::string>& extensions);
-
 }  // namespace tkv::tool

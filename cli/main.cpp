@@ -6,15 +6,16 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <map>
 
 #include "cli/Batch.h"
 #include "cli/NumberOption.h"
 #include "cli/PairOptions.h"
 #include "cli/ProgressBar.h"
 #include "cli/ToolCommands.h"
+#include "cli/ToolMessage.h"
+#include "core/FileExtension.h"
 #include "core/ImageWorkspace.h"
-#include "core/IoError.h"
+#include "core/SyntheticImage.h"
 #include "core/TemporaryFiles.h"
 #include "core/ViewSettings.h"
 
@@ -37,30 +38,50 @@ int CheckStandardOutput(int status) {
   std::cout.flush();
   if (std::cout) return status;
   const int error = errno;
-  std::cerr << "tkvtool: cannot write to standard output"
-            << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  std::cerr << tkv::tool::ToolMessage(
+                   {}, std::string("cannot write to standard output") +
+                           (error ? std::string(": ") + std::strerror(error) : std::string()))
+            << '\n';
   return Failure;
 }
 
 // An output file name must end in one of the given extensions.
-CLI::Validator Extensions(std::vector<std::string> extensions, const std::string& list) {
+CLI::Validator Extensions(std::vector<std::string_view> extensions, const std::string& list) {
   return CLI::Validator(
       [extensions, list](std::string& name) -> std::string {
-        if (tkv::tool::HasExtension(name, extensions)) return {};
+        if (tkv::HasExtension(name, extensions)) return {};
         return "'" + name + "' must end in " + list;
       },
       "FILE (" + list + ")");
 }
 
+// CLI11's message, except for a first word that names no command, which
+// CLI11 would report as a missing command.
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+  if (!app.get_subcommands().empty() || argc < 2 || argv[1][0] == '-') return error.what();
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  return "'" + std::string(argv[1]) + "' is not a command (" + names + ")";
+}
+
+// A file that makes no pair (a name found in one folder only) counts as a
+// failed pair.
 int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation operation,
              std::int32_t distance) {
-  const std::vector<tkv::tool::ImagePair> pairs = options.Pairs();
-  if (pairs.empty()) std::cerr << "tkvtool: no pairs to compute\n";
+  const tkv::tool::BatchPlan plan = options.Plan();
+  for (const std::string& note : plan.Notes) std::cerr << note << '\n';
+  for (const std::string& failure : plan.Failures) std::cerr << failure << '\n';
+  const std::size_t total = plan.Pairs.size() + plan.Failures.size();
+  if (total == 0) std::cerr << tkv::tool::ToolMessage({}, "no pairs to compute") << '\n';
   const std::int64_t failures =
-      tkv::tool::RunPairs(pairs, operation, distance, options.jobs, std::cout, std::cerr,
+      static_cast<std::int64_t>(plan.Failures.size()) +
+      tkv::tool::RunPairs(plan.Pairs, operation, distance, options.jobs, std::cout, std::cerr,
                           tkv::tool::ProgressBar::StandardErrorIsTerminal());
   if (failures == 0) return Success;
-  std::cerr << "tkvtool: " << failures << " of " << pairs.size() << " pairs failed\n";
+  std::cerr << tkv::tool::ToolMessage(
+                   {}, std::to_string(failures) + " of " + std::to_string(total) + " pairs failed")
+            << '\n';
   return Failure;
 }
 
@@ -130,42 +151,33 @@ int main(int argc, char** argv) {
       "info", "Size, completeness, statistics, largest count and header of FILE");
   info->add_option("FILE", file, "TKV file")->required();
 
-  const std::map<std::string, tkv::SyntheticKind> kinds{
-      {"background", tkv::SyntheticKind::Background},
-      {"signal", tkv::SyntheticKind::Signal},
-      {"dense", tkv::SyntheticKind::Dense},
-      {"sparse", tkv::SyntheticKind::Sparse}};
-  std::string kindName;
+  std::string kindName, meanText;
   std::int32_t seed = 1;
-  double mean = 0;
   CLI::App* synth = app.add_subcommand(
       "synth", "A synthetic photon-counting image (Poisson counts), the same for the same seed");
-  synth
-      ->add_option("--kind", kindName, "background, signal (background and spots), dense or sparse")
+  synth->add_option("--kind", kindName, "the kind of image (signal: the background and spots)")
       ->required()
-      ->check(CLI::IsMember({"background", "signal", "dense", "sparse"}));
+      ->check(CLI::IsMember(Words(tkv::SyntheticKindNames)));
   synth->add_option("--seed", seed, "random seed")
       ->required()
       ->transform(WholeNumber(std::numeric_limits<std::int32_t>::min(),
                               std::numeric_limits<std::int32_t>::max()));
   CLI::Option* meanOption =
-      synth->add_option("--mean", mean, "background photons per pixel (default by kind)")
-          ->check(CLI::Range(0.0, tkv::MaxSyntheticMean));
+      synth->add_option("--mean", meanText, "background photons per pixel (default by kind)")
+          ->check(tkv::tool::RealNumber(0.0, tkv::MaxSyntheticMean));
   synth->add_option("--output", output, "TKV file to write")->required();
 
   try {
     app.parse(argc, argv);
     if (*diff) diffPairs.Check("diff");
     if (*sum) sumPairs.Check("sum");
-  } catch (const CLI::CallForHelp& e) {
-    return CheckStandardOutput(app.exit(e));
-  } catch (const CLI::CallForAllHelp& e) {
+  } catch (const CLI::Success& e) {  // --help
     return CheckStandardOutput(app.exit(e));
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();
     const std::string command = commands.empty() ? "" : commands.front()->get_name() + " ";
-    std::cerr << "tkvtool: " << e.what() << "\nRun 'tkvtool " << command
-              << "--help' for the options.\n";
+    std::cerr << tkv::tool::ToolMessage({}, UsageMessage(app, e, argc, argv)) << "\nRun 'tkvtool "
+              << command << "--help' for the options.\n";
     return UsageError;
   }
 
@@ -190,18 +202,13 @@ int main(int argc, char** argv) {
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
     if (*synth) {
-      const tkv::SyntheticKind kind = kinds.at(kindName);
-      const double synthMean = meanOption->count() ? mean : tkv::DefaultSyntheticMean(kind);
+      const tkv::SyntheticKind kind = *tkv::SyntheticKindNamed(kindName);  // checked when read
+      const double synthMean = meanOption->count() ? *tkv::tool::ReadRealNumber(meanText)
+                                                   : tkv::DefaultSyntheticMean(kind);
       tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout);
     }
-  } catch (const tkv::IoError& e) {
-    std::cerr << "tkvtool: " << e.FileName() << ": " << e.what() << '\n';
-    status = Failure;
-  } catch (const tkv::tool::PairListError& e) {
-    std::cerr << "tkvtool: " << e.what() << '\n';
-    status = Failure;
   } catch (const std::exception& e) {
-    std::cerr << "tkvtool: " << e.what() << '\n';
+    std::cerr << tkv::tool::ErrorMessage(e) << '\n';
     status = Failure;
   }
   return CheckStandardOutput(status);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/CountPlane.h"
 
@@ -13,6 +16,18 @@ enum class SyntheticKind {
   Dense,       // an even image with a few photons in every pixel
   Sparse,      // a very few photons scattered over the whole image
 };
+
+// The kinds' names where they are given as words (tkvtool), in the order of
+// the kinds.
+inline constexpr std::array<std::string_view, 4> SyntheticKindNames = {"background", "signal",
+                                                                       "dense", "sparse"};
+
+// The kind a word names; nothing for any other word.
+inline std::optional<SyntheticKind> SyntheticKindNamed(std::string_view name) {
+  for (std::size_t code = 0; code < SyntheticKindNames.size(); ++code)
+    if (SyntheticKindNames[code] == name) return static_cast<SyntheticKind>(code);
+  return std::nullopt;
+}
 
 // The mean count per background pixel that a kind uses unless told otherwise.
 double DefaultSyntheticMean(SyntheticKind kind);
@@ -42,5 +57,12 @@ class SplitMix64 {
 
 // One Poisson-distributed count of the given mean (0..MaxSyntheticMean).
 std::uint16_t PoissonCount(double mean, SplitMix64& random);
+
+// e^x from additions, multiplications and exact scalings by powers of two
+// alone, so that it gives the same bits wherever doubles are IEEE 754, whatever
+// the maths library (whose exp may differ in the last bit between systems).
+// Within 2 units in the last place of the exact value; 0 below -745.2,
+// infinity above 709.8.
+double PortableExp(double x);
 
 }  // namespace tkv

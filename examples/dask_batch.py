@@ -2,19 +2,23 @@
 """Photon subtraction of many image pairs on a Dask cluster.
 
     examples/dask_batch.py FOLDER1 FOLDER2 OUTFOLDER [--scheduler ADDRESS]
-                           [--distance N] [--workers N]
+                           [--connect-timeout SECONDS] [--distance N] [--workers N]
 
-Pairs the files of FOLDER1 and FOLDER2 by name and writes, for each pair,
-OUTFOLDER/NAME: the photon subtraction of FOLDER2/NAME from FOLDER1/NAME with
-the header of FOLDER1/NAME, exactly as `tkvtool diff` writes it. Standard
-output gets one line per pair done, "NAME scans=S unsubtracted=U nonzero=NZ
-total=T"; standard error a line per failing pair (and the progress, on a
-terminal). The other pairs go on; the exit code is 1 if any pair failed.
+Pairs the TKV files of FOLDER1 and FOLDER2 by name, by the same rule as
+`tkvtool diff FOLDER1 FOLDER2 --output OUTFOLDER` (tkv.pair_folders), and
+writes, for each pair, OUTFOLDER/NAME: the photon subtraction of FOLDER2/NAME
+from FOLDER1/NAME with the header of FOLDER1/NAME, exactly as `tkvtool diff`
+writes it. Standard output gets one line per pair done, "NAME scans=S
+unsubtracted=U nonzero=NZ total=T"; standard error a line per failing pair or
+file without a partner (and the progress, on a terminal). The other pairs go
+on; the exit code is 1 if any failed.
 
 Without --scheduler the pairs run on a local cluster of --workers workers (one
 per core by default). With --scheduler they run on that cluster, whose workers
 must import tkv and see the folders at the same paths (a shared filesystem):
-the workers read and write the files, only names and numbers travel.
+the workers read and write the files, only names and numbers travel. A
+scheduler that does not answer within --connect-timeout seconds (5) ends the
+run before anything is made.
 """
 
 import argparse
@@ -38,11 +42,8 @@ def subtract_pair(path1: str, path2: str, output: str, distance: int) -> str:
     return f"scans={result.scans} unsubtracted={result.unsubtracted} nonzero={nonzero} total={total}"
 
 
-def pair_by_name(folder1: Path, folder2: Path):
-    """The names in both folders, and the names found in only one of them."""
-    names1 = {p.name for p in folder1.iterdir() if p.is_file()}
-    names2 = {p.name for p in folder2.iterdir() if p.is_file()}
-    return sorted(names1 & names2), sorted(names1 ^ names2)
+def report(message: str) -> None:
+    print(f"dask_batch: {message}", file=sys.stderr)
 
 
 def parse_arguments(argv):
@@ -51,6 +52,8 @@ def parse_arguments(argv):
     parser.add_argument("folder2", type=Path, help="images 2, paired with images 1 by name")
     parser.add_argument("outfolder", type=Path, help="where the differences go")
     parser.add_argument("--scheduler", help="address of a running Dask scheduler")
+    parser.add_argument("--connect-timeout", type=float, default=5.0, metavar="SECONDS",
+                        help="how long to wait for the scheduler (default: 5)")
     parser.add_argument("--distance", type=int, default=10, help="search distance, 0..200")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1,
                         help="workers of the local cluster (default: one per core)")
@@ -61,6 +64,8 @@ def parse_arguments(argv):
         parser.error(str(error))
     if args.workers < 1:
         parser.error("--workers: expected 1 or more")
+    if not args.connect_timeout > 0:
+        parser.error("--connect-timeout: expected a number of seconds above 0")
     for folder in (args.folder1, args.folder2):
         if not folder.is_dir():
             parser.error(f"{folder}: not a folder")
@@ -69,7 +74,7 @@ def parse_arguments(argv):
 
 def start_client(args) -> Client:
     if args.scheduler:
-        return Client(args.scheduler)
+        return Client(args.scheduler, timeout=args.connect_timeout)
     # Each failing pair is reported below; the worker's own log of it is noise.
     logging.getLogger("distributed.worker").setLevel(logging.CRITICAL)
     # tkv.subtract releases the GIL, so worker threads of this one process
@@ -81,37 +86,58 @@ def start_client(args) -> Client:
 
 def main(argv=None) -> int:
     args = parse_arguments(argv)
-    names, unpaired = pair_by_name(args.folder1, args.folder2)
-    failed = len(unpaired)
-    for name in unpaired:
-        print(f"dask_batch: {name}: in only one of the two folders", file=sys.stderr)
-    args.outfolder.mkdir(parents=True, exist_ok=True)
-
-    client = start_client(args)
+    # The pairs, and every refusal (an output folder that is an input folder
+    # or a file), are known before anything is made.
     try:
-        futures = {
-            client.submit(subtract_pair, str(args.folder1 / name), str(args.folder2 / name),
-                          str(args.outfolder / name), args.distance, key=f"tkv-diff-{name}",
-                          pure=False): name
-            for name in names
-        }
-        show_progress = sys.stderr.isatty()
-        for done, future in enumerate(as_completed(futures), start=1):
-            name = futures[future]
-            try:
-                print(f"{name} {future.result()}", flush=True)
-            except Exception as error:  # each pair fails alone; the rest go on
-                failed += 1
-                print(f"dask_batch: {name}: {error}", file=sys.stderr)
-            if show_progress:
-                print(f"\r{done}/{len(names)} pairs", end="", file=sys.stderr, flush=True)
-        if show_progress:
-            print(file=sys.stderr)
+        pairs, unpaired = tkv.pair_folders(args.folder1, args.folder2, args.outfolder)
+    except ValueError as error:
+        report(str(error))
+        return 2
+    except OSError as error:
+        report(str(error))
+        return 1
+
+    try:
+        client = start_client(args)
+    except (OSError, ValueError) as error:
+        report(f"cannot reach the scheduler at {args.scheduler}: {error}")
+        return 1
+    try:
+        try:
+            args.outfolder.mkdir(parents=True, exist_ok=True)
+        except OSError as error:
+            report(f"{args.outfolder}: cannot make the folder: {error.strerror}")
+            return 1
+        return run_pairs(client, pairs, unpaired, args.distance)
     finally:
         cluster = client.cluster
         client.close()
         if cluster is not None and not args.scheduler:
             cluster.close()
+
+
+def run_pairs(client: Client, pairs, unpaired, distance: int) -> int:
+    """Runs the pairs on the cluster; 1 if any pair failed or had no partner."""
+    failed = len(unpaired)
+    for path, message in unpaired:
+        report(f"{path}: {message}")
+    futures = {
+        client.submit(subtract_pair, image1, image2, output, distance,
+                      key=f"tkv-diff-{Path(output).name}", pure=False): Path(output).name
+        for image1, image2, output in pairs
+    }
+    show_progress = sys.stderr.isatty()
+    for done, future in enumerate(as_completed(futures), start=1):
+        name = futures[future]
+        try:
+            print(f"{name} {future.result()}", flush=True)
+        except Exception as error:  # each pair fails alone; the rest go on
+            failed += 1
+            report(f"{name}: {error}")
+        if show_progress:
+            print(f"\r{done}/{len(futures)} pairs", end="", file=sys.stderr, flush=True)
+    if show_progress:
+        print(file=sys.stderr)
     return 1 if failed else 0
 
 

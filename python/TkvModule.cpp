@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "python/Files.h"
+#include "python/FolderPairs.h"
 #include "python/IoErrors.h"
 #include "python/PlaneFunctions.h"
 #include "python/Subtraction.h"
@@ -13,4 +14,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefineFiles(module);
   tkv::python::DefineSubtraction(module);
   tkv::python::DefinePlaneFunctions(module);
+  tkv::python::DefineFolderPairs(module);
 }

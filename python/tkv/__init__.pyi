@@ -80,6 +80,17 @@ def render(
 ) -> npt.NDArray[np.uint8]:
     """The picture the program's views show, uint8 of shape (480, 640, 3), RGB."""
 
+def pair_folders(
+    folder1: _Path, folder2: _Path, output: _Path
+) -> tuple[list[tuple[str, str, str]], list[tuple[str, str]]]:
+    """Pairs the TKV files of two folders by name, as tkvtool's folder batch
+    does: (pairs, unpaired), pairs as (image1, image2, output) for each name
+    ending in ".tkv" found in both folders, sorted by name; unpaired as (path,
+    message) for each such file whose name is in one folder only. Makes
+    nothing. ValueError when the output folder is or resolves to an input
+    folder, is not a folder, or when one pair would write a file that another
+    writes or reads; IoError (an OSError) when a folder cannot be read."""
+
 def offsets(distance: int) -> npt.NDArray[np.int32]:
     """The search offsets (dx, dy) of a distance (0..200), int32 of shape
     (N, 2), in the order tkv.subtract tries them."""

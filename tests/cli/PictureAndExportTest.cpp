@@ -18,9 +18,7 @@ namespace tkv {
 namespace {
 
 using testing::ExpectToolFails;
-using testing::Quoted;
 using testing::ReadBytes;
-using testing::RunShell;
 using testing::RunTool;
 using testing::TempFolder;
 using testing::ToolFailureCase;
@@ -43,14 +41,14 @@ class ToolOutputs : public ::testing::Test {
   // `file` decoded by ImageMagick into raw samples of `format` ("rgb", "gray").
   std::vector<std::uint8_t> Decoded(const std::string& file, const std::string& format) {
     const ToolRun run =
-        RunShell(folder, "convert " + Quoted(file) + " -depth " + (format == "gray" ? "16" : "8") +
-                             " -endian MSB " + format + ":-");
+        testing::RunProgram({"convert", file, "-depth", format == "gray" ? "16" : "8", "-endian",
+                             "MSB", format + ":-"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return {run.out.begin(), run.out.end()};
   }
 
   std::string Identify(const std::string& file) {
-    return RunShell(folder, "identify -format '%m %w %h %z' " + Quoted(file)).out;
+    return testing::RunProgram({"identify", "-format", "%m %w %h %z", file}).out;
   }
 
   TempFolder folder;
@@ -73,7 +71,7 @@ TEST_P(Render, WritesThePictureOfTheView) {
   const std::string out = folder.File(std::string("picture") + c.extension);
   std::vector<std::string> args = {"render", folder.File("image.tkv"), "--output", out};
   args.insert(args.end(), c.options.begin(), c.options.end());
-  const ToolRun run = RunTool(folder, args);
+  const ToolRun run = RunTool(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
 
@@ -129,7 +127,7 @@ TEST_F(ToolOutputs, ExportGivesTheCountsToOtherDecoders) {
       {"counts.png", "PNG"}, {"counts.tif", "TIFF"}, {"counts.TIFF", "TIFF"}};
   for (const auto& [name, format] : files) {
     const std::string out = folder.File(name);
-    const ToolRun run = RunTool(folder, {"export", folder.File("image.tkv"), "--output", out});
+    const ToolRun run = RunTool({"export", folder.File("image.tkv"), "--output", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Identify(out), std::string(format) + " 640 480 16") << name;
     EXPECT_EQ(Decoded(out, "gray"), bigEndian) << name;
@@ -143,7 +141,7 @@ TEST_F(ToolOutputs, InfoTellsSizeCompletenessStatisticsAndHeader) {
   const std::string statsLine = "nonzero=" + std::to_string(stats.NonZeroCount) + " total=" +
                                 std::to_string(static_cast<long long>(stats.TotalPhotons));
 
-  ToolRun run = RunTool(folder, {"info", folder.File("image.tkv")});
+  ToolRun run = RunTool({"info", folder.File("image.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find("header:")),
             "size=614656\ncomplete=yes\n" + statsLine + "\nlargest=65535\n");
@@ -157,7 +155,7 @@ TEST_F(ToolOutputs, InfoTellsSizeCompletenessStatisticsAndHeader) {
   std::vector<std::uint8_t> bytes = ReadBytes(folder.File("image.tkv"));
   bytes.resize(TkvHeaderSize + 5);
   testing::WriteBytes(folder.File("short.tkv"), bytes);
-  run = RunTool(folder, {"info", folder.File("short.tkv")});
+  run = RunTool({"info", folder.File("short.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find("nonzero")),
             "size=261\ncomplete=no first_missing_y=1 first_missing_x=3\n");
@@ -169,8 +167,7 @@ TEST_F(ToolOutputs, SynthIsReproducibleFromItsSeed) {
     std::vector<std::vector<std::uint8_t>> files;
     for (const char* seed : {"5", "0x5", "6"}) {
       const std::string out = folder.File(std::string(kind) + seed + ".tkv");
-      const ToolRun run =
-          RunTool(folder, {"synth", "--kind", kind, "--seed", seed, "--output", out});
+      const ToolRun run = RunTool({"synth", "--kind", kind, "--seed", seed, "--output", out});
       ASSERT_EQ(run.exitCode, 0) << run.err;
       auto read = std::make_unique<CountPlane>();
       const TkvReadResult result = ReadTkvFile(out, *read, SkipHeader);
@@ -185,13 +182,45 @@ TEST_F(ToolOutputs, SynthIsReproducibleFromItsSeed) {
     EXPECT_NE(files[0], files[2]) << kind;
   }
   // --mean sets the background: a dense image of mean 5 holds about 5 photons
-  // a pixel.
-  const ToolRun run = RunTool(folder, {"synth", "--kind", "dense", "--seed", "1", "--mean", "5",
-                                       "--output", folder.File("mean5.tkv")});
+  // a pixel, however the number is written.
+  const ToolRun run = RunTool({"synth", "--kind", "dense", "--seed", "1", "--mean", "5", "--output",
+                               folder.File("mean5.tkv")});
   ASSERT_EQ(run.exitCode, 0);
   auto read = std::make_unique<CountPlane>();
   EXPECT_NEAR(ReadTkvFile(folder.File("mean5.tkv"), *read, SkipHeader).Stats.TotalPhotons,
               5.0 * PlaneSize, 0.01 * 5.0 * PlaneSize);
+  for (const char* text : {"+5", " 5", "5.0", "0.5e1", "50E-1"}) {
+    const ToolRun same = RunTool({"synth", "--kind", "dense", "--seed", "1", "--mean", text,
+                                  "--output", folder.File("same.tkv")});
+    ASSERT_EQ(same.exitCode, 0) << text << same.err;
+    EXPECT_EQ(ReadBytes(folder.File("same.tkv")), ReadBytes(folder.File("mean5.tkv"))) << text;
+  }
+}
+
+// The synthetic images are the same on every system: seed 1 of each kind is
+// pinned here by its statistics and the FNV-1a hash of its file. A change of
+// these changes the sample images and the benchmarks' workloads.
+TEST_F(ToolOutputs, SynthGivesThePinnedImages) {
+  struct Pinned {
+    const char* kind;
+    const char* line;
+    std::uint64_t hash;
+  };
+  const Pinned pinned[] = {
+      {"background", "nonzero=15025 total=15421\n", 0x5f32456a6a575f54},
+      {"signal", "nonzero=19985 total=52424\n", 0x8893da8872b2c7d3},
+      {"dense", "nonzero=265885 total=615958\n", 0x401f967d0e4a7263},
+      {"sparse", "nonzero=3196 total=3219\n", 0xb4bbb08eb0814084},
+  };
+  for (const Pinned& p : pinned) {
+    const std::string out = folder.File(std::string(p.kind) + ".tkv");
+    const ToolRun run = RunTool({"synth", "--kind", p.kind, "--seed", "1", "--output", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, p.line) << p.kind;
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (std::uint8_t byte : ReadBytes(out)) hash = (hash ^ byte) * 0x100000001b3;
+    EXPECT_EQ(hash, p.hash) << p.kind;
+  }
 }
 
 // Permission bits do not bind root, so the run drops to "nobody" when the
@@ -207,13 +236,10 @@ TEST_F(ToolOutputs, AFolderThatTakesNoFilesIsAccessDenied) {
   fs::permissions(folder.File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
                                              fs::perms::group_read | fs::perms::group_exec |
                                              fs::perms::others_read | fs::perms::others_exec);
-  const std::string asUser =
-      ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
   for (const char* command : {"render", "export"}) {
     const std::string out = folder.File("locked/x.png");
-    const ToolRun run =
-        RunShell(folder, asUser + "TKVTOOL " + command + " " + Quoted(folder.File("image.tkv")) +
-                             " --output " + Quoted(out));
+    const ToolRun run = testing::RunProgram(testing::AsUnprivileged(
+        testing::ToolCommand({command, folder.File("image.tkv"), "--output", out})));
     EXPECT_EQ(run.exitCode, 1) << command << run.err;
     EXPECT_EQ(run.err, "tkvtool: " + out + ": File access denied\n");
     EXPECT_FALSE(fs::exists(out));
@@ -230,7 +256,9 @@ class BadOutputs : public ToolOutputs, public ::testing::WithParamInterface<Tool
 };
 
 TEST_P(BadOutputs, ExitWithACodeAndAMessage) {
+  const auto before = testing::FolderEntries(folder.Path());
   ExpectToolFails(folder, GetParam());
+  EXPECT_EQ(testing::FolderEntries(folder.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,19 +275,23 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"RenderBadColour",
                         {"render", "@image.tkv", "--output", "@x.bmp", "--color", "red"},
                         2,
-                        "tkvtool: --color: "},
+                        "tkvtool: --color: red not in {bw,blue}"},
+        ToolFailureCase{"RenderBadBackground",
+                        {"render", "@image.tkv", "--output", "@x.bmp", "--background", "grey"},
+                        2,
+                        "tkvtool: --background: grey not in {white,black}"},
         ToolFailureCase{"RenderMissingInput",
                         {"render", "@none.tkv", "--output", "@x.bmp"},
                         1,
-                        "tkvtool: @none.tkv: File not found\n"},
+                        "tkvtool: @none.tkv: File not found"},
         ToolFailureCase{"RenderMissingFolder",
                         {"render", "@image.tkv", "--output", "@no/x.png"},
                         1,
-                        "tkvtool: @no/x.png: Invalid filename\n"},
+                        "tkvtool: @no/x.png: Invalid filename"},
         ToolFailureCase{"RenderDiskFull",
                         {"render", "@image.tkv", "--output", "@full.bmp"},
                         1,
-                        "tkvtool: @full.bmp: Disk full\n"},
+                        "tkvtool: @full.bmp: Disk full"},
         ToolFailureCase{"ExportUnknownExtension",
                         {"export", "@image.tkv", "--output", "@x.bmp"},
                         2,
@@ -267,24 +299,48 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"ExportToAFolder",
                         {"export", "@image.tkv", "--output", "@folder.tif"},
                         1,
-                        "tkvtool: @folder.tif: File access denied\n"},
+                        "tkvtool: @folder.tif: File access denied"},
         ToolFailureCase{"InfoShorterThanTheHeader",
                         {"info", "/dev/null"},
                         1,
-                        "tkvtool: /dev/null: Read beyond end of file\n"},
+                        "tkvtool: /dev/null: Read beyond end of file"},
         ToolFailureCase{"SynthUnknownKind",
                         {"synth", "--kind", "bright", "--seed", "1", "--output", "@s.tkv"},
                         2,
-                        "tkvtool: --kind: "},
+                        "tkvtool: --kind: bright not in {background,signal,dense,sparse}"},
         ToolFailureCase{
             "SynthNegativeMean",
             {"synth", "--kind", "dense", "--seed", "1", "--mean", "-1", "--output", "@s.tkv"},
             2,
-            "tkvtool: "},
+            "tkvtool: --mean: '-1' is out of range 0..1000"},
+        ToolFailureCase{
+            "SynthInfiniteMean",
+            {"synth", "--kind", "dense", "--seed", "1", "--mean", "inf", "--output", "@s.tkv"},
+            2,
+            "tkvtool: --mean: 'inf' is out of range 0..1000"},
+        ToolFailureCase{
+            "SynthNaNMean",
+            {"synth", "--kind", "dense", "--seed", "1", "--mean", "NaN", "--output", "@s.tkv"},
+            2,
+            "tkvtool: --mean: 'NaN' is not a number"},
+        ToolFailureCase{
+            "SynthWordMean",
+            {"synth", "--kind", "dense", "--seed", "1", "--mean", "abc", "--output", "@s.tkv"},
+            2,
+            "tkvtool: --mean: 'abc' is not a number"},
+        ToolFailureCase{
+            "SynthMeanBeyondDoubles",
+            {"synth", "--kind", "dense", "--seed", "1", "--mean", "1e999", "--output", "@s.tkv"},
+            2,
+            "tkvtool: --mean: '1e999' is out of range 0..1000"},
         ToolFailureCase{"SynthWordSeed",
                         {"synth", "--kind", "dense", "--seed", "one", "--output", "@s.tkv"},
                         2,
-                        "tkvtool: --seed: 'one' is not a whole number"}),
+                        "tkvtool: --seed: 'one' is not a whole number"},
+        ToolFailureCase{"SynthSeedBeyond32Bits",
+                        {"synth", "--kind", "dense", "--seed", "2147483648", "--output", "@s.tkv"},
+                        2,
+                        "tkvtool: --seed: '2147483648' is out of range -2147483648..2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(TkvTool, DiffMatchesThePlainAlgorithmAndKeepsImage1sHeader) {
     std::vector<std::string> args = {"diff", folder.File("one.tkv"), folder.File("two.tkv"),
                                      "--output", out};
     if (distance != 10) args.insert(args.end(), {"--distance", std::to_string(distance)});
-    const ToolRun run = RunTool(folder, args);
+    const ToolRun run = RunTool(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     auto plane3 = std::make_unique<CountPlane>();
@@ -86,8 +86,8 @@ TEST_F(TkvTool, DiffMatchesThePlainAlgorithmAndKeepsImage1sHeader) {
 }
 
 TEST_F(TkvTool, SumStatsAndTable) {
-  ToolRun run = RunTool(folder, {"sum", folder.File("one.tkv"), folder.File("two.tkv"), "--output",
-                                 folder.File("sum.tkv")});
+  ToolRun run = RunTool(
+      {"sum", folder.File("one.tkv"), folder.File("two.tkv"), "--output", folder.File("sum.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   auto sum = std::make_unique<CountPlane>();
   ReadTkvFile(folder.File("sum.tkv"), *sum, SkipHeader);
@@ -95,11 +95,11 @@ TEST_F(TkvTool, SumStatsAndTable) {
   EXPECT_EQ(ComputePlaneStats(*sum).TotalPhotons,
             ComputePlaneStats(*image1).TotalPhotons + ComputePlaneStats(*image2).TotalPhotons);
 
-  run = RunTool(folder, {"stats", folder.File("two.tkv")});
+  run = RunTool({"stats", folder.File("two.tkv")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, StatsLine(*image2) + "\n");
 
-  run = RunTool(folder, {"table", "2"});
+  run = RunTool({"table", "2"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out,
             "count=13\n0 0\n1 0\n-1 0\n0 1\n0 -1\n1 1\n-1 1\n1 -1\n-1 -1\n2 0\n-2 0\n0 2\n0 -2\n");
@@ -109,7 +109,7 @@ TEST_F(TkvTool, ShortFileIsReadAndReportedOnce) {
   std::vector<std::uint8_t> bytes = ReadBytes(folder.File("two.tkv"));
   bytes.resize(TkvFileSize - 3);
   testing::WriteBytes(folder.File("short.tkv"), bytes);
-  const ToolRun run = RunTool(folder, {"stats", folder.File("short.tkv")});
+  const ToolRun run = RunTool({"stats", folder.File("short.tkv")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "tkvtool: " + folder.File("short.tkv") +
                          ": file ends early at y=480 x=639; the missing counts are 0\n");
@@ -123,13 +123,17 @@ struct NumberCase {
   const char* message;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TkvToolNumbers : public TkvTool, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(TkvToolNumbers, AreReadAsTheProgramReadsThem) {
   const NumberCase& c = GetParam();
-  const ToolRun table = RunTool(folder, {"table", c.text});
-  const ToolRun diff = RunTool(folder, {"diff", folder.File("one.tkv"), folder.File("two.tkv"),
-                                        "--distance", c.text, "--output", folder.File("d.tkv")});
+  const ToolRun table = RunTool({"table", c.text});
+  const ToolRun diff = RunTool({"diff", folder.File("one.tkv"), folder.File("two.tkv"),
+                                "--distance", c.text, "--output", folder.File("d.tkv")});
   if (c.value < 0) {
     for (const ToolRun& run : {table, diff}) {
       EXPECT_EQ(run.exitCode, 2);
@@ -138,55 +142,80 @@ TEST_P(TkvToolNumbers, AreReadAsTheProgramReadsThem) {
     return;
   }
   ASSERT_EQ(table.exitCode, 0) << table.err;
-  EXPECT_EQ(table.out, RunTool(folder, {"table", std::to_string(c.value)}).out);
+  EXPECT_EQ(table.out, RunTool({"table", std::to_string(c.value)}).out);
   ASSERT_EQ(diff.exitCode, 0) << diff.err;
   const ToolRun plain =
-      RunTool(folder, {"diff", folder.File("one.tkv"), folder.File("two.tkv"), "--distance",
-                       std::to_string(c.value), "--output", folder.File("p.tkv")});
+      RunTool({"diff", folder.File("one.tkv"), folder.File("two.tkv"), "--distance",
+               std::to_string(c.value), "--output", folder.File("p.tkv")});
   EXPECT_EQ(diff.out, plain.out);
   EXPECT_EQ(ReadBytes(folder.File("d.tkv")), ReadBytes(folder.File("p.tkv")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TkvToolNumbers,
-    ::testing::Values(NumberCase{"LeadingZero", "010", 10, ""},
-                      NumberCase{"DollarHex", "$10", 16, ""},
-                      NumberCase{"ZeroXHex", "0x0A", 10, ""},
-                      NumberCase{"SpaceAndSign", " +10", 10, ""},
-                      NumberCase{"Letters", "abc", -1, "'abc' is not a whole number"},
-                      NumberCase{"Beyond32Bits", "99999999999", -1, "is not a whole number"},
-                      NumberCase{"AboveRange", "201", -1, "'201' is out of range 0..200"},
-                      NumberCase{"Negative", "-1", -1, "'-1' is out of range 0..200"}),
+    ::testing::Values(
+        NumberCase{"LeadingZero", "010", 10, ""}, NumberCase{"DollarHex", "$10", 16, ""},
+        NumberCase{"ZeroXHex", "0x0A", 10, ""}, NumberCase{"SpaceAndSign", " +10", 10, ""},
+        NumberCase{"Letters", "abc", -1, "'abc' is not a whole number"},
+        NumberCase{"Beyond32Bits", "99999999999", -1, "'99999999999' is out of range 0..200"},
+        NumberCase{"HexBeyond32Bits", "$1FFFFFFFF", -1, "'$1FFFFFFFF' is out of range 0..200"},
+        NumberCase{"DigitsThenLetters", "12abc", -1, "'12abc' is not a whole number"},
+        NumberCase{"AboveRange", "201", -1, "'201' is out of range 0..200"},
+        NumberCase{"Negative", "-1", -1, "'-1' is out of range 0..200"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The result line is the whole point of a run: a run whose line is lost says
 // so and fails, also when the reader of a pipe went away.
 TEST_F(TkvTool, LostStandardOutputIsAFailure) {
-  const std::string stats = "TKVTOOL stats " + testing::Quoted(folder.File("two.tkv"));
-  for (const std::string& command : {stats + " >/dev/full", stats + " >&-"}) {
-    const ToolRun run = testing::RunShell(folder, command);
-    EXPECT_EQ(run.exitCode, 1) << command;
+  struct Case {
+    const char* name;
+    testing::RunOptions options;
+  };
+  testing::RunOptions full, closed;
+  full.stdoutFile = "/dev/full";
+  closed.stdoutClosed = true;
+  for (const Case& c : {Case{"full disk", full}, Case{"closed", closed}}) {
+    const ToolRun run = RunTool({"stats", folder.File("two.tkv")}, c.options);
+    EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_EQ(run.err.rfind("tkvtool: cannot write to standard output", 0), 0u) << run.err;
   }
 
   // 125,629 lines, far more than a pipe holds, so most are written after the
-  // reader has gone. A death by SIGPIPE would show as status 141.
-  const ToolRun run =
-      testing::RunShell(folder, "{ TKVTOOL table 200; echo \"status=$?\" >&2; } | head -1");
+  // reader has gone. A death by SIGPIPE would show as exit code 141.
+  testing::RunOptions firstLineOnly;
+  firstLineOnly.readerLeavesAfterFirstLine = true;
+  const ToolRun run = RunTool({"table", "200"}, firstLineOnly);
   EXPECT_EQ(run.out, "count=125629\n");
-  EXPECT_NE(run.err.find("tkvtool: cannot write to standard output"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("status=1\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("tkvtool: cannot write to standard output", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST_F(TkvTool, HelpGoesToStandardOutput) {
   for (const char* command :
-       {"", "diff", "sum", "stats", "table", "render", "export", "info", "synth"}) {
-    const ToolRun run = testing::RunShell(folder, std::string("TKVTOOL ") + command + " --help");
+       {"diff", "sum", "stats", "table", "render", "export", "info", "synth"}) {
+    const ToolRun run = RunTool({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
-    EXPECT_NE(run.out.find("Usage: tkvtool"), std::string::npos) << command;
+    EXPECT_NE(run.out.find(std::string("\nUsage: tkvtool ") + command + " "), std::string::npos)
+        << run.out;
     EXPECT_EQ(run.err, "") << command;
   }
-  EXPECT_EQ(testing::RunShell(folder, "TKVTOOL --help >/dev/full").exitCode, 1);
+  const ToolRun run = RunTool({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("\nUsage: tkvtool [OPTIONS] SUBCOMMAND"), std::string::npos) << run.out;
+  testing::RunOptions full;
+  full.stdoutFile = "/dev/full";
+  EXPECT_EQ(RunTool({"--help"}, full).exitCode, 1);
+}
+
+// How a pair list marks its comments is said where a user looks for it.
+TEST_F(TkvTool, HelpTellsTheCommentRuleOfPairLists) {
+  for (const char* command : {"diff", "sum"}) {
+    const ToolRun run = RunTool({command, "--help"});
+    EXPECT_NE(run.out.find("first non-blank character is '#' is a comment"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("./#"), std::string::npos) << run.out;
+  }
 }
 
 class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<ToolFailureCase> {};
@@ -199,36 +228,48 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TkvToolFailures,
     ::testing::Values(
         ToolFailureCase{
-            "MissingInput", {"stats", "@none.tkv"}, 1, "tkvtool: @none.tkv: File not found\n"},
-        ToolFailureCase{"Folder", {"stats", "@"}, 1, "tkvtool: @: File access denied\n"},
+            "MissingInput", {"stats", "@none.tkv"}, 1, "tkvtool: @none.tkv: File not found"},
+        ToolFailureCase{"Folder", {"stats", "@"}, 1, "tkvtool: @: File access denied"},
         ToolFailureCase{"DiskFull",
                         {"sum", "@one.tkv", "@two.tkv", "--output", "/dev/full"},
                         1,
-                        "tkvtool: /dev/full: Disk full\n"},
+                        "tkvtool: /dev/full: Disk full"},
         ToolFailureCase{"MissingOutputFolder",
                         {"diff", "@one.tkv", "@two.tkv", "--output", "@no/out.tkv"},
                         1,
-                        "tkvtool: @no/out.tkv: Invalid filename\n"},
-        ToolFailureCase{"NoCommand", {}, 2, "tkvtool: "},
-        ToolFailureCase{"UnknownCommand", {"frobnicate"}, 2, "tkvtool: "},
+                        "tkvtool: @no/out.tkv: Invalid filename"},
+        ToolFailureCase{"NoCommand", {}, 2, "tkvtool: A subcommand is required"},
+        ToolFailureCase{"UnknownCommand",
+                        {"frobnicate"},
+                        2,
+                        "tkvtool: 'frobnicate' is not a command (diff, sum, stats, table, render, "
+                        "export, info, synth)"},
         ToolFailureCase{"DistanceTooLarge",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
                         2,
-                        "tkvtool: "},
+                        "tkvtool: --distance: '201' is out of range 0..200"},
         ToolFailureCase{"DistanceNegative",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "-1", "--output", "@o.tkv"},
                         2,
-                        "tkvtool: "},
+                        "tkvtool: --distance: '-1' is out of range 0..200"},
         ToolFailureCase{"DistanceFraction",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "2.5", "--output", "@o.tkv"},
                         2,
-                        "tkvtool: "},
+                        "tkvtool: --distance: '2.5' is not a whole number"},
         ToolFailureCase{"DistanceWord",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "ten", "--output", "@o.tkv"},
                         2,
-                        "tkvtool: "},
-        ToolFailureCase{"MissingOutput", {"sum", "@one.tkv", "@two.tkv"}, 2, "tkvtool: "},
-        ToolFailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: "}),
+                        "tkvtool: --distance: 'ten' is not a whole number"},
+        ToolFailureCase{"MissingOutput",
+                        {"sum", "@one.tkv", "@two.tkv"},
+                        2,
+                        "tkvtool: sum: --output is required"},
+        ToolFailureCase{"TableWithoutDistance", {"table"}, 2, "tkvtool: DISTANCE is required"},
+        ToolFailureCase{
+            "JobsBeyond32Bits",
+            {"diff", "@one.tkv", "@two.tkv", "--output", "@o.tkv", "--jobs", "99999999999"},
+            2,
+            "tkvtool: --jobs: '99999999999' is out of range 1..256"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // tkvtool catches SIGINT and SIGTERM from its start (to remove the temporary

@@ -1,37 +1,21 @@
 #include "tests/cli/ToolRunner.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 namespace tkv::testing {
 
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+std::vector<std::string> ToolCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {TKVTOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
 }
 
-std::string TextOf(const std::string& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunProgram(ToolCommand(args), options);
 }
 
-ToolRun RunShell(const TempFolder& folder, std::string commandLine) {
-  for (std::size_t at; (at = commandLine.find("TKVTOOL")) != std::string::npos;)
-    commandLine.replace(at, 7, Quoted(TKVTOOL_PATH));
-  const std::string command = "(" + commandLine + ") >" + Quoted(folder.File("stdout")) + " 2>" +
-                              Quoted(folder.File("stderr"));
-  const int status = std::system(command.c_str());
-  // The shell reports a child killed by a signal as 128 + the signal.
-  return {WEXITSTATUS(status), TextOf(folder.File("stdout")), TextOf(folder.File("stderr"))};
-}
-
-ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args) {
-  std::string command = "TKVTOOL";
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  return RunShell(folder, command);
+ToolRun RunToolOnTerminal(const std::vector<std::string>& args) {
+  return RunOnTerminal(ToolCommand(args));
 }
 
 void PrintTo(const ToolFailureCase& c, std::ostream* os) {
@@ -39,15 +23,22 @@ void PrintTo(const ToolFailureCase& c, std::ostream* os) {
 }
 
 void ExpectToolFails(const TempFolder& folder, const ToolFailureCase& c) {
+  auto inFolder = [&](std::string text) {
+    const std::string path = folder.Path().string() + "/";
+    for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += path.size())
+      text.replace(at, 1, path);
+    return text;
+  };
   std::vector<std::string> args;
-  for (const std::string& arg : c.args)
-    args.push_back(arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
-  const ToolRun run = RunTool(folder, args);
+  for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? inFolder(arg) : arg);
+  const ToolRun run = RunTool(args);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  std::string errStart = c.errStart;
-  if (auto at = errStart.find('@'); at != std::string::npos)
-    errStart.replace(at, 1, folder.Path().string() + "/");
-  EXPECT_EQ(run.err.substr(0, errStart.size()), errStart) << run.err;
+  const std::size_t lineEnd = run.err.find('\n');
+  EXPECT_EQ(run.err.substr(0, lineEnd), inFolder(c.message));
+  if (c.exitCode == 2)
+    EXPECT_EQ(run.err.substr(lineEnd + 1, 13), "Run 'tkvtool ") << run.err;
+  else
+    EXPECT_EQ(lineEnd + 1, run.err.size()) << run.err;
   EXPECT_EQ(run.out, "");
 }
 

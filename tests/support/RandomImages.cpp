@@ -1,27 +1,33 @@
 #include "tests/support/RandomImages.h"
 
-#include <algorithm>
-
 namespace tkv::testing {
 
-CountPlane ScatteredPhotons(std::int64_t photons, std::mt19937_64& random) {
+CountPlane ScatteredPhotons(std::int64_t photons, SplitMix64& random) {
   CountPlane plane;
   std::uint16_t* counts = plane.MutableData();
-  std::uniform_int_distribution<int> pixel(0, PlaneSize - 1);
+  // The remainder's bias, PlaneSize / 2^64, is far below anything a test sees.
   for (std::int64_t n = 0; n < photons; ++n) {
-    std::uint16_t& count = counts[pixel(random)];
+    std::uint16_t& count = counts[random.Next() % PlaneSize];
     if (count < 65535) ++count;
   }
   return plane;
 }
 
-CountPlane PoissonImage(double mean, std::mt19937_64& random) {
+CountPlane ScatteredPhotons(std::int64_t photons, std::mt19937_64& random) {
+  SplitMix64 own(random());
+  return ScatteredPhotons(photons, own);
+}
+
+CountPlane PoissonImage(double mean, SplitMix64& random) {
   CountPlane plane;
   std::uint16_t* counts = plane.MutableData();
-  std::poisson_distribution<int> photons(mean);
-  for (int i = 0; i < PlaneSize; ++i)
-    counts[i] = static_cast<std::uint16_t>(std::min(photons(random), 65535));
+  for (int i = 0; i < PlaneSize; ++i) counts[i] = PoissonCount(mean, random);
   return plane;
+}
+
+CountPlane PoissonImage(double mean, std::mt19937_64& random) {
+  SplitMix64 own(random());
+  return PoissonImage(mean, own);
 }
 
 CountPlane FilledBlock(int x0, int y0, int x1, int y1, std::uint16_t perPixel) {

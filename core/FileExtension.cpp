@@ -1,0 +1,24 @@
+#include "core/FileExtension.h"
+
+#include <algorithm>
+
+namespace tkv {
+
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool HasExtension(std::string_view name, const std::vector<std::string_view>& extensions) {
+  return std::any_of(extensions.begin(), extensions.end(), [name](std::string_view extension) {
+    if (name.size() <= extension.size()) return false;
+    const std::string_view end = name.substr(name.size() - extension.size());
+    return std::equal(end.begin(), end.end(), extension.begin(),
+                      [](char a, char b) { return LowerAscii(a) == b; });
+  });
+}
+
+}  // namespace tkv
