@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImageWriter>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/BmpEncoder.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace tkv::ui::testing {
@@ -81,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
         SavedCase{"WhiteBW4",
                   {Background::White, ColorMode::BW, 4},
                   "b51d883512492e753f82bfd92274d436f17d444b41c9c45bd617f70fa5b44cb8"}));
+
+// The encoder writes what Qt's BMP writer writes for a 24-bit picture of the
+// same resolution, at the view's size and at sizes whose rows need padding.
+TEST(BmpEncoderAgainstQt, SameBytesAtEverySize) {
+  for (const QSize size : {QSize(640, 480), QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(5, 7),
+                           QSize(641, 4), QSize(161, 120)}) {
+    QImage picture(size, QImage::Format_BGR888);
+    for (int r = 0; r < size.height(); ++r) {
+      uchar* row = picture.scanLine(r);
+      for (int i = 0; i < 3 * size.width(); ++i)
+        row[i] = static_cast<uchar>((r * 29 + i * 11) % 256);
+    }
+    picture.setDotsPerMeterX(BmpPixelsPerMetre);
+    picture.setDotsPerMeterY(BmpPixelsPerMetre);
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "bmp").write(picture));
+
+    const std::vector<std::uint8_t> encoded =
+        EncodeBmp24(picture.constBits(), picture.bytesPerLine(), size.width(), size.height());
+    EXPECT_EQ(encoded, std::vector<std::uint8_t>(written.begin(), written.end()))
+        << size.width() << "x" << size.height();
+  }
+}
 
 }  // namespace
 }  // namespace tkv::ui::testing
