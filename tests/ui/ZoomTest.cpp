@@ -89,7 +89,11 @@ TEST_F(ZoomTest, FitShowsTheWholeImage) {
   for (ViewId view = 1; view <= 3; ++view) {
     TScrollBoxEx* box = Boxes()[view - 1];
     TImage* image = Images()[view - 1];
-    QTRY_COMPARE(box->viewport()->size(), box->maximumViewportSize());  // bars gone
+    // The scroll bars go once the box has laid itself out again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return box->viewport()->size() == box->maximumViewportSize();
+    })) << "view "
+        << view << ": scroll bars still shown";
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
     const QSize room = box->viewport()->size();
