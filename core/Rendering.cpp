@@ -59,7 +59,9 @@ DisplayRule ShifterRule(const ViewSettings& settings) {
 void RenderCounts(const std::uint16_t* counts, int width, int height, const DisplayRule& rule,
                   PictureRows picture) {
   const DisplayRule::LevelTable& level = rule.Levels();
-  const DisplayRule::Palette& colour = rule.Colours();
+  // A copy of its own: the picture's bytes may alias anything, and writing
+  // them would otherwise make the compiler read the rule's colours anew.
+  const DisplayRule::Palette colour = rule.Colours();
   for (int r = 0; r < height; ++r) {
     std::uint8_t* out = picture.Row(r);
     const std::uint16_t* row = counts + static_cast<std::ptrdiff_t>(r) * width;
