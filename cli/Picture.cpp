@@ -1,5 +1,6 @@
 #include "cli/Picture.h"
 
+#include "core/BmpEncoder.h"
 #include "core/Rendering.h"
 
 namespace tkv::tool {
@@ -9,6 +10,10 @@ Picture RenderPicture(const CountPlane& plane, const ViewSettings& settings) {
   picture.Bytes.resize(static_cast<std::size_t>(PictureRowBytes) * PlaneHeight);
   RenderPlane(plane, settings, {picture.Bytes.data(), PictureRowBytes});
   return picture;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
+  return EncodeBmp24(picture.Bytes.data(), PictureRowBytes, PlaneWidth, PlaneHeight);
 }
 
 }  // namespace tkv::tool

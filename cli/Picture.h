@@ -18,4 +18,8 @@ inline constexpr int PictureRowBytes = PlaneWidth * 3;
 
 Picture RenderPicture(const CountPlane& plane, const ViewSettings& settings);
 
+// The picture as a BMP file, byte for byte what the desktop program's save
+// writes (both go through tkv::EncodeBmp24).
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
+
 }  // namespace tkv::tool

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "arith/OffsetTable.h"
-#include "cli/BmpEncoder.h"
 #include "cli/PairWorker.h"
 #include "cli/Picture.h"
 #include "cli/PngEncoder.h"

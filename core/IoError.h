@@ -6,7 +6,10 @@
 
 namespace tkv {
 
-// The run-time's I/O error codes that the program reports by name.
+// The run-time's I/O error codes that the program reports by name. The table
+// is the run-time's whole list of named messages: InvalidNumericInput (a bad
+// number read from a text file) keeps its message although no operation here
+// reads numbers from files, so nothing raises it.
 enum IoErrorCode : int {
   FileNotFound = 2,
   InvalidFilename = 3,

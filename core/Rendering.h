@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/CountPlane.h"
 #include "core/ViewSettings.h"
@@ -25,8 +27,34 @@ std::uint8_t CountToIntensity(std::uint16_t count, int shifter);
 // background.
 Pixel IntensityToPixel(std::uint8_t intensity, ColorMode mode, Background background);
 
-// Rows of a 640 x 480 picture of 3-byte pixels (blue, green, red), row 0 at the
-// top. The stride is the distance in bytes from one row to the next; it may be
+// How counts become colours, in the form the render loop uses: a level
+// (0..255) for every possible count, and a colour for every level. The
+// view's shifter rule is one such rule (ShifterRule); another scale or colour
+// map fills the same two tables and renders through the same loop.
+class DisplayRule {
+ public:
+  using LevelTable = std::array<std::uint8_t, 65536>;
+  using Palette = std::array<Pixel, 256>;
+
+  // `levels` must not be null; it may be shared by many rules.
+  DisplayRule(std::shared_ptr<const LevelTable> levels, const Palette& palette);
+
+  Pixel ColourOf(std::uint16_t count) const { return palette_[(*levels_)[count]]; }
+  const LevelTable& Levels() const { return *levels_; }
+  const Palette& Colours() const { return palette_; }
+
+ private:
+  std::shared_ptr<const LevelTable> levels_;
+  Palette palette_;
+};
+
+// The rule a view's settings give: CountToIntensity at the shifter, coloured
+// by IntensityToPixel. The shifter must be 1..16, as every writer keeps it;
+// throws std::invalid_argument otherwise.
+DisplayRule ShifterRule(const ViewSettings& settings);
+
+// Rows of a picture of 3-byte pixels (blue, green, red), row 0 at the top.
+// The stride is the distance in bytes from one row to the next; it may be
 // negative for pictures stored bottom-up.
 struct PictureRows {
   std::uint8_t* Top;
@@ -35,9 +63,14 @@ struct PictureRows {
   std::uint8_t* Row(int r) const { return Top + r * Stride; }
 };
 
-// Redraws every pixel of the picture from the plane: picture pixel (c, r)
-// shows the count [c + 1, r + 1]. The settings must be in range (shifter
-// 1..16), as every writer of them keeps them.
+// Colours a width x height grid of counts, stored row by row from the top,
+// into the picture's rows: picture pixel (c, r) shows counts[r * width + c].
+// Writes exactly width pixels of each of the height rows, nothing else.
+void RenderCounts(const std::uint16_t* counts, int width, int height, const DisplayRule& rule,
+                  PictureRows picture);
+
+// Redraws every pixel of a 640 x 480 picture from the plane under the
+// settings' rule: picture pixel (c, r) shows the count [c + 1, r + 1].
 void RenderPlane(const CountPlane& plane, const ViewSettings& settings, PictureRows picture);
 
 }  // namespace tkv

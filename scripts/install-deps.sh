@@ -11,7 +11,7 @@ PACKAGES="
   fonts-ipafont-gothic qt6-translations-l10n openbox
   libspng-dev libtiff-dev
   python3-dev python3-numpy pybind11-dev python3-pytest python3-dask python3-distributed
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
 "
 

@@ -6,6 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-sources.sh
 jobs=$(nproc)
 
 run_suite() {

@@ -13,7 +13,6 @@
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
-#include "ui/FileDrop.h"
 #include "ui/PixelReadout.h"
 #include "ui/ProgressLabels.h"
 #include "ui/ScrollBoxEx.h"
@@ -69,25 +68,6 @@ void TForm1::FormCreate() {
   Workspace.ScrollSync = true;
 }
 
-// Beside the layout's controls, in the views and the free strip below
-// Image 3: zoom, the pixel readout, the progress bar of a difference, and
-// files dropped onto views 1 and 2.
-void TForm1::CreateViewTools() {
-  const ViewBoxes views{{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}};
-  zoom_ = new ZoomController(views, Workspace.ScrollSync, this);
-  readout_ = new PixelReadout(centralWidget(), Workspace, views);
-  readout_->setObjectName(QStringLiteral("PixelReadout"));
-  readout_->setGeometry(458, 608, 434, 14);
-  zoom_->OnZoomed = [this] { readout_->Refresh(); };
-  progressBar_ = new DifferenceProgress(centralWidget());
-  progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
-  progressBar_->setGeometry(458, 623, 434, 14);
-  new FileDrop(ScrollBoxEx1->viewport(),
-               [this](const QString& name) { guard_.Run([&] { OpenImageFile(1, name); }); });
-  new FileDrop(ScrollBoxEx2->viewport(),
-               [this](const QString& name) { guard_.Run([&] { OpenImageFile(2, name); }); });
-}
-
 void TForm1::RenderView(ViewId view) {
   if (!IsViewId(view)) return;
   TImage& image = *ControlsOf(view).Image;
@@ -101,6 +81,10 @@ void TForm1::ShowStats(ViewId view, const PlaneStats& stats) {
   const PlaneStatsText text = FormatPlaneStats(stats);
   ControlsOf(view).CountLabel->SetCaption(Text(text.Count));
   ControlsOf(view).TotalLabel->SetCaption(Text(text.Total));
+}
+
+void TForm1::ShowFileName(ViewId view, const QString& name) {
+  ControlsOf(view).FileLabel->SetCaption(ControlsOf(view).FileCaption + name);
 }
 
 // Open ---------------------------------------------------------------------
@@ -119,10 +103,12 @@ void TForm1::OpenImage(ViewId view) {
 
 // Reads a file into Image 1 (keeping its header) or Image 2 and shows it.
 void TForm1::OpenImageFile(ViewId view, const QString& name) {
-  std::string& fileName = view == 1 ? Workspace.File1Name : Workspace.File2Name;
+  const ViewControls& controls = ControlsOf(view);
+  std::string& fileName = Workspace.*controls.FileName;
   fileName = FileSystemName(name);
-  const TkvReadResult result = ReadTkvFile(fileName, PlaneOf(Workspace, view),
-                                           view == 1 ? KeepHeader(Workspace.Header) : SkipHeader);
+  const TkvReadResult result =
+      ReadTkvFile(fileName, PlaneOf(Workspace, view),
+                  controls.KeepsHeader ? KeepHeader(Workspace.Header) : SkipHeader);
   if (result.EndedEarly) {
     dialogs_.ShowMessage(QStringLiteral("読込み途中で、EOFを検出しました。(y=%1 x=%2)")
                              .arg(result.FirstMissingY)
@@ -130,7 +116,7 @@ void TForm1::OpenImageFile(ViewId view, const QString& name) {
   }
   RenderView(view);
   ShowStats(view, result.Stats);
-  ControlsOf(view).FileLabel->SetCaption(QString(view == 1 ? "file1=" : "file2=") + name);
+  ShowFileName(view, name);
 }
 
 // View settings and clear ----------------------------------------------------
@@ -215,8 +201,7 @@ void TForm1::SelectShifter(ViewId view) {
 void TForm1::ClearView(ViewId view) {
   ClearPlane(PlaneOf(Workspace, view));
   RenderView(view);
-  ControlsOf(view).CountLabel->SetCaption(QStringLiteral("=0"));
-  ControlsOf(view).TotalLabel->SetCaption(QStringLiteral("=0"));
+  ShowStats(view, PlaneStats{});  // "=0" and "=0"
 }
 
 // Sum and difference -----------------------------------------------------------
@@ -294,7 +279,7 @@ void TForm1::Button9Click() {
     if (SaveDialog1.Execute()) {
       Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
       Image3->Picture().SaveToFile(SaveDialog1.FileName());
-      Label21->SetCaption(QStringLiteral("file3=") + SaveDialog1.FileName());
+      ShowFileName(3, SaveDialog1.FileName());
     }
   }
   if (RadioButton13->isChecked()) {
@@ -304,7 +289,7 @@ void TForm1::Button9Click() {
         QStringLiteral("Image1のヘッダ情報(256byte)が、この保存ファイルに書き込まれます。"));
     Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
     WriteTkvFile(Workspace.File3Name, Workspace.Header, Workspace.Plane3);
-    Label21->SetCaption(QStringLiteral("file3=") + SaveDialog1.FileName());
+    ShowFileName(3, SaveDialog1.FileName());
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
@@ -120,23 +122,28 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A view's controls, and what else differs from one view to the next.
   struct ViewControls {
     TImage* Image;
     TLabel* CountLabel;
     TLabel* TotalLabel;
     TLabel* FileLabel;
     TComboBox* Shifter;
+    QString FileCaption;                    // before the name in FileLabel: "file1=", ...
+    std::string ImageWorkspace::*FileName;  // where the workspace keeps the file's name
+    bool KeepsHeader;                       // a file read into the view replaces Header
   };
 
-  // ImageViewer1Form.cpp: the layout, the tab order and the event bindings.
+  // ImageViewer1Form.cpp: the layout, the tools beside it, the tab order and
+  // the event bindings.
   void CreateControls();
+  void CreateViewTools();
   void CreateMenu();
   void BindEvents();
   template <class... Args>
   auto Guarded(void (TForm1::*handler)(Args...));
 
   const ViewControls& ControlsOf(ViewId view) const { return views_[view - 1]; }
-  void CreateViewTools();
   void OpenImage(ViewId view);
   void OpenImageFile(ViewId view, const QString& name);
   void SetBackground(ViewId view, Background background);
@@ -144,6 +151,7 @@ class TForm1 : public QMainWindow {
   void SelectShifter(ViewId view);
   void ClearView(ViewId view);
   void ShowStats(ViewId view, const PlaneStats& stats);
+  void ShowFileName(ViewId view, const QString& name);
   std::int32_t SearchDistanceFromEdit1();
   void SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second);
 

@@ -9,13 +9,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
 
+#include "ui/DifferenceProgress.h"
+#include "ui/FileDrop.h"
 #include "ui/ImageViewer1.h"
+#include "ui/PixelReadout.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ZoomController.h"
 
 namespace tkv::ui {
 
@@ -60,7 +65,7 @@ TComboBox* MakeShifterCombo(QWidget* parent, const char* name, QRect place) {
   for (int shifter = MinShifter; shifter <= MaxShifter; ++shifter)
     combo->addItem(QString::number(shifter));
   combo->SetItemIndex(-1);
-  combo->setEditText(QStringLiteral("8"));
+  combo->setEditText(QString::number(DefaultShifter));
   return combo;
 }
 
@@ -94,6 +99,9 @@ void TForm1::CreateControls() {
   SetOuterSize(*this, {900, 697});
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The file labels' texts before a file name, one per view.
+  const std::array<QString, ViewCount> fileCaptions = {
+      QStringLiteral("file1="), QStringLiteral("file2="), QStringLiteral("file3=")};
   // Group boxes as the classic toolkit draws them: one etched frame whose top
   // line runs through the middle of the caption, children placed from the
   // box's own top-left corner. A style sheet replaces inherited fonts, so it
@@ -141,7 +149,7 @@ void TForm1::CreateControls() {
       imageGroup({"GroupBox1", "Label1", "Label7", "Label8", "Label9", "Label10", "Label19",
                   "Button1", "GroupBox4", "RadioButton1", "RadioButton2", "ComboBox1", "GroupBox5",
                   "RadioButton3", "RadioButton4", "Button6", "ScrollBoxEx1", "Image1"},
-                 0, QStringLiteral("Image 1"), QStringLiteral("file1="), 12);
+                 0, QStringLiteral("Image 1"), fileCaptions[0], 12);
   GroupBox1 = g1.group, GroupBox4 = g1.background, GroupBox5 = g1.color;
   Label1 = g1.shifter, Label7 = g1.nonZero, Label8 = g1.count, Label9 = g1.photons;
   Label10 = g1.total, Label19 = g1.file, Button1 = g1.open, Button6 = g1.clear;
@@ -152,7 +160,7 @@ void TForm1::CreateControls() {
       imageGroup({"GroupBox2", "Label2", "Label11", "Label12", "Label13", "Label14", "Label20",
                   "Button2", "GroupBox6", "RadioButton5", "RadioButton6", "ComboBox2", "GroupBox7",
                   "RadioButton7", "RadioButton8", "Button7", "ScrollBoxEx2", "Image2"},
-                 320, QStringLiteral("Image 2"), QStringLiteral("file2="), 8);
+                 320, QStringLiteral("Image 2"), fileCaptions[1], 8);
   GroupBox2 = g2.group, GroupBox6 = g2.background, GroupBox7 = g2.color;
   Label2 = g2.shifter, Label11 = g2.nonZero, Label12 = g2.count, Label13 = g2.photons;
   Label14 = g2.total, Label20 = g2.file, Button2 = g2.open, Button7 = g2.clear;
@@ -166,7 +174,7 @@ void TForm1::CreateControls() {
   Label16 = MakeLabel(GroupBox3, "Label16", QStringLiteral("=******"), {228, 348});
   Label17 = MakeLabel(GroupBox3, "Label17", QStringLiteral("総フォトン数"), {216, 364});
   Label18 = MakeLabel(GroupBox3, "Label18", QStringLiteral("=******"), {228, 376});
-  Label21 = MakeLabel(GroupBox3, "Label21", QStringLiteral("file3="), {20, 20});
+  Label21 = MakeLabel(GroupBox3, "Label21", fileCaptions[2], {20, 20});
   GroupBox8 = MakeGroupBox(GroupBox3, "GroupBox8", QStringLiteral("背景"), {8, 332, 65, 49});
   RadioButton9 =
       MakeRadio(GroupBox8, "RadioButton9", QStringLiteral("white"), {8, 12, 49, 17}, true);
@@ -205,9 +213,13 @@ void TForm1::CreateControls() {
       MakeRadio(GroupBox13, "RadioButton15", QStringLiteral("あり"), {40, 16, 49, 17}, true);
   RadioButton16 = MakeRadio(GroupBox13, "RadioButton16", QStringLiteral("なし"), {112, 16, 49, 17});
 
-  views_ = {{{Image1, Label8, Label10, Label19, ComboBox1},
-             {Image2, Label12, Label14, Label20, ComboBox2},
-             {Image3, Label16, Label18, Label21, ComboBox3}}};
+  // Only a file read as Image 1 brings the header that a TKV save writes.
+  views_ = {{{Image1, Label8, Label10, Label19, ComboBox1, fileCaptions[0],
+              &ImageWorkspace::File1Name, true},
+             {Image2, Label12, Label14, Label20, ComboBox2, fileCaptions[1],
+              &ImageWorkspace::File2Name, false},
+             {Image3, Label16, Label18, Label21, ComboBox3, fileCaptions[2],
+              &ImageWorkspace::File3Name, false}}};
 
   // Keyboard order: each parent's controls by their tab numbers, depth first.
   const QWidget* order[] = {
@@ -219,6 +231,25 @@ void TForm1::CreateControls() {
       RadioButton15, RadioButton16};
   for (std::size_t i = 1; i < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+}
+
+// Beside the layout's controls, in the views and the free strip below
+// Image 3: zoom, the pixel readout, the progress bar of a difference, and
+// files dropped onto views 1 and 2.
+void TForm1::CreateViewTools() {
+  const ViewBoxes views{{{ScrollBoxEx1, Image1}, {ScrollBoxEx2, Image2}, {ScrollBoxEx3, Image3}}};
+  zoom_ = new ZoomController(views, Workspace.ScrollSync, this);
+  readout_ = new PixelReadout(centralWidget(), Workspace, views);
+  readout_->setObjectName(QStringLiteral("PixelReadout"));
+  readout_->setGeometry(458, 608, 434, 14);
+  zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  progressBar_ = new DifferenceProgress(centralWidget());
+  progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
+  progressBar_->setGeometry(458, 623, 434, 14);
+  new FileDrop(ScrollBoxEx1->viewport(),
+               [this](const QString& name) { guard_.Run([&] { OpenImageFile(1, name); }); });
+  new FileDrop(ScrollBoxEx2->viewport(),
+               [this](const QString& name) { guard_.Run([&] { OpenImageFile(2, name); }); });
 }
 
 void TForm1::CreateMenu() {

@@ -1,13 +1,12 @@
 #include "ui/ViewBitmap.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
+#include "core/BmpEncoder.h"
 #include "core/SafeWrite.h"
 #include "core/ZoomSteps.h"
 
@@ -27,11 +26,6 @@ QString WriteErrorMessage() {
 
 TBitmap::TBitmap(int width, int height) : image_(width, height, QImage::Format_BGR888) {
   image_.fill(Qt::white);
-  // A saved BMP records 96 dpi whatever the screen, so that the same picture
-  // gives the same file here and from tkvtool.
-  constexpr int dotsPerMeterAt96Dpi = 3780;
-  image_.setDotsPerMeterX(dotsPerMeterAt96Dpi);
-  image_.setDotsPerMeterY(dotsPerMeterAt96Dpi);
 }
 
 PictureRows TBitmap::Rows() {
@@ -39,16 +33,13 @@ PictureRows TBitmap::Rows() {
 }
 
 void TBitmap::SaveToFile(const QString& fileName) const {
-  // Encoded in memory, then written by the one save of the core, which keeps
-  // a former file whole when the save fails and tells which stage failed.
-  QByteArray bmp;
-  QBuffer buffer(&bmp);
-  buffer.open(QIODevice::WriteOnly);
-  if (!QImageWriter(&buffer, "bmp").write(image_)) throw ToolkitError(WriteErrorMessage());
+  // Encoded by the core, as tkvtool encodes, then written by the one save of
+  // the core, which keeps a former file whole when the save fails and tells
+  // which stage failed.
+  const std::vector<std::uint8_t> bmp =
+      EncodeBmp24(image_.constBits(), image_.bytesPerLine(), Width(), Height());
   try {
-    WriteFileContents(QFile::encodeName(fileName).toStdString(),
-                      {reinterpret_cast<const std::uint8_t*>(bmp.constData()),
-                       static_cast<std::size_t>(bmp.size())});
+    WriteFileContents(QFile::encodeName(fileName).toStdString(), bmp);
   } catch (const FileWriteError& e) {
     throw ToolkitError(e.Stage() == WriteStage::Create ? CannotCreateMessage(fileName)
                                                        : WriteErrorMessage());

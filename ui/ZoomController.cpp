@@ -128,21 +128,11 @@ QImage ZoomController::Reduced(const ViewState& state, double factor) const {
   const int height = ZoomedLength(PlaneHeight, factor);
   std::vector<std::uint16_t> counts;
   MaxDownsample(state.Counts.data(), PlaneWidth, PlaneHeight, width, height, counts);
-  // Coloured as the view's render colours each count: the largest count of a
-  // block gives the brightest intensity of the block.
+  // Coloured by the rule of the view's render: the largest count of a block
+  // gives the brightest colour of the block.
   QImage picture(width, height, QImage::Format_BGR888);
-  const ViewSettings& s = state.Settings;
-  for (int r = 0; r < height; ++r) {
-    uchar* row = picture.scanLine(r);
-    for (int c = 0; c < width; ++c) {
-      const Pixel pixel = IntensityToPixel(
-          CountToIntensity(counts[static_cast<std::size_t>(r) * width + c], s.Shifter), s.ColorMode,
-          s.Background);
-      row[3 * c] = pixel.Blue;
-      row[3 * c + 1] = pixel.Green;
-      row[3 * c + 2] = pixel.Red;
-    }
-  }
+  RenderCounts(counts.data(), width, height, ShifterRule(state.Settings),
+               {picture.bits(), static_cast<std::ptrdiff_t>(picture.bytesPerLine())});
   return picture;
 }
 

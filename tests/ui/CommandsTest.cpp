@@ -24,10 +24,6 @@ CountPlane SomeImage(std::uint64_t seed) {
   return tkv::testing::PoissonImage(0.8, random);
 }
 
-std::string Utf8(const QString& text) {
-  return text.toStdString();
-}
-
 TEST_F(FormTest, OpenFile1ShowsImageStatsAndNameAndKeepsHeader) {
   const CountPlane image = SomeImage(1);
   const std::string path = WriteImage("one.tkv", image, 7);

@@ -24,16 +24,6 @@ namespace {
 
 using tkv::testing::LiteralSubtraction;
 
-std::string Utf8(const QString& text) {
-  return text.toStdString();
-}
-
-// Runs `action` when the event loop next runs pending events: inside a
-// running difference, right after its first scan.
-void Post(std::function<void()> action) {
-  QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
-}
-
 class DifferenceTest : public FormTest {
  protected:
   // Image 1 and Image 2 loaded straight into the workspace.

@@ -28,46 +28,6 @@ namespace {
 using tkv::testing::FolderEntries;
 using tkv::testing::ReadBytes;
 
-std::string Utf8(const QString& text) {
-  return text.toStdString();
-}
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// Decodes an uncompressed 24-bit BMP into rows from the top, 3 bytes a pixel
-// (blue, green, red), checking every header field that matters on the way.
-std::vector<std::uint8_t> DecodeBmp24(const std::vector<std::uint8_t>& file, int width,
-                                      int height) {
-  EXPECT_GE(file.size(), 54u);
-  if (file.size() < 54) return {};
-  EXPECT_EQ(file[0], 'B');
-  EXPECT_EQ(file[1], 'M');
-  EXPECT_EQ(U32(file, 2), file.size());
-  const std::uint32_t dataOffset = U32(file, 10);
-  EXPECT_GE(U32(file, 14), 40u);  // info header size
-  EXPECT_EQ(static_cast<std::int32_t>(U32(file, 18)), width);
-  const std::int32_t storedHeight = static_cast<std::int32_t>(U32(file, 22));
-  EXPECT_EQ(std::abs(storedHeight), height);
-  EXPECT_EQ(U16(file, 26), 1);   // planes
-  EXPECT_EQ(U16(file, 28), 24);  // bits per pixel
-  EXPECT_EQ(U32(file, 30), 0u);  // BI_RGB: no compression
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  EXPECT_EQ(file.size(), dataOffset + stride * height);
-  if (file.size() < dataOffset + stride * height) return {};
-  std::vector<std::uint8_t> rows;
-  for (int r = 0; r < height; ++r) {
-    const int stored = storedHeight > 0 ? height - 1 - r : r;  // positive: bottom-up
-    const auto* begin = file.data() + dataOffset + stride * stored;
-    rows.insert(rows.end(), begin, begin + width * 3);
-  }
-  return rows;
-}
-
 CountPlane Poisson(double mean, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   return tkv::testing::PoissonImage(mean, random);
@@ -87,7 +47,7 @@ TEST_F(SaveTest, BmpRightAfterStartIsWhite) {
   Save(path);
   const auto file = ReadBytes(path);
   EXPECT_EQ(file.size(), 921654u);
-  EXPECT_EQ(DecodeBmp24(file, 640, 480), std::vector<std::uint8_t>(PlaneSize * 3, 255));
+  EXPECT_EQ(ViewBmpPixels(file), std::vector<std::uint8_t>(PlaneSize * 3, 255));
   EXPECT_EQ(Utf8(form->Label21->Caption()), "file3=" + path);
   EXPECT_EQ(form->Workspace.File3Name, path);
   EXPECT_EQ(dialogs.SaveExts, std::vector<QString>{QStringLiteral("bmp")});
@@ -107,12 +67,12 @@ TEST_F(SaveTest, BmpIsThePictureOfView3) {
 
   Save(folder.File("typed"));
   const std::string withExt = folder.File("typed.bmp");
-  EXPECT_EQ(DecodeBmp24(ReadBytes(withExt), 640, 480), shown);
+  EXPECT_EQ(ViewBmpPixels(ReadBytes(withExt)), shown);
   EXPECT_EQ(Utf8(form->Label21->Caption()), "file3=" + withExt);
   EXPECT_EQ(dialogs.SaveStarts.back(), QString());
 
   Save(folder.File("picture.tkv"));
-  EXPECT_EQ(DecodeBmp24(ReadBytes(folder.File("picture.tkv")), 640, 480), shown);
+  EXPECT_EQ(ViewBmpPixels(ReadBytes(folder.File("picture.tkv"))), shown);
   EXPECT_EQ(dialogs.SaveStarts.back(), QString::fromStdString(withExt));  // starts from the last
 }
 

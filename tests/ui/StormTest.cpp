@@ -41,38 +41,6 @@ int FromEnvironment(const char* name, int fallback) {
   return text ? std::atoi(text) : fallback;
 }
 
-std::string Utf8(const QString& text) {
-  return text.toStdString();
-}
-
-// Runs `action` the next time pending events run: inside a running
-// difference, right after the scan in progress.
-void Post(std::function<void()> action) {
-  QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
-}
-
-// The BMP file's pixels, rows from the top, 3 bytes a pixel; empty when the
-// file is not an uncompressed 24-bit 640 x 480 BMP.
-std::vector<std::uint8_t> BmpPixels(const std::vector<std::uint8_t>& file) {
-  auto u32 = [&](std::size_t at) {
-    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | std::uint32_t{file[at + 3]} << 24;
-  };
-  constexpr std::size_t row = PlaneWidth * 3;  // a multiple of 4: no padding
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || u32(2) != file.size()) return {};
-  const std::uint32_t offset = u32(10);
-  const auto height = static_cast<std::int32_t>(u32(22));
-  if (u32(18) != PlaneWidth || std::abs(height) != PlaneHeight || (u32(26) & 0xFFFF) != 1 ||
-      (u32(28) & 0xFFFF) != 24 || u32(30) != 0 || file.size() != offset + row * PlaneHeight)
-    return {};
-  std::vector<std::uint8_t> pixels;
-  for (int r = 0; r < PlaneHeight; ++r) {
-    const int stored = height > 0 ? PlaneHeight - 1 - r : r;  // positive: bottom-up
-    const auto* begin = file.data() + offset + row * stored;
-    pixels.insert(pixels.end(), begin, begin + row);
-  }
-  return pixels;
-}
-
 class StormTest : public FormTest {
  protected:
   // One command of the storm. `expectsError`: the toolkit's error box must
@@ -299,7 +267,7 @@ class StormTest : public FormTest {
       EXPECT_EQ(header, form->Workspace.Header);
       EXPECT_TRUE(plane == form->Workspace.Plane3) << "the saved file is not Plane3";
     } else {
-      EXPECT_EQ(BmpPixels(bytes), PictureBytes(*form->Image3)) << "not view 3's picture";
+      EXPECT_EQ(ViewBmpPixels(bytes), PictureBytes(*form->Image3)) << "not view 3's picture";
     }
   }
 

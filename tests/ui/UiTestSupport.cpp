@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/Rendering.h"
+#include "tests/support/BmpDecoder.h"
 #include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
@@ -75,6 +76,27 @@ void FormTest::Open(ViewId view, const std::string& path) {
 
 void FormTest::Click(QWidget* widget) {
   QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void FormTest::Post(std::function<void()> action) {
+  QMetaObject::invokeMethod(form.get(), std::move(action), Qt::QueuedConnection);
+}
+
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
+
+std::vector<std::uint8_t> ViewBmpPixels(const std::vector<std::uint8_t>& file) {
+  tkv::testing::DecodedBmp bmp = tkv::testing::DecodeBmp24(file);
+  if (!bmp.Problem.empty()) {
+    ADD_FAILURE() << "not a 24-bit BMP: " << bmp.Problem;
+    return {};
+  }
+  if (bmp.Width != PlaneWidth || bmp.Height != PlaneHeight) {
+    ADD_FAILURE() << "a BMP of " << bmp.Width << " x " << bmp.Height << ", not 640 x 480";
+    return {};
+  }
+  return std::move(bmp.Rows);
 }
 
 std::vector<std::uint8_t> Rendered(const CountPlane& plane, const ViewSettings& settings) {

@@ -56,11 +56,23 @@ class FormTest : public ::testing::Test {
   // Opens `path` through Button1 (view 1) or Button2 (view 2).
   void Open(ViewId view, const std::string& path);
   void Click(QWidget* widget);
+  // Runs `action` the next time pending events run: inside a running
+  // difference, right after the scan in progress. A call still pending when
+  // the window goes is dropped with it, so that none outlives the test.
+  void Post(std::function<void()> action);
 
   FakeDialogs dialogs;
   std::unique_ptr<TForm1> form;
   tkv::testing::TempFolder folder;
 };
+
+// A label's or a box's text as UTF-8, to compare with std::string.
+std::string Utf8(const QString& text);
+
+// The pixels of a saved BMP that must hold a view's 640 x 480 picture: rows
+// from the top, 3 bytes a pixel. Records a failure naming what is wrong, and
+// gives nothing, when the file is not such a BMP.
+std::vector<std::uint8_t> ViewBmpPixels(const std::vector<std::uint8_t>& file);
 
 // The picture tkv::RenderPlane makes of a plane, as 640 x 480 x 3 bytes.
 std::vector<std::uint8_t> Rendered(const CountPlane& plane, const ViewSettings& settings);

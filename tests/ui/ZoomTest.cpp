@@ -89,7 +89,11 @@ TEST_F(ZoomTest, FitShowsTheWholeImage) {
   for (ViewId view = 1; view <= 3; ++view) {
     TScrollBoxEx* box = Boxes()[view - 1];
     TImage* image = Images()[view - 1];
-    QTRY_COMPARE(box->viewport()->size(), box->maximumViewportSize());  // bars gone
+    // The scroll bars go once the box has laid itself out again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return box->viewport()->size() == box->maximumViewportSize();
+    })) << "view "
+        << view << ": scroll bars still shown";
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
     const QSize room = box->viewport()->size();
@@ -279,6 +283,50 @@ TEST_F(ZoomTest, LonePhotonsStayVisibleWhenReduced) {
   Click(form->RadioButton9);  // white background
   const QImage shown = form->Image3->grab().toImage();
   EXPECT_EQ(shown.pixelColor(shown.width() / 2 + 10, 10), QColor(Qt::white));
+}
+
+// Reduced to 25 %, each screen pixel shows the largest count of its 4 x 4
+// block in the view's colours: the worked intensities and pixel colours of
+// the count-to-colour rule, with the block's other pixels dimmer.
+TEST_F(ZoomTest, ReducedPixelsShowTheBlockMaximumInTheViewsColours) {
+  struct Row {
+    std::uint16_t count;
+    int shifter;
+    Background background;
+    ColorMode mode;
+    QColor shown;  // red, green, blue
+  };
+  const Row rows[] = {
+      {1, 1, Background::White, ColorMode::BW, QColor(128, 128, 128)},
+      {2, 1, Background::Black, ColorMode::Blue, QColor(0, 0, 255)},
+      {15, 4, Background::White, ColorMode::Blue, QColor(0, 0, 240)},
+      {127, 7, Background::Black, ColorMode::BW, QColor(254, 254, 254)},
+      {1, 9, Background::White, ColorMode::BW, QColor(255, 255, 255)},
+      {1, 9, Background::Black, ColorMode::BW, QColor(0, 0, 0)},
+      {2, 9, Background::White, ColorMode::Blue, QColor(0, 0, 1)},
+      {16, 12, Background::Black, ColorMode::BW, QColor(1, 1, 1)},
+      {4095, 12, Background::Black, ColorMode::Blue, QColor(0, 0, 255)},
+      {255, 16, Background::White, ColorMode::Blue, QColor(255, 255, 255)},
+      {256, 16, Background::Black, ColorMode::Blue, QColor(0, 0, 1)},
+      {65535, 16, Background::Black, ColorMode::BW, QColor(255, 255, 255)},
+      {0, 8, Background::White, ColorMode::Blue, QColor(255, 255, 255)},
+      {0, 8, Background::Black, ColorMode::Blue, QColor(0, 0, 0)},
+  };
+  while (form->ZoomFactor(3) > 0.25) form->ZoomOut(3);
+  ASSERT_EQ(form->ZoomFactor(3), 0.25);
+  const QPoint block(2, 3);  // picture pixels [9..12, 13..16]
+  for (const Row& row : rows) {
+    CountPlane plane;
+    for (int y = 13; y <= 16; ++y)
+      for (int x = 9; x <= 12; ++x) plane.Set(x, y, row.count / 2);
+    plane.Set(11, 14, row.count);
+    form->Workspace.Plane3 = plane;
+    form->Workspace.SettingsOf(3) = {row.background, row.mode, row.shifter};
+    form->RenderView(3);
+    const QImage shown = form->Image3->grab(QRect(block, QSize(1, 1))).toImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), row.shown)
+        << "count " << row.count << " shifter " << row.shifter;
+  }
 }
 
 }  // namespace
