@@ -2,12 +2,13 @@
 // compared byte for byte, header included, for a few view settings.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/TkvFile.h"
+#include "tests/support/ProgramRunner.h"
 #include "tests/support/RandomImages.h"
 #include "tests/support/TestFiles.h"
 #include "ui/ViewBitmap.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct SettingsCase {
   ViewSettings settings;
-  const char* options;
+  std::vector<std::string> options;
 };
 
 TEST(ToolRender, BmpIsByteForByteTheWindowsSave) {
@@ -29,22 +30,24 @@ TEST(ToolRender, BmpIsByteForByteTheWindowsSave) {
   WriteTkvFile(folder.File("image.tkv"), HeaderBlock{}, plane);
 
   const SettingsCase cases[] = {
-      {{}, ""},
-      {{Background::Black, ColorMode::Blue, 1}, "--background black --color blue --shifter 1"},
-      {{Background::White, ColorMode::Blue, 16}, "--color blue --shifter 16"},
+      {{}, {}},
+      {{Background::Black, ColorMode::Blue, 1},
+       {"--background", "black", "--color", "blue", "--shifter", "1"}},
+      {{Background::White, ColorMode::Blue, 16}, {"--color", "blue", "--shifter", "16"}},
   };
   for (const SettingsCase& c : cases) {
     TBitmap bitmap(PlaneWidth, PlaneHeight);
     RenderPlane(plane, c.settings, bitmap.Rows());
     bitmap.SaveToFile(QString::fromStdString(folder.File("window.bmp")));
 
-    const std::string command = std::string("'") + TKVTOOL_PATH + "' render '" +
-                                folder.File("image.tkv") + "' --output '" +
-                                folder.File("tool.bmp") + "' " + c.options;
-    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
+    std::vector<std::string> argv{TKVTOOL_PATH, "render", folder.File("image.tkv"), "--output",
+                                  folder.File("tool.bmp")};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const tkv::testing::ProgramRun run = tkv::testing::RunProgram(argv);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(tkv::testing::ReadBytes(folder.File("tool.bmp")),
               tkv::testing::ReadBytes(folder.File("window.bmp")))
-        << c.options;
+        << c.options.size() << " options";
   }
 }
 
