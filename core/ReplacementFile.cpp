@@ -29,21 +29,23 @@ std::string RandomName() {
 }  // namespace
 
 std::optional<ReplacementFile> ReplacementFile::Create(int folderFd, mode_t mode, int& error) {
-  const TemporaryFileCreation creation;
-  if (!creation.Allowed()) {
-    error = EINTR;
-    return std::nullopt;
+  {
+    const TemporaryFileCreation creation;
+    for (int attempt = 0; creation.Allowed() && attempt < 100; ++attempt) {
+      std::string name = RandomName();
+      const int fd = RetryOnInterrupt([&] {
+        return ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      });
+      if (fd >= 0)
+        return std::optional<ReplacementFile>(std::in_place, folderFd, std::move(name), fd);
+      if (errno != EEXIST) {
+        error = errno;
+        return std::nullopt;
+      }
+    }
+    error = creation.Allowed() ? EEXIST : EINTR;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = RandomName();
-    const int fd = RetryOnInterrupt([&] {
-      return ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    });
-    if (fd >= 0)
-      return std::optional<ReplacementFile>(std::in_place, folderFd, std::move(name), fd);
-    if (errno != EEXIST) break;
-  }
-  error = errno;
+  WaitWhileEnding();
   return std::nullopt;
 }
 
@@ -59,8 +61,11 @@ ReplacementFile::~ReplacementFile() {
 
 int ReplacementFile::RenameTo(const std::string& name) {
   if (RetryOnInterrupt(
-          [&] { return ::renameat(folderFd_, name_.c_str(), folderFd_, name.c_str()); }) != 0)
-    return errno;
+          [&] { return ::renameat(folderFd_, name_.c_str(), folderFd_, name.c_str()); }) != 0) {
+    const int error = errno;
+    WaitWhileEnding();  // the file may be gone because the program is ending
+    return error;
+  }
   renamed_ = true;
   return 0;
 }

@@ -38,6 +38,13 @@ std::atomic<bool> ending{false};
 // How long a handler waits for creations on other threads: each is one
 // openat(), but a hung file system must not keep the program from ending.
 constexpr int CreationWaitMilliseconds = 2000;
+// How long a save waits for the end that a handler has begun.
+constexpr int EndWaitMilliseconds = 10000;
+
+void SleepOneMillisecond() {
+  const timespec millisecond{0, 1'000'000};
+  ::nanosleep(&millisecond, nullptr);
+}
 
 sigset_t CleanupSignalSet() {
   sigset_t set;
@@ -48,9 +55,8 @@ sigset_t CleanupSignalSet() {
 
 void RemoveAndReraise(int signal) {
   ending.store(true);
-  const timespec millisecond{0, 1'000'000};
   for (int waited = 0; creations.load() > 0 && waited < CreationWaitMilliseconds; ++waited)
-    ::nanosleep(&millisecond, nullptr);
+    SleepOneMillisecond();
   RemoveTemporaryFiles();
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // delivered as the handler returns, when the signal is unblocked
@@ -103,6 +109,11 @@ TemporaryFileCreation::TemporaryFileCreation() {
 TemporaryFileCreation::~TemporaryFileCreation() {
   creations.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void WaitWhileEnding() {
+  for (int waited = 0; ending.load() && waited < EndWaitMilliseconds; ++waited)
+    SleepOneMillisecond();
 }
 
 void RemoveTemporaryFiles() noexcept {

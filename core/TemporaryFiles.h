@@ -45,6 +45,12 @@ class TemporaryFileCreation {
   bool allowed_;
 };
 
+// Once a cleanup handler has begun, the program is about to end. A save whose
+// temporary file the handler removed, or that may make none, calls this to
+// wait for that end (a few seconds at most) rather than report an error that
+// nobody would see. Returns at once when no handler has begun.
+void WaitWhileEnding();
+
 // Removes every registered temporary file. Async-signal-safe.
 void RemoveTemporaryFiles() noexcept;
 
