@@ -10,6 +10,7 @@
 
 #include "cli/Batch.h"
 #include "cli/NumberOption.h"
+#include "cli/OutputFile.h"
 #include "cli/PairOptions.h"
 #include "cli/ProgressBar.h"
 #include "cli/ToolCommands.h"
@@ -42,11 +43,13 @@ int CheckStandardOutput(int status) {
   return Failure;
 }
 
-// An output file name must end in one of the given extensions.
+// An output file name must end in one of the given extensions, unless it is
+// standard output.
 CLI::Validator Extensions(std::vector<std::string> extensions, const std::string& list) {
   return CLI::Validator(
       [extensions, list](std::string& name) -> std::string {
-        if (tkv::tool::HasExtension(name, extensions)) return {};
+        if (tkv::tool::HasExtension(name, extensions) || tkv::tool::IsStandardOutput(name))
+          return {};
         return "'" + name + "' must end in " + list;
       },
       "FILE (" + list + ")");
@@ -54,7 +57,19 @@ CLI::Validator Extensions(std::vector<std::string> extensions, const std::string
 
 int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation operation,
              std::int32_t distance) {
+  // Standard output holds one file; a batch writes many.
+  if (tkv::tool::IsStandardOutput(options.output)) {
+    std::cerr << "tkvtool: the output folder of a batch cannot be standard output ('-')\n";
+    return UsageError;
+  }
   const std::vector<tkv::tool::ImagePair> pairs = options.Pairs();
+  for (const tkv::tool::ImagePair& pair : pairs) {
+    if (!tkv::tool::IsStandardOutput(pair.Output)) continue;
+    std::cerr << "tkvtool: " << options.pairList
+              << ": an output of a batch cannot be standard output ('-'); write ./- for a file "
+                 "named -\n";
+    return Failure;
+  }
   if (pairs.empty()) std::cerr << "tkvtool: no pairs to compute\n";
   const std::int64_t failures =
       tkv::tool::RunPairs(pairs, operation, distance, options.jobs, std::cout, std::cerr,
@@ -106,7 +121,7 @@ int main(int argc, char** argv) {
   CLI::App* render =
       app.add_subcommand("render", "The picture the desktop program shows of FILE, as BMP or PNG");
   render->add_option("FILE", file, "TKV file")->required();
-  render->add_option("--output", output, "picture to write")
+  render->add_option("--output", output, "picture to write ('-': standard output, as BMP)")
       ->required()
       ->check(Extensions({".bmp", ".png"}, ".bmp or .png"));
   render->add_option("--shifter", view.Shifter, "brightness: counts from 2^N up are brightest")
@@ -122,7 +137,7 @@ int main(int argc, char** argv) {
   CLI::App* exportCommand =
       app.add_subcommand("export", "The counts of FILE as a 16-bit greyscale PNG or TIFF");
   exportCommand->add_option("FILE", file, "TKV file")->required();
-  exportCommand->add_option("--output", output, "image to write")
+  exportCommand->add_option("--output", output, "image to write ('-': standard output, as PNG)")
       ->required()
       ->check(Extensions({".png", ".tif", ".tiff"}, ".png, .tif or .tiff"));
 
@@ -151,7 +166,7 @@ int main(int argc, char** argv) {
   CLI::Option* meanOption =
       synth->add_option("--mean", mean, "background photons per pixel (default by kind)")
           ->check(CLI::Range(0.0, tkv::MaxSyntheticMean));
-  synth->add_option("--output", output, "TKV file to write")->required();
+  synth->add_option("--output", output, "TKV file to write ('-': standard output)")->required();
 
   try {
     app.parse(argc, argv);
@@ -192,7 +207,8 @@ int main(int argc, char** argv) {
     if (*synth) {
       const tkv::SyntheticKind kind = kinds.at(kindName);
       const double synthMean = meanOption->count() ? mean : tkv::DefaultSyntheticMean(kind);
-      tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout);
+      tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout,
+                       std::cerr);
     }
   } catch (const tkv::IoError& e) {
     std::cerr << "tkvtool: " << e.FileName() << ": " << e.what() << '\n';
