@@ -54,10 +54,7 @@ sigset_t CleanupSignalSet() {
 }
 
 void RemoveAndReraise(int signal) {
-  ending.store(true);
-  for (int waited = 0; creations.load() > 0 && waited < CreationWaitMilliseconds; ++waited)
-    SleepOneMillisecond();
-  RemoveTemporaryFiles();
+  RemoveTemporaryFilesForTheEnd();
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // delivered as the handler returns, when the signal is unblocked
 }
@@ -123,6 +120,13 @@ void RemoveTemporaryFiles() noexcept {
     ::unlinkat(slot.folderFd, slot.name, 0);
     slot.state.store(Removed);
   }
+}
+
+void RemoveTemporaryFilesForTheEnd() noexcept {
+  ending.store(true);
+  for (int waited = 0; creations.load() > 0 && waited < CreationWaitMilliseconds; ++waited)
+    SleepOneMillisecond();
+  RemoveTemporaryFiles();
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

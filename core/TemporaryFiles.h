@@ -54,6 +54,12 @@ void WaitWhileEnding();
 // Removes every registered temporary file. Async-signal-safe.
 void RemoveTemporaryFiles() noexcept;
 
+// For a program about to end (in a signal handler or an exit handler, while
+// other threads may still save): from now on no temporary file is made, the
+// ones being made are waited for, and then every registered one is removed.
+// Async-signal-safe.
+void RemoveTemporaryFilesForTheEnd() noexcept;
+
 // Installs handlers for the CleanupSignals that remove the registered
 // temporary files and then end the program as the signal would have. A signal
 // that does not have its default action (ignored, as under nohup or for a

@@ -6,6 +6,7 @@
 #include "python/IoErrors.h"
 #include "python/PlaneFunctions.h"
 #include "python/Subtraction.h"
+#include "python/TemporaryCleanup.h"
 
 PYBIND11_MODULE(_tkv, module) {
   module.doc() = "TKV photon-counting images: read, write, subtract, add, stats, render.";
@@ -13,4 +14,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefineFiles(module);
   tkv::python::DefineSubtraction(module);
   tkv::python::DefinePlaneFunctions(module);
+  tkv::python::RemoveTemporaryFilesAtExit();
 }
