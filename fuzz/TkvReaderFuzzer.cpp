@@ -1,25 +1,23 @@
-// The TKV reader over files of every size from 0 to past the full 614,656
-// bytes, keeping or skipping the header, against a plain decode of the same
-// bytes: the plane, the header, the statistics, where the data ended, and the
-// one error a read may end with.
+// The TKV decoder, which the file reader uses, over inputs of every size from
+// 0 to past the full 614,656 bytes, keeping or skipping the header, against a
+// plain decode of the same bytes: the plane, the header, the statistics, where
+// the data ended, and the one error a read may end with. The bytes stay in
+// memory, so that each run costs a decode, not a file's write and read.
 //
 // Input: byte 0 chooses the header (bit 0) and what the plane and the header
 // hold before the read (the other bits); bytes 1 to 3 give the file's size
 // (modulo 700,001, so that every size up to 700,000 is reachable); the
 // remaining bytes, repeated, are the file's contents.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/IoError.h"
-#include "core/TkvFile.h"
+#include "core/TkvCodec.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -35,33 +33,6 @@ std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) {
 }
 
 constexpr std::size_t LargestSize = 700'000;
-
-// One file, rewritten for every input; in memory (/dev/shm) where there is one.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error)
-                                             ? std::filesystem::path("/dev/shm")
-                                             : std::filesystem::temp_directory_path();
-    path_ = (folder / ("tkv-reader-fuzz-" + std::to_string(::getpid()) + ".tkv")).string();
-  }
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  const std::string& Write(const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    Require(file.good(), "the scratch file is written");
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
 
 // The file: `pattern` repeated up to `size` bytes, or zeros without one.
 TKV_NOT_TRACED void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
@@ -125,7 +96,6 @@ TKV_NOT_TRACED int FirstDifference(const std::vector<std::uint16_t>& expected,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Reused between inputs: a plane is 600 KB.
-  static ScratchFile scratch;
   static std::vector<std::uint8_t> bytes;
   static CountPlane plane, planeBefore;
   static Decoded decoded;
@@ -136,7 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t before = choice >> 1;
   const std::size_t fileSize = input.Uint(3) % (LargestSize + 1);
   FillFile(bytes, fileSize, input.Rest());
-  const std::string& path = scratch.Write(bytes);
 
   FillPlane(plane, before);
   CopyPlane(plane, planeBefore);
@@ -145,12 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TkvReadResult result;
   try {
-    result = ReadTkvFile(path, plane, keepHeader ? KeepHeader(header) : SkipHeader);
+    result = DecodeTkv(std::span<const std::uint8_t>(bytes), plane,
+                       keepHeader ? KeepHeader(header) : SkipHeader);
   } catch (const IoError& error) {
     // The only failure: a header that the file does not hold in full.
     Require(keepHeader && fileSize < TkvHeaderSize, "a read fails only on a short header");
     Require(error.Code() == ReadBeyondEndOfFile, "a short header gives error 100");
     Require(plane == planeBefore, "a failed read stores no count");
+    Require(
+        std::all_of(header.begin(), header.end(),
+                    [&](std::uint8_t b) { return b == static_cast<std::uint8_t>(before ^ 0xA5); }),
+        "a failed read leaves the kept header as it was");
     return 0;
   }
   Require(!(keepHeader && fileSize < TkvHeaderSize), "a short header is an error");
