@@ -20,6 +20,15 @@
 #include "core/TkvCodec.h"
 #include "fuzz/FuzzSupport.h"
 
+// The checking code's loops over a whole plane run neither traced nor
+// sanitized: they are not under test, and checking every one of their
+// accesses would cost more than the decode they check.
+#if defined(__clang__)
+#define TKV_CHECKING_CODE TKV_NOT_TRACED __attribute__((no_sanitize("address", "undefined")))
+#else
+#define TKV_CHECKING_CODE
+#endif
+
 namespace {
 
 using namespace tkv;
@@ -28,15 +37,15 @@ using tkv::fuzzing::Require;
 // What a count the file lacks holds after the read, given what it held
 // before: such counts are set to 0. This is the one place to change should
 // the rule for short files change.
-std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) {
+TKV_CHECKING_CODE std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) {
   return 0;
 }
 
 constexpr std::size_t LargestSize = 700'000;
 
 // The file: `pattern` repeated up to `size` bytes, or zeros without one.
-TKV_NOT_TRACED void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
-                             std::string_view pattern) {
+TKV_CHECKING_CODE void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
+                                std::string_view pattern) {
   bytes.assign(size, 0);
   if (pattern.empty() || size == 0) return;
   std::size_t filled = std::min(pattern.size(), size);
@@ -49,7 +58,7 @@ TKV_NOT_TRACED void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
 }
 
 // What the plane holds before the read, so that a count left unwritten shows.
-TKV_NOT_TRACED void FillPlane(CountPlane& plane, std::uint8_t seed) {
+TKV_CHECKING_CODE void FillPlane(CountPlane& plane, std::uint8_t seed) {
   std::uint16_t* counts = plane.MutableData();
   for (int i = 0; i < PlaneSize; ++i)
     counts[i] = seed == 0 ? 0 : static_cast<std::uint16_t>(seed * 517 + i);
@@ -63,32 +72,37 @@ struct Decoded {
   double Total = 0;
 };
 
-TKV_NOT_TRACED void Decode(const std::vector<std::uint8_t>& bytes, const CountPlane& before,
-                           Decoded& decoded) {
+TKV_CHECKING_CODE void Decode(const std::vector<std::uint8_t>& bytes, const CountPlane& before,
+                              Decoded& decoded) {
   const std::size_t units = bytes.size() > TkvHeaderSize ? (bytes.size() - TkvHeaderSize) / 2 : 0;
   decoded.Available = static_cast<int>(std::min<std::size_t>(units, PlaneSize));
-  decoded.NonZero = 0;
-  decoded.Total = 0;
-  for (int i = 0; i < PlaneSize; ++i) {
-    if (i < decoded.Available) {
-      const std::size_t offset = TkvHeaderSize + 2 * static_cast<std::size_t>(i);
-      const auto count = static_cast<std::uint16_t>(bytes[offset] * 256 + bytes[offset + 1]);
-      decoded.Counts[i] = count;
-      decoded.NonZero += count != 0;
-      decoded.Total += count;
-    } else {
-      decoded.Counts[i] = MissingCountAfterRead(before.Data()[i]);
-    }
+  // Raw pointers and whole integers, in loops without a branch: calls to
+  // accessors and a chain of double additions at every count would cost more
+  // than the rest of the run. The integer total is exact, as the double one.
+  const std::uint8_t* in = decoded.Available > 0 ? bytes.data() + TkvHeaderSize : nullptr;
+  const std::uint16_t* held = before.Data();
+  std::uint16_t* out = decoded.Counts.data();
+  std::int32_t nonZero = 0;
+  std::uint64_t total = 0;
+  for (int i = 0; i < decoded.Available; ++i) {
+    const auto count = static_cast<std::uint16_t>(in[2 * i] * 256 + in[2 * i + 1]);
+    out[i] = count;
+    nonZero += count != 0;
+    total += count;
   }
+  for (int i = decoded.Available; i < PlaneSize; ++i) out[i] = MissingCountAfterRead(held[i]);
+  decoded.NonZero = nonZero;
+  decoded.Total = static_cast<double>(total);
 }
 
 // The index of the first count where the plane differs, PlaneSize if none.
-TKV_NOT_TRACED int FirstDifference(const std::vector<std::uint16_t>& expected,
-                                   const CountPlane& plane) {
+TKV_CHECKING_CODE int FirstDifference(const std::vector<std::uint16_t>& expected,
+                                      const CountPlane& plane) {
   const std::uint16_t* counts = plane.Data();
   if (std::memcmp(expected.data(), counts, PlaneSize * sizeof *counts) == 0) return PlaneSize;
+  const std::uint16_t* want = expected.data();
   int i = 0;
-  while (expected[i] == counts[i]) ++i;
+  while (want[i] == counts[i]) ++i;
   return i;
 }
 
