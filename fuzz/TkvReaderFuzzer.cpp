@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,19 +44,29 @@ TKV_CHECKING_CODE std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) 
 
 constexpr std::size_t LargestSize = 700'000;
 
-// The file: `pattern` repeated up to `size` bytes, or zeros without one.
-TKV_CHECKING_CODE void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
-                                std::string_view pattern) {
-  bytes.assign(size, 0);
-  if (pattern.empty() || size == 0) return;
-  std::size_t filled = std::min(pattern.size(), size);
-  std::memcpy(bytes.data(), pattern.data(), filled);
-  while (filled < size) {
-    const std::size_t more = std::min(filled, size - filled);
-    std::memcpy(bytes.data() + filled, bytes.data(), more);
-    filled += more;
+// The file: `pattern` repeated up to `size` bytes, or zeros without one. It
+// ends where its buffer ends, so that AddressSanitizer sees any read past it.
+class FileBytes {
+ public:
+  TKV_CHECKING_CODE std::span<const std::uint8_t> Fill(std::size_t size, std::string_view pattern) {
+    std::uint8_t* file = buffer_.get() + (LargestSize - size);
+    if (pattern.empty()) {
+      std::memset(file, 0, size);
+      return {file, size};
+    }
+    std::size_t filled = std::min(pattern.size(), size);
+    std::memcpy(file, pattern.data(), filled);
+    while (filled < size) {
+      const std::size_t more = std::min(filled, size - filled);
+      std::memcpy(file + filled, file, more);
+      filled += more;
+    }
+    return {file, size};
   }
-}
+
+ private:
+  std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(LargestSize);
+};
 
 // What the plane holds before the read, so that a count left unwritten shows.
 TKV_CHECKING_CODE void FillPlane(CountPlane& plane, std::uint8_t seed) {
@@ -72,7 +83,7 @@ struct Decoded {
   double Total = 0;
 };
 
-TKV_CHECKING_CODE void Decode(const std::vector<std::uint8_t>& bytes, const CountPlane& before,
+TKV_CHECKING_CODE void Decode(std::span<const std::uint8_t> bytes, const CountPlane& before,
                               Decoded& decoded) {
   const std::size_t units = bytes.size() > TkvHeaderSize ? (bytes.size() - TkvHeaderSize) / 2 : 0;
   decoded.Available = static_cast<int>(std::min<std::size_t>(units, PlaneSize));
@@ -110,7 +121,7 @@ TKV_CHECKING_CODE int FirstDifference(const std::vector<std::uint16_t>& expected
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Reused between inputs: a plane is 600 KB.
-  static std::vector<std::uint8_t> bytes;
+  static FileBytes file;
   static CountPlane plane, planeBefore;
   static Decoded decoded;
 
@@ -119,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool keepHeader = choice & 1;
   const std::uint8_t before = choice >> 1;
   const std::size_t fileSize = input.Uint(3) % (LargestSize + 1);
-  FillFile(bytes, fileSize, input.Rest());
+  const std::span<const std::uint8_t> bytes = file.Fill(fileSize, input.Rest());
 
   FillPlane(plane, before);
   CopyPlane(plane, planeBefore);
@@ -128,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TkvReadResult result;
   try {
-    result = DecodeTkv(std::span<const std::uint8_t>(bytes), plane,
-                       keepHeader ? KeepHeader(header) : SkipHeader);
+    result = DecodeTkv(bytes, plane, keepHeader ? KeepHeader(header) : SkipHeader);
   } catch (const IoError& error) {
     // The only failure: a header that the file does not hold in full.
     Require(keepHeader && fileSize < TkvHeaderSize, "a read fails only on a short header");
