@@ -63,27 +63,34 @@ def test_signal_during_saves_leaves_no_temporary_file(tmp_path, number, threads)
         assert sorted(p.name for p in folder.iterdir()) == [f"t{t}.tkv" for t in range(threads)]
 
 
-EXIT_WHILE_SAVING = r"""
+EXIT_WHILE_BUSY = r"""
 import sys, threading, numpy as np, tkv
-folder = sys.argv[1]
+folder, action = sys.argv[1], sys.argv[2]
 counts = np.ones((480, 640), np.uint16)
+tkv.write(f"{folder}/out.tkv", counts)
 started = threading.Event()
-def save():
+def work():
     while True:
-        tkv.write(f"{folder}/out.tkv", counts)
+        if action == "write":
+            tkv.write(f"{folder}/out.tkv", counts)
+        else:
+            tkv.read(f"{folder}/out.tkv")
         started.set()
-threading.Thread(target=save, daemon=True).start()
+threading.Thread(target=work, daemon=True).start()
 started.wait()
 sys.exit(3)
 """
 
 
-def test_exit_while_a_daemon_thread_saves_leaves_no_temporary_file(tmp_path):
+# A daemon thread still reading or saving when the interpreter exits must not
+# crash the exit, and its temporary file goes.
+@pytest.mark.parametrize("action", ["write", "read"])
+def test_exit_while_a_daemon_thread_reads_or_saves(tmp_path, action):
     for round_ in range(10):
         folder = tmp_path / str(round_)
         folder.mkdir()
-        child = _start(EXIT_WHILE_SAVING, folder)
-        assert child.wait(timeout=30) == 3
+        child = _start(EXIT_WHILE_BUSY, folder, action)
+        assert child.wait(timeout=30) == 3, f"round {round_}"
         child.stdout.close()
         assert _temporaries(folder) == [], f"round {round_}"
 
