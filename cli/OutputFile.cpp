@@ -10,10 +10,13 @@ namespace tkv::tool {
 
 bool IsStandardOutput(const std::string& name) {
   if (name == "-") return true;
-  struct stat named {
-  }, output{};
-  return ::stat(name.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
-         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+  // A device (a terminal, /dev/null) is no stream of its own: writing it by
+  // name is as good, and the result line may go there as well.
+  struct stat output {};
+  if (::fstat(STDOUT_FILENO, &output) != 0 || S_ISCHR(output.st_mode)) return false;
+  struct stat named {};
+  return ::stat(name.c_str(), &named) == 0 && named.st_dev == output.st_dev &&
+         named.st_ino == output.st_ino;
 }
 
 void WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes) {

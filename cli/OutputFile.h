@@ -8,11 +8,11 @@
 
 namespace tkv::tool {
 
-// Where tkvtool writes an output. The name "-", and a name that leads to what
-// standard output is (/dev/stdout, /dev/fd/1), mean standard output, written
-// as it is at its position (a pipe, a terminal, a file the shell opened); a
-// file named "-" is written "./-". Any other name is saved as a file, through
-// WriteFileContents.
+// Where tkvtool writes an output. The name "-", and a name that leads to the
+// pipe or file that standard output is (/dev/stdout, /dev/fd/1), mean
+// standard output, written as it is at its position; a file named "-" is
+// written "./-". Any other name (a device such as /dev/null or a terminal
+// included) is saved through WriteFileContents.
 bool IsStandardOutput(const std::string& name);
 
 // Writes `bytes` as the output `name`. Throws FileWriteError, naming
