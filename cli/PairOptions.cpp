@@ -25,7 +25,8 @@ int DefaultJobs() {
 void PairOptions::AddTo(CLI::App& command) {
   command.add_option("IMAGE1", image1, "TKV file (its header goes into OUT), or a folder");
   command.add_option("IMAGE2", image2, "TKV file, or a folder of files named as in IMAGE1");
-  command.add_option("--output", output, "TKV file to write, or the folder for a batch");
+  command.add_option("--output", output,
+                     "TKV file to write ('-': standard output), or the folder for a batch");
   command
       .add_option("--pairs", pairList,
                   "file of lines 'IMAGE1 IMAGE2 OUTPUT', each pair computed and written; "

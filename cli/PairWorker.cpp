@@ -1,6 +1,7 @@
 #include "cli/PairWorker.h"
 
 #include "arith/SumImages.h"
+#include "cli/OutputFile.h"
 #include "cli/ToolMessage.h"
 #include "core/PlaneStats.h"
 #include "core/TextConversion.h"
@@ -38,7 +39,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
 
   if (operation_ == PairOperation::Sum) {
     const PlaneStats stats = SumImages(ws.Plane1, ws.Plane2, ws.Plane3);
-    WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
+    WriteTkvOutput(pair.Output, ws.Header, ws.Plane3);
     return StatsLine(stats);
   }
 
@@ -50,7 +51,7 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
     done = subtraction.Scan(ws.Plane3, ws.Plane4);
     if (onScan) onScan(subtraction.ScanCount(), totalScans);
   }
-  WriteTkvFile(pair.Output, ws.Header, ws.Plane3);
+  WriteTkvOutput(pair.Output, ws.Header, ws.Plane3);
   return "scans=" + IntToStr(subtraction.ScanCount()) +
          " unsubtracted=" + IntToStr(subtraction.UnsubtractedCount()) + ' ' +
          StatsLine(ComputePlaneStats(ws.Plane3));

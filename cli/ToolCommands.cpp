@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "arith/OffsetTable.h"
+#include "cli/OutputFile.h"
 #include "cli/PairWorker.h"
 #include "cli/Picture.h"
 #include "cli/PngEncoder.h"
@@ -14,7 +15,6 @@
 #include "cli/TiffEncoder.h"
 #include "core/FileExtension.h"
 #include "core/PlaneStats.h"
-#include "core/SafeWrite.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 
@@ -26,6 +26,12 @@ NoteFunction NoteTo(std::ostream& err) {
   return [&err](const std::string& note) { err << note << '\n'; };
 }
 
+// A command's result line goes to standard error when its output goes to
+// standard output, so that the output holds nothing else.
+std::ostream& ResultStream(const std::string& output, std::ostream& out, std::ostream& err) {
+  return IsStandardOutput(output) ? err : out;
+}
+
 }  // namespace
 
 void Diff(const std::string& image1, const std::string& image2, std::int32_t distance,
@@ -35,13 +41,13 @@ void Diff(const std::string& image1, const std::string& image2, std::int32_t dis
                     [&](const std::string& note) { progress.Print(err, note); });
   const std::string line = worker.Run({image1, image2, output},
                                       [&](std::int32_t s, std::int32_t n) { progress.Scan(s, n); });
-  progress.Print(out, line);
+  progress.Print(ResultStream(output, out, err), line);
 }
 
 void Sum(const std::string& image1, const std::string& image2, const std::string& output,
          std::ostream& out, std::ostream& err) {
   PairWorker worker(PairOperation::Sum, 0, NoteTo(err));
-  out << worker.Run({image1, image2, output}) << '\n';
+  ResultStream(output, out, err) << worker.Run({image1, image2, output}) << '\n';
 }
 
 void Stats(const std::string& file, std::ostream& out, std::ostream& err) {
@@ -60,15 +66,16 @@ void Render(const std::string& file, const ViewSettings& settings, const std::st
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
   const Picture picture = RenderPicture(*plane, settings);
-  WriteFileContents(
-      output, HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
+  WriteOutput(output,
+              HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
 }
 
 void Export(const std::string& file, const std::string& output, std::ostream& err) {
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
-  WriteFileContents(
-      output, HasExtension(output, {".png"}) ? EncodeCountsPng(*plane) : EncodeCountsTiff(*plane));
+  // Standard output gets a PNG.
+  const bool png = HasExtension(output, {".png"}) || IsStandardOutput(output);
+  WriteOutput(output, png ? EncodeCountsPng(*plane) : EncodeCountsTiff(*plane));
 }
 
 void Info(const std::string& file, std::ostream& out) {
@@ -99,10 +106,10 @@ void Info(const std::string& file, std::ostream& out) {
 }
 
 void Synth(SyntheticKind kind, double mean, std::uint64_t seed, const std::string& output,
-           std::ostream& out) {
+           std::ostream& out, std::ostream& err) {
   auto plane = std::make_unique<CountPlane>(MakeSyntheticImage(kind, mean, seed));
-  WriteTkvFile(output, HeaderBlock{}, *plane);
-  out << StatsLine(ComputePlaneStats(*plane)) << '\n';
+  WriteTkvOutput(output, HeaderBlock{}, *plane);
+  ResultStream(output, out, err) << StatsLine(ComputePlaneStats(*plane)) << '\n';
 }
 
 }  // namespace tkv::tool

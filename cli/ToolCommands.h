@@ -11,7 +11,8 @@
 namespace tkv::tool {
 
 // The commands of tkvtool. Each writes its result to `out` and its notes to
-// `err`; file errors escape as IoError.
+// `err`; file errors escape as IoError. An output named "-" is standard
+// output (cli/OutputFile.h), and the result line then goes to `err`.
 
 // Photon subtraction of image2 from image1 to completion; output as TKV with
 // the header of image1. With `showProgress`, a bar of the scans on `err`.
@@ -30,12 +31,12 @@ void Table(std::int32_t distance, std::ostream& out);
 
 // The picture the desktop program shows of `file` with `settings`, written as
 // a BMP (byte for byte the program's own save) or a PNG, by the extension of
-// `output` (".bmp" or ".png", any case).
+// `output` (".bmp" or ".png", any case); a BMP to standard output.
 void Render(const std::string& file, const ViewSettings& settings, const std::string& output,
             std::ostream& err);
 
 // The counts of `file` as a 16-bit greyscale PNG or TIFF, by the extension of
-// `output` (".png", ".tif" or ".tiff", any case).
+// `output` (".png", ".tif" or ".tiff", any case); a PNG to standard output.
 void Export(const std::string& file, const std::string& output, std::ostream& err);
 
 // Size, completeness, statistics, largest count and the header in hex.
@@ -43,6 +44,6 @@ void Info(const std::string& file, std::ostream& out);
 
 // A synthetic image written as TKV (zero header); prints its statistics.
 void Synth(SyntheticKind kind, double mean, std::uint64_t seed, const std::string& output,
-           std::ostream& out);
+           std::ostream& out, std::ostream& err);
 
 }  // namespace tkv::tool

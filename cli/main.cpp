@@ -9,6 +9,7 @@
 
 #include "cli/Batch.h"
 #include "cli/NumberOption.h"
+#include "cli/OutputFile.h"
 #include "cli/PairOptions.h"
 #include "cli/ProgressBar.h"
 #include "cli/ToolCommands.h"
@@ -45,11 +46,12 @@ int CheckStandardOutput(int status) {
   return Failure;
 }
 
-// An output file name must end in one of the given extensions.
+// An output file name must end in one of the given extensions, unless it is
+// standard output.
 CLI::Validator Extensions(std::vector<std::string_view> extensions, const std::string& list) {
   return CLI::Validator(
       [extensions, list](std::string& name) -> std::string {
-        if (tkv::HasExtension(name, extensions)) return {};
+        if (tkv::HasExtension(name, extensions) || tkv::tool::IsStandardOutput(name)) return {};
         return "'" + name + "' must end in " + list;
       },
       "FILE (" + list + ")");
@@ -69,7 +71,22 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, int 
 // failed pair.
 int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation operation,
              std::int32_t distance) {
+  // Standard output holds one file; a batch writes many.
+  if (tkv::tool::IsStandardOutput(options.output)) {
+    std::cerr << tkv::tool::ToolMessage(
+                     {}, "the output folder of a batch cannot be standard output ('-')")
+              << '\n';
+    return UsageError;
+  }
   const tkv::tool::BatchPlan plan = options.Plan();
+  for (const tkv::tool::ImagePair& pair : plan.Pairs) {
+    if (!tkv::tool::IsStandardOutput(pair.Output)) continue;
+    std::cerr << tkv::tool::ToolMessage(options.pairList,
+                                        "an output of a batch cannot be standard output ('-'); "
+                                        "write ./- for a file named -")
+              << '\n';
+    return Failure;
+  }
   for (const std::string& note : plan.Notes) std::cerr << note << '\n';
   for (const std::string& failure : plan.Failures) std::cerr << failure << '\n';
   const std::size_t total = plan.Pairs.size() + plan.Failures.size();
@@ -127,7 +144,7 @@ int main(int argc, char** argv) {
   CLI::App* render =
       app.add_subcommand("render", "The picture the desktop program shows of FILE, as BMP or PNG");
   render->add_option("FILE", file, "TKV file")->required();
-  render->add_option("--output", output, "picture to write")
+  render->add_option("--output", output, "picture to write ('-': standard output, as BMP)")
       ->required()
       ->check(Extensions({".bmp", ".png"}, ".bmp or .png"));
   render->add_option("--shifter", view.Shifter, "brightness: counts from 2^N up are brightest")
@@ -143,7 +160,7 @@ int main(int argc, char** argv) {
   CLI::App* exportCommand =
       app.add_subcommand("export", "The counts of FILE as a 16-bit greyscale PNG or TIFF");
   exportCommand->add_option("FILE", file, "TKV file")->required();
-  exportCommand->add_option("--output", output, "image to write")
+  exportCommand->add_option("--output", output, "image to write ('-': standard output, as PNG)")
       ->required()
       ->check(Extensions({".png", ".tif", ".tiff"}, ".png, .tif or .tiff"));
 
@@ -165,7 +182,7 @@ int main(int argc, char** argv) {
   CLI::Option* meanOption =
       synth->add_option("--mean", meanText, "background photons per pixel (default by kind)")
           ->check(tkv::tool::RealNumber(0.0, tkv::MaxSyntheticMean));
-  synth->add_option("--output", output, "TKV file to write")->required();
+  synth->add_option("--output", output, "TKV file to write ('-': standard output)")->required();
 
   try {
     app.parse(argc, argv);
@@ -205,7 +222,8 @@ int main(int argc, char** argv) {
       const tkv::SyntheticKind kind = *tkv::SyntheticKindNamed(kindName);  // checked when read
       const double synthMean = meanOption->count() ? *tkv::tool::ReadRealNumber(meanText)
                                                    : tkv::DefaultSyntheticMean(kind);
-      tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout);
+      tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout,
+                       std::cerr);
     }
   } catch (const std::exception& e) {
     std::cerr << tkv::tool::ErrorMessage(e) << '\n';

@@ -1,26 +1,34 @@
-// The TKV reader over files of every size from 0 to past the full 614,656
-// bytes, keeping or skipping the header, against a plain decode of the same
-// bytes: the plane, the header, the statistics, where the data ended, and the
-// one error a read may end with.
+// The TKV decoder, which the file reader uses, over inputs of every size from
+// 0 to past the full 614,656 bytes, keeping or skipping the header, against a
+// plain decode of the same bytes: the plane, the header, the statistics, where
+// the data ended, and the one error a read may end with. The bytes stay in
+// memory, so that each run costs a decode, not a file's write and read.
 //
 // Input: byte 0 chooses the header (bit 0) and what the plane and the header
 // hold before the read (the other bits); bytes 1 to 3 give the file's size
 // (modulo 700,001, so that every size up to 700,000 is reachable); the
 // remaining bytes, repeated, are the file's contents.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/IoError.h"
-#include "core/TkvFile.h"
+#include "core/TkvCodec.h"
 #include "fuzz/FuzzSupport.h"
+
+// The checking code's loops over a whole plane run neither traced nor
+// sanitized: they are not under test, and checking every one of their
+// accesses would cost more than the decode they check.
+#if defined(__clang__)
+#define TKV_CHECKING_CODE TKV_NOT_TRACED __attribute__((no_sanitize("address", "undefined")))
+#else
+#define TKV_CHECKING_CODE
+#endif
 
 namespace {
 
@@ -30,55 +38,38 @@ using tkv::fuzzing::Require;
 // What a count the file lacks holds after the read, given what it held
 // before: such counts are set to 0. This is the one place to change should
 // the rule for short files change.
-std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) {
+TKV_CHECKING_CODE std::uint16_t MissingCountAfterRead(std::uint16_t /*before*/) {
   return 0;
 }
 
 constexpr std::size_t LargestSize = 700'000;
 
-// One file, rewritten for every input; in memory (/dev/shm) where there is one.
-class ScratchFile {
+// The file: `pattern` repeated up to `size` bytes, or zeros without one. It
+// ends where its buffer ends, so that AddressSanitizer sees any read past it.
+class FileBytes {
  public:
-  ScratchFile() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error)
-                                             ? std::filesystem::path("/dev/shm")
-                                             : std::filesystem::temp_directory_path();
-    path_ = (folder / ("tkv-reader-fuzz-" + std::to_string(::getpid()) + ".tkv")).string();
-  }
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  const std::string& Write(const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    Require(file.good(), "the scratch file is written");
-    return path_;
+  TKV_CHECKING_CODE std::span<const std::uint8_t> Fill(std::size_t size, std::string_view pattern) {
+    std::uint8_t* file = buffer_.get() + (LargestSize - size);
+    if (pattern.empty()) {
+      std::memset(file, 0, size);
+      return {file, size};
+    }
+    std::size_t filled = std::min(pattern.size(), size);
+    std::memcpy(file, pattern.data(), filled);
+    while (filled < size) {
+      const std::size_t more = std::min(filled, size - filled);
+      std::memcpy(file + filled, file, more);
+      filled += more;
+    }
+    return {file, size};
   }
 
  private:
-  std::string path_;
+  std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique<std::uint8_t[]>(LargestSize);
 };
 
-// The file: `pattern` repeated up to `size` bytes, or zeros without one.
-TKV_NOT_TRACED void FillFile(std::vector<std::uint8_t>& bytes, std::size_t size,
-                             std::string_view pattern) {
-  bytes.assign(size, 0);
-  if (pattern.empty() || size == 0) return;
-  std::size_t filled = std::min(pattern.size(), size);
-  std::memcpy(bytes.data(), pattern.data(), filled);
-  while (filled < size) {
-    const std::size_t more = std::min(filled, size - filled);
-    std::memcpy(bytes.data() + filled, bytes.data(), more);
-    filled += more;
-  }
-}
-
 // What the plane holds before the read, so that a count left unwritten shows.
-TKV_NOT_TRACED void FillPlane(CountPlane& plane, std::uint8_t seed) {
+TKV_CHECKING_CODE void FillPlane(CountPlane& plane, std::uint8_t seed) {
   std::uint16_t* counts = plane.MutableData();
   for (int i = 0; i < PlaneSize; ++i)
     counts[i] = seed == 0 ? 0 : static_cast<std::uint16_t>(seed * 517 + i);
@@ -92,32 +83,37 @@ struct Decoded {
   double Total = 0;
 };
 
-TKV_NOT_TRACED void Decode(const std::vector<std::uint8_t>& bytes, const CountPlane& before,
-                           Decoded& decoded) {
+TKV_CHECKING_CODE void Decode(std::span<const std::uint8_t> bytes, const CountPlane& before,
+                              Decoded& decoded) {
   const std::size_t units = bytes.size() > TkvHeaderSize ? (bytes.size() - TkvHeaderSize) / 2 : 0;
   decoded.Available = static_cast<int>(std::min<std::size_t>(units, PlaneSize));
-  decoded.NonZero = 0;
-  decoded.Total = 0;
-  for (int i = 0; i < PlaneSize; ++i) {
-    if (i < decoded.Available) {
-      const std::size_t offset = TkvHeaderSize + 2 * static_cast<std::size_t>(i);
-      const auto count = static_cast<std::uint16_t>(bytes[offset] * 256 + bytes[offset + 1]);
-      decoded.Counts[i] = count;
-      decoded.NonZero += count != 0;
-      decoded.Total += count;
-    } else {
-      decoded.Counts[i] = MissingCountAfterRead(before.Data()[i]);
-    }
+  // Raw pointers and whole integers, in loops without a branch: calls to
+  // accessors and a chain of double additions at every count would cost more
+  // than the rest of the run. The integer total is exact, as the double one.
+  const std::uint8_t* in = decoded.Available > 0 ? bytes.data() + TkvHeaderSize : nullptr;
+  const std::uint16_t* held = before.Data();
+  std::uint16_t* out = decoded.Counts.data();
+  std::int32_t nonZero = 0;
+  std::uint64_t total = 0;
+  for (int i = 0; i < decoded.Available; ++i) {
+    const auto count = static_cast<std::uint16_t>(in[2 * i] * 256 + in[2 * i + 1]);
+    out[i] = count;
+    nonZero += count != 0;
+    total += count;
   }
+  for (int i = decoded.Available; i < PlaneSize; ++i) out[i] = MissingCountAfterRead(held[i]);
+  decoded.NonZero = nonZero;
+  decoded.Total = static_cast<double>(total);
 }
 
 // The index of the first count where the plane differs, PlaneSize if none.
-TKV_NOT_TRACED int FirstDifference(const std::vector<std::uint16_t>& expected,
-                                   const CountPlane& plane) {
+TKV_CHECKING_CODE int FirstDifference(const std::vector<std::uint16_t>& expected,
+                                      const CountPlane& plane) {
   const std::uint16_t* counts = plane.Data();
   if (std::memcmp(expected.data(), counts, PlaneSize * sizeof *counts) == 0) return PlaneSize;
+  const std::uint16_t* want = expected.data();
   int i = 0;
-  while (expected[i] == counts[i]) ++i;
+  while (want[i] == counts[i]) ++i;
   return i;
 }
 
@@ -125,8 +121,7 @@ TKV_NOT_TRACED int FirstDifference(const std::vector<std::uint16_t>& expected,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Reused between inputs: a plane is 600 KB.
-  static ScratchFile scratch;
-  static std::vector<std::uint8_t> bytes;
+  static FileBytes file;
   static CountPlane plane, planeBefore;
   static Decoded decoded;
 
@@ -135,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool keepHeader = choice & 1;
   const std::uint8_t before = choice >> 1;
   const std::size_t fileSize = input.Uint(3) % (LargestSize + 1);
-  FillFile(bytes, fileSize, input.Rest());
-  const std::string& path = scratch.Write(bytes);
+  const std::span<const std::uint8_t> bytes = file.Fill(fileSize, input.Rest());
 
   FillPlane(plane, before);
   CopyPlane(plane, planeBefore);
@@ -145,12 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TkvReadResult result;
   try {
-    result = ReadTkvFile(path, plane, keepHeader ? KeepHeader(header) : SkipHeader);
+    result = DecodeTkv(bytes, plane, keepHeader ? KeepHeader(header) : SkipHeader);
   } catch (const IoError& error) {
     // The only failure: a header that the file does not hold in full.
     Require(keepHeader && fileSize < TkvHeaderSize, "a read fails only on a short header");
     Require(error.Code() == ReadBeyondEndOfFile, "a short header gives error 100");
     Require(plane == planeBefore, "a failed read stores no count");
+    Require(
+        std::all_of(header.begin(), header.end(),
+                    [&](std::uint8_t b) { return b == static_cast<std::uint8_t>(before ^ 0xA5); }),
+        "a failed read leaves the kept header as it was");
     return 0;
   }
   Require(!(keepHeader && fileSize < TkvHeaderSize), "a short header is an error");

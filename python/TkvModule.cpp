@@ -7,6 +7,7 @@
 #include "python/IoErrors.h"
 #include "python/PlaneFunctions.h"
 #include "python/Subtraction.h"
+#include "python/TemporaryCleanup.h"
 
 PYBIND11_MODULE(_tkv, module) {
   module.doc() = "TKV photon-counting images: read, write, subtract, add, stats, render.";
@@ -15,4 +16,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefineSubtraction(module);
   tkv::python::DefinePlaneFunctions(module);
   tkv::python::DefineFolderPairs(module);
+  tkv::python::RemoveTemporaryFilesAtExit();
 }

@@ -10,7 +10,8 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
-  // An interrupted save leaves no temporary file behind.
+  // A save ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves no temporary
+  // file behind, whichever thread the signal reaches.
   tkv::RemoveTemporaryFilesOnInterrupt();
   QApplication application(argc, argv);
   tkv::ui::InstallQtTranslations(QLocale::system());

@@ -2,13 +2,20 @@
 
 import os
 from collections.abc import Callable
-from typing import Literal
+from typing import Literal, Protocol
 
 import numpy as np
 import numpy.typing as npt
 
 _Counts = npt.NDArray[np.uint16]
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+# A file's contents in memory: any buffer of single bytes.
+_Contents = bytes | bytearray | memoryview
+
+class _BinaryReader(Protocol):
+    """A binary file object: io.BytesIO, a file opened with 'rb', ..."""
+
+    def read(self, size: int, /) -> bytes | None: ...
 
 class IoError(OSError):
     """A failed file operation: errno is the I/O error code (2 "File not found",
@@ -44,11 +51,17 @@ class Subtraction:
     def unsubtracted(self) -> int:
         """Photons of counts2 that found no photon of counts1 within the distance."""
 
-def read(path: _Path, keep_header: bool = True) -> Image:
+def read(path: _Path | _Contents | _BinaryReader, keep_header: bool = True) -> Image:
     """Reads a TKV file; a file that ends early is read as far as it goes.
 
+    path is a file name, the file's contents in memory (bytes are contents
+    when they are 4,096 or more long or hold a zero byte, which no file name
+    can), or a binary file object, read for one file's worth and left just
+    after it.
+
     Raises IoError (an OSError): errno 2 "File not found", 3 "Invalid
-    filename", 5 "File access denied", 100 "Read beyond end of file"."""
+    filename", 5 "File access denied", 100 "Read beyond end of file"
+    (filename None for contents in memory). TypeError for a text stream."""
 
 def write(path: _Path, counts: _Counts, header: bytes = b"\0" * 256) -> None:
     """Writes counts and a 256-byte header as a TKV file; a failure leaves an

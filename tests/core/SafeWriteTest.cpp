@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "core/SafeWrite.h"
@@ -301,6 +304,135 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"PathJustUnderPathMax", false, LongPath, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The standard output of a shell command; fails the test when it fails.
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return output;
+}
+
+// Who may do what with a file, as getfacl and getfattr show it: every ACL
+// entry and every extended attribute with its value.
+std::string RightsOf(const std::string& path) {
+  const std::string quoted = "'" + path + "'";
+  return Shell("getfacl --absolute-names --omit-header --numeric " + quoted) +
+         Shell("attributes=$(getfattr --absolute-names --dump --match=- --encoding=hex " + quoted +
+               ") && printf '%s\\n' \"$attributes\" | sed '/^# file:/d'");
+}
+
+// A save as the file's owner keeps its ACL and extended attributes and never
+// grants anyone more: by a new file renamed over the old one when the saver
+// can give it all of them, in place when not.
+struct RightsCase {
+  const char* name;
+  bool needsRoot;     // sets up what only a privileged user may set
+  const char* setup;  // shell commands in the file's folder, on the file f.tkv
+  bool renamed;       // else written in place
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeptRights : public ::testing::TestWithParam<RightsCase> {};
+
+TEST_P(KeptRights, SaveKeepsWhoMayUseTheFile) {
+  const RightsCase& c = GetParam();
+  if (c.needsRoot && !CanSwitchUser()) GTEST_SKIP() << "needs root to set up (CI runs as root)";
+  Scene scene;
+  ASSERT_EQ(::chmod(scene.base.Path().c_str(), 0755), 0);
+  scene.Folder("d", scene.saver, 0755);
+  scene.File("d/f.tkv", scene.saver, 0640);
+  const std::string file = scene.At("d/f.tkv");
+  Shell("cd '" + scene.At("d") + "' && " + c.setup);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string rights = RightsOf(file);
+
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        try {
+          WriteTkvFile(file, TheImage().header, *TheImage().plane);
+        } catch (const IoError& e) {
+          return e.Code();
+        }
+        return 0;
+      },
+      /*unprivileged=*/true);
+  ASSERT_EQ(outcome, (ChildOutcome{0, 0}));
+
+  EXPECT_EQ(ReadBytes(file), TheImage().bytes);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino != before.st_ino, c.renamed);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(RightsOf(file), rights);
+  EXPECT_EQ(FolderEntries(scene.At("d")), std::vector<std::string>{"f.tkv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptRights,
+    ::testing::Values(
+        RightsCase{"NoAcl", false, "true", true},
+        // The group's own entry is narrower than the mask, which the mode's
+        // group bits show: the group must not gain write permission.
+        RightsCase{"NamedUserWithNarrowGroup", false, "setfacl -m u:1:rw-,g::r--,m::rw- f.tkv",
+                   true},
+        RightsCase{"UserAttributes", false,
+                   "setfattr -n user.origin -v camera-3 f.tkv && setfattr -n user.empty f.tkv",
+                   true},
+        RightsCase{"AclAndAttributes", false,
+                   "setfacl -m u:1:r--,g:2:rw- f.tkv && setfattr -n user.origin -v x f.tkv", true},
+        // The new file must not take the folder's default ACL, which the old
+        // file does not have.
+        RightsCase{"FolderDefaultAclNotTaken", false, "setfacl -d -m u:1:rwx,g::rwx,o::rw- .",
+                   true},
+        // An attribute the saver cannot set on a new file: written in place.
+        RightsCase{"AttributeOnlyRootMaySet", true, "setfattr -n security.tkvtest -v kept f.tkv",
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe or a file reached through /dev/stdout or /dev/fd/N is written as it
+// is: no temporary file beside a name that the link merely shows.
+TEST(WriteFileContents, WritesWhatStandardOutputIs) {
+  const std::vector<std::uint8_t> bytes(1000, 0x3C);  // fits in a pipe's buffer
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    for (const bool toPipe : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (toPipe ? " to a pipe" : " to a file"));
+      TempFolder folder;
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      const std::string file = folder.File("out.bin");
+      WriteBytes(file, OldBytes);
+      const ChildOutcome outcome = RunInChild([&] {
+        const int target = toPipe ? fds[1] : ::open(file.c_str(), O_WRONLY | O_TRUNC);
+        if (::dup2(target, STDOUT_FILENO) < 0) return -1;
+        try {
+          WriteFileContents(name, bytes);
+        } catch (const IoError& e) {
+          return e.Code();
+        }
+        return 0;
+      });
+      ::close(fds[1]);
+      EXPECT_EQ(outcome, (ChildOutcome{0, 0}));
+      std::vector<std::uint8_t> got(2 * bytes.size());
+      got.resize(
+          static_cast<std::size_t>(std::max<ssize_t>(0, ::read(fds[0], got.data(), got.size()))));
+      ::close(fds[0]);
+      EXPECT_EQ(toPipe ? got : ReadBytes(file), bytes);
+      EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.bin"});
+    }
+  }
+}
+
 // A file-size limit below the file's size: the save reports "Disk full"
 // instead of being ended by SIGXFSZ, and leaves the old file whole and no
 // temporary file, whether it replaces the file or writes it in place.
@@ -397,39 +529,114 @@ TEST(WriteFileContents, ReaderThatGoesAwayIsAWriteError) {
   EXPECT_EQ(outcome, (ChildOutcome{SystemErrorBase + EPIPE, 0}));
 }
 
-// An interrupt while saves run removes their temporary files, then ends the
-// program as the signal does. The saves run back to back, so most signals
-// land inside one.
-TEST(RemoveTemporaryFilesOnInterrupt, LeavesNoTemporaryFile) {
+// A signal while saves run in one or several threads removes their temporary
+// files, then ends the program as the signal does. The saves run back to back,
+// so most signals land inside one.
+struct InterruptCase {
+  const char* name;
+  int signal;
+  int threads;
+};
+
+class Interrupts : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupts, LeaveNoTemporaryFile) {
+  const InterruptCase& c = GetParam();
   for (int round = 0; round < 8; ++round) {
-    const int signal = round % 2 ? SIGINT : SIGTERM;
     SCOPED_TRACE(round);
     TempFolder folder;
-    const std::string name = folder.File("out.tkv");
+    std::vector<std::string> names;
+    for (int t = 0; t < c.threads; ++t) names.push_back("out" + std::to_string(t) + ".tkv");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+      ::setrlimit(RLIMIT_CORE, &noCore);
       RemoveTemporaryFilesOnInterrupt();
-      for (bool first = true;; first = false) {
-        WriteTkvFile(name, TheImage().header, *TheImage().plane);
-        if (first) (void)!::write(ready[1], "", 1);
-      }
+      auto saveForever = [&](const std::string& name) {
+        for (bool first = true;; first = false) {
+          WriteTkvFile(folder.File(name), TheImage().header, *TheImage().plane);
+          if (first) (void)!::write(ready[1], "", 1);
+        }
+      };
+      for (int t = 1; t < c.threads; ++t) std::thread(saveForever, names[t]).detach();
+      saveForever(names[0]);
     }
     ::close(ready[1]);
     char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (int t = 0; t < c.threads; ++t) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     ::usleep(static_cast<useconds_t>(1000 + round * 1700));
-    ::kill(child, signal);
+    ::kill(child, c.signal);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.tkv"});
-    EXPECT_EQ(ReadBytes(name), TheImage().bytes);
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(FolderEntries(folder.Path()), names);
+    for (const std::string& name : names) EXPECT_EQ(ReadBytes(folder.File(name)), TheImage().bytes);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupts,
+                         ::testing::Values(InterruptCase{"Interrupt", SIGINT, 1},
+                                           InterruptCase{"Terminate", SIGTERM, 1},
+                                           InterruptCase{"HangUp", SIGHUP, 1},
+                                           InterruptCase{"Quit", SIGQUIT, 1},
+                                           InterruptCase{"InterruptFourThreads", SIGINT, 4},
+                                           InterruptCase{"TerminateFourThreads", SIGTERM, 4},
+                                           InterruptCase{"HangUpFourThreads", SIGHUP, 4},
+                                           InterruptCase{"QuitFourThreads", SIGQUIT, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void NoteSignal(int) {}
+
+// A signal that is ignored (nohup, a background job) or that the program
+// handles itself (Python's SIGINT) keeps that action.
+TEST(RemoveTemporaryFilesOnInterrupt, LeavesSignalsThatAreNotAtTheirDefault) {
+  const struct {
+    const char* what;
+    void (*action)(int);
+  } cases[] = {{"ignored", SIG_IGN}, {"handled", NoteSignal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildOutcome outcome = RunInChild([&] {
+      for (int signal : CleanupSignals) ::signal(signal, c.action);
+      RemoveTemporaryFilesOnInterrupt();
+      for (int signal : CleanupSignals) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        if (now.sa_handler != c.action) return signal;
+        ::raise(signal);
+      }
+      return 0;
+    });
+    EXPECT_EQ(outcome, (ChildOutcome{0, 0}));
+  }
+}
+
+// A forked child never removes a temporary file of its parent's, which the
+// parent is still writing: the child's signals and exit are its own.
+TEST(RemoveTemporaryFilesOnInterrupt, ForkedChildLeavesItsParentsFiles) {
+  TempFolder folder;
+  WriteBytes(folder.File(".tkv-parent"), {1});
+  const ChildOutcome outcome = RunInChild([&] {
+    RemoveTemporaryFilesOnInterrupt();
+    const int fd = ::open(folder.Path().c_str(), O_PATH | O_DIRECTORY);
+    const TemporaryFileRegistration writing(fd, ".tkv-parent");
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      RemoveTemporaryFiles();
+      ::raise(SIGTERM);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(grandchild, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  });
+  EXPECT_EQ(outcome, (ChildOutcome{SIGTERM, 0}));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{".tkv-parent"});
 }
 
 // Threads register and drop files at once; removal takes exactly the files

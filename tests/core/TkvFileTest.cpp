@@ -10,6 +10,7 @@
 
 #include "core/FileDescriptor.h"
 #include "core/IoError.h"
+#include "core/TkvCodec.h"
 #include "core/TkvFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
@@ -62,34 +63,52 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 
 class ReadBySize : public ::testing::TestWithParam<SizeCase> {};
 
+// Reading a file and decoding its bytes in memory follow the same rules.
+enum class Source { File, Memory };
+
+TkvReadResult ReadFrom(Source source, const std::string& name, CountPlane& plane,
+                       HeaderChoice header) {
+  if (source == Source::File) return ReadTkvFile(name, plane, header);
+  return DecodeTkv(ReadBytes(name), plane, header);
+}
+
+constexpr Source Sources[] = {Source::File, Source::Memory};
+
+std::string SourceName(Source source) {
+  return source == Source::File ? "read from a file" : "decoded in memory";
+}
+
 TEST_P(ReadBySize, ReadsWhatTheFileHoldsAndZeroesTheRest) {
   const SizeCase& c = GetParam();
   TempFolder folder;
   const std::string name = folder.File("image.tkv");
   WriteBytes(name, PatternFile(c.size));
 
-  auto plane = std::make_unique<CountPlane>();
-  std::fill_n(plane->MutableData(), PlaneSize, Before);
-  HeaderBlock header;
-  header.fill(0xEE);
+  for (const Source source : Sources) {
+    SCOPED_TRACE(SourceName(source));
+    auto plane = std::make_unique<CountPlane>();
+    std::fill_n(plane->MutableData(), PlaneSize, Before);
+    HeaderBlock header;
+    header.fill(0xEE);
 
-  const TkvReadResult result =
-      ReadTkvFile(name, *plane, c.keepHeader ? KeepHeader(header) : SkipHeader);
+    const TkvReadResult result =
+        ReadFrom(source, name, *plane, c.keepHeader ? KeepHeader(header) : SkipHeader);
 
-  EXPECT_EQ(result.EndedEarly, c.endedEarly);
-  if (c.endedEarly) {
-    EXPECT_EQ(result.FirstMissingY, c.missingY);
-    EXPECT_EQ(result.FirstMissingX, c.missingX);
+    EXPECT_EQ(result.EndedEarly, c.endedEarly);
+    if (c.endedEarly) {
+      EXPECT_EQ(result.FirstMissingY, c.missingY);
+      EXPECT_EQ(result.FirstMissingX, c.missingX);
+    }
+    PlaneStats expected;
+    for (int i = 0; i < PlaneSize; ++i) {
+      const std::uint16_t want = i < c.countsRead ? PatternCount(i) : 0;
+      ASSERT_EQ(plane->Data()[i], want) << "count " << i;
+      if (i < c.countsRead) AccumulateCount(expected, want);
+    }
+    EXPECT_EQ(result.Stats, expected);
+    for (int i = 0; i < TkvHeaderSize; ++i)
+      ASSERT_EQ(header[i], c.keepHeader ? i : 0xEE) << "header byte " << i;
   }
-  PlaneStats expected;
-  for (int i = 0; i < PlaneSize; ++i) {
-    const std::uint16_t want = i < c.countsRead ? PatternCount(i) : 0;
-    ASSERT_EQ(plane->Data()[i], want) << "count " << i;
-    if (i < c.countsRead) AccumulateCount(expected, want);
-  }
-  EXPECT_EQ(result.Stats, expected);
-  for (int i = 0; i < TkvHeaderSize; ++i)
-    ASSERT_EQ(header[i], c.keepHeader ? i : 0xEE) << "header byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,26 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"SkippedEmptyFile", 0, false, 0, true, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A short header is an error that changes nothing: the kept header is not
+// partly replaced by the words the input holds, and no count is stored.
 TEST(ReadTkvFile, ShortHeaderLeavesTheKeptHeaderAndPlaneAsTheyWere) {
   for (std::size_t size : {0u, 100u, 255u}) {
     TempFolder folder;
     const std::string name = folder.File("short.tkv");
     WriteBytes(name, PatternFile(size));
-    auto plane = std::make_unique<CountPlane>();
-    plane->Set(1, 1, 7);
-    HeaderBlock header;
-    header.fill(0xEE);
-    try {
-      ReadTkvFile(name, *plane, KeepHeader(header));
-      FAIL() << "no error for " << size << " bytes";
-    } catch (const IoError& e) {
-      EXPECT_EQ(e.Code(), ReadBeyondEndOfFile);
-      EXPECT_STREQ(e.what(), "Read beyond end of file");
+    for (const Source source : Sources) {
+      SCOPED_TRACE(SourceName(source) + ", " + std::to_string(size) + " bytes");
+      auto plane = std::make_unique<CountPlane>();
+      plane->Set(1, 1, 7);
+      HeaderBlock header;
+      header.fill(0xEE);
+      try {
+        ReadFrom(source, name, *plane, KeepHeader(header));
+        ADD_FAILURE() << "no error";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.Code(), ReadBeyondEndOfFile);
+        EXPECT_STREQ(e.what(), "Read beyond end of file");
+        EXPECT_EQ(e.FileName(), source == Source::File ? name : "");
+      }
+      HeaderBlock untouched;
+      untouched.fill(0xEE);
+      EXPECT_EQ(header, untouched);
+      EXPECT_EQ(plane->At(1, 1), 7);
     }
-    HeaderBlock untouched;
-    untouched.fill(0xEE);
-    EXPECT_EQ(header, untouched) << size << " bytes";
-    EXPECT_EQ(plane->At(1, 1), 7);
   }
 }
 
@@ -159,6 +184,7 @@ TEST(WriteTkvFile, WritesHeaderThenBigEndianCounts) {
   EXPECT_EQ(bytes[257], 0x02);
   EXPECT_EQ(bytes[614654], 0xFF);
   EXPECT_EQ(bytes[614655], 0xFF);
+  EXPECT_EQ(EncodeTkv(zeros, *plane), bytes);
 }
 
 TEST(TkvFile, ReadThenWriteIsByteExact) {

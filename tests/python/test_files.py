@@ -1,5 +1,6 @@
 """tkv.read and tkv.write: layout, early ends, and file errors."""
 
+import io
 import os
 import shutil
 import subprocess
@@ -201,3 +202,99 @@ def test_permission_errors_are_access_denied_and_keep_the_file(rng):
         for path in sorted(folder.rglob("*"), reverse=True):
             path.chmod(0o700)
         shutil.rmtree(folder)
+
+
+def _sources(data: bytes, path: Path):
+    """The ways tkv.read takes a file's contents, each with its name."""
+    return [
+        ("bytes", lambda: data),
+        ("bytearray", lambda: bytearray(data)),
+        ("memoryview", lambda: memoryview(data)),
+        ("numpy uint8", lambda: np.frombuffer(data, np.uint8)),
+        ("io.BytesIO", lambda: io.BytesIO(data)),
+        ("file opened 'rb'", lambda: open(path, "rb")),
+        ("unbuffered file", lambda: open(path, "rb", buffering=0)),
+    ]
+
+
+@pytest.mark.parametrize("size", [FILE_SIZE, FILE_SIZE + 100, 256 + 2 * 700 + 1, 300])
+@pytest.mark.parametrize("keep_header", [True, False])
+def test_contents_in_memory_and_file_objects_read_as_the_file(
+    tmp_path, rng, header, size, keep_header
+):
+    full = tmp_path / "full.tkv"
+    tkv.write(full, scattered(rng, 200_000), header)
+    path = tmp_path / "part.tkv"
+    path.write_bytes((full.read_bytes() * 2)[:size])
+    expected = tkv.read(path, keep_header=keep_header)
+    for name, source in _sources(path.read_bytes(), path):
+        made = source()
+        image = tkv.read(made, keep_header=keep_header)
+        assert np.array_equal(image.counts, expected.counts), name
+        assert image.header == expected.header, name
+        assert (image.ended_early, image.first_missing) == (
+            expected.ended_early,
+            expected.first_missing,
+        ), name
+        if hasattr(made, "close"):
+            made.close()
+
+
+def test_a_stream_is_read_one_image_at_a_time(tmp_path, rng, header):
+    first, second = scattered(rng, 1000), scattered(rng, 2000)
+    tkv.write(tmp_path / "1.tkv", first, header)
+    tkv.write(tmp_path / "2.tkv", second, bytes(256))
+    stream = io.BytesIO((tmp_path / "1.tkv").read_bytes() + (tmp_path / "2.tkv").read_bytes())
+    one, two = tkv.read(stream), tkv.read(stream)
+    assert np.array_equal(one.counts, first) and one.header == header
+    assert np.array_equal(two.counts, second) and not two.ended_early
+    assert stream.read() == b""
+
+
+@pytest.mark.parametrize(
+    "source, filename",
+    [
+        (lambda path: b"\0" * 100, None),
+        (lambda path: bytearray(100), None),
+        (lambda path: open(path, "rb"), "tiny"),
+    ],
+)
+def test_short_contents_with_header_are_read_beyond_end(tmp_path, source, filename):
+    (tmp_path / "tiny").write_bytes(b"\0" * 100)
+    made = source(tmp_path / "tiny")
+    with pytest.raises(tkv.IoError) as error:
+        tkv.read(made)
+    assert (error.value.errno, error.value.strerror) == (100, "Read beyond end of file")
+    if filename is None:
+        assert error.value.filename is None
+    else:
+        assert Path(error.value.filename).name == filename
+    if hasattr(made, "close"):
+        made.close()
+
+
+def test_bytes_that_can_be_a_file_name_are_one(tmp_path, rng):
+    counts = scattered(rng, 100)
+    tkv.write(tmp_path / "x.tkv", counts)
+    assert np.array_equal(tkv.read(os.fsencode(tmp_path / "x.tkv")).counts, counts)
+    with pytest.raises(tkv.IoError) as error:
+        tkv.read(b"A" * 200)  # no zero byte and short: a file name
+    assert error.value.errno == 2
+    assert tkv.read(b"A" * 4096, keep_header=False).counts[0, :5].tolist() == [0x4141] * 5
+
+
+@pytest.mark.parametrize(
+    "source, message",
+    [
+        (lambda path: open(path), "binary mode"),  # text mode gives str
+        (lambda path: np.zeros(400_000, np.uint16), "items of 2 bytes"),
+        (lambda path: np.zeros((700, 1000), np.uint8), "contiguous single bytes"),
+    ],
+)
+def test_text_streams_and_wider_buffers_are_refused(tmp_path, source, message):
+    (tmp_path / "ascii").write_text("x" * 1000)
+    made = source(tmp_path / "ascii")
+    with pytest.raises(TypeError, match=message):
+        tkv.read(made)
+    if hasattr(made, "close"):
+        made.close()
