@@ -76,10 +76,10 @@ int RunBatch(const tkv::tool::PairOptions& options, tkv::tool::PairOperation ope
     std::cerr << tkv::tool::ToolMessage(
                      {}, "the output folder of a batch cannot be standard output ('-')")
               << '\n';
-    return UsageError;
+    return Failure;
   }
   const tkv::tool::BatchPlan plan = options.Plan();
-  for (const tkv::tool::ImagePair& pair : plan.Pairs) {
+  for (const tkv::ImagePair& pair : plan.Pairs) {
     if (!tkv::tool::IsStandardOutput(pair.Output)) continue;
     std::cerr << tkv::tool::ToolMessage(options.pairList,
                                         "an output of a batch cannot be standard output ('-'); "

@@ -17,9 +17,8 @@ namespace tkv {
 namespace {
 
 using testing::ExpectToolFails;
-using testing::Quoted;
 using testing::ReadBytes;
-using testing::RunShell;
+using testing::RunOptions;
 using testing::RunTool;
 using testing::TempFolder;
 using testing::ToolFailureCase;
@@ -44,13 +43,11 @@ class StandardOutput : public ::testing::TestWithParam<OutputCase> {
     WriteTkvFile(folder.File("two.tkv"), HeaderBlock{}, testing::ScatteredPhotons(4000, random));
   }
 
-  std::string CommandLine(const std::string& output) const {
-    std::string line = "TKVTOOL";
+  std::vector<std::string> Args(const std::string& output) const {
+    std::vector<std::string> args;
     for (const std::string& arg : GetParam().args)
-      line += " " + Quoted(arg == "OUT"    ? output
-                           : arg[0] == '@' ? folder.File(arg.substr(1))
-                                           : arg);
-    return line;
+      args.push_back(arg == "OUT" ? output : arg[0] == '@' ? folder.File(arg.substr(1)) : arg);
+    return args;
   }
 
   TempFolder folder;
@@ -58,7 +55,7 @@ class StandardOutput : public ::testing::TestWithParam<OutputCase> {
 
 TEST_P(StandardOutput, HoldsTheFileAlone) {
   const std::string reference = folder.File(std::string("reference") + GetParam().extension);
-  const ToolRun asFile = RunShell(folder, CommandLine(reference));
+  const ToolRun asFile = RunTool(Args(reference));
   ASSERT_EQ(asFile.exitCode, 0) << asFile.err;
   const std::vector<std::uint8_t> bytes = ReadBytes(reference);
   const std::string resultLine = asFile.out;
@@ -74,14 +71,18 @@ TEST_P(StandardOutput, HoldsTheFileAlone) {
   for (const auto& target : targets) {
     SCOPED_TRACE(std::string(target.output) +
                  (target.throughPipe ? " through a pipe" : " to a file"));
-    const std::string command = CommandLine(target.output);
-    const ToolRun run = target.throughPipe
-                            ? RunShell(folder, "(" + command + "; echo \"exit=$?\" >&2) | cat")
-                            : RunShell(folder, command + "; echo \"exit=$?\" >&2");
+    // Standard output is a pipe, or a file opened for the program as a shell's
+    // "> file" would open it.
+    const std::string caught = folder.File("caught");
+    RunOptions options;
+    if (!target.throughPipe) options.stdoutFile = caught;
+    const ToolRun run = RunTool(Args(target.output), options);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, resultLine + "exit=0\n");
-    EXPECT_TRUE(run.out == std::string(bytes.begin(), bytes.end()))
-        << run.out.size() << " bytes instead of " << bytes.size();
+    EXPECT_EQ(run.err, resultLine);
+    const std::vector<std::uint8_t> written =
+        target.throughPipe ? std::vector<std::uint8_t>(run.out.begin(), run.out.end())
+                           : ReadBytes(caught);
+    EXPECT_TRUE(written == bytes) << written.size() << " bytes instead of " << bytes.size();
   }
 }
 
@@ -111,10 +112,11 @@ TEST(StandardOutputInBatch, IsRefused) {
       {"ListWithStandardOutput",
        {"diff", "--pairs", "@list"},
        1,
-       "tkvtool: @list: an output of a batch cannot be standard output ('-')"},
+       "tkvtool: @list: an output of a batch cannot be standard output ('-'); write ./- for a "
+       "file named -"},
       {"FoldersToStandardOutput",
        {"sum", "@in1", "@in2", "--output", "-"},
-       2,
+       1,
        "tkvtool: the output folder of a batch cannot be standard output ('-')"},
   };
   for (const ToolFailureCase& c : cases) {
@@ -122,7 +124,7 @@ TEST(StandardOutputInBatch, IsRefused) {
     ExpectToolFails(folder, c);
   }
   EXPECT_EQ(testing::FolderEntries(folder.Path()),
-            (std::vector<std::string>{"in1", "in2", "list", "stderr", "stdout"}));
+            (std::vector<std::string>{"in1", "in2", "list"}));
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& op
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   const int outFile =
-      options.stdoutFile.empty() ? -1 : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
+      options.stdoutFile.empty()
+          ? -1
+          : ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (!options.stdoutFile.empty() && outFile < 0)
     throw std::runtime_error("cannot open " + options.stdoutFile);
 

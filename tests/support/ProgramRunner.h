@@ -13,7 +13,7 @@ struct ProgramRun {
 };
 
 // Where a run's standard output goes: caught through a pipe (the default),
-// into a file opened for writing ("/dev/full"), or nowhere (closed).
+// into a file opened for writing as a shell's "> file" opens it ("/dev/full"), or nowhere (closed).
 struct RunOptions {
   std::string stdoutFile;
   bool stdoutClosed = false;
