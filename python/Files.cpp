@@ -57,10 +57,12 @@ HeaderBlock HeaderFromBytes(py::handle object) {
 
 void Write(py::handle path, py::handle counts, py::handle header) {
   const std::string fileName = FileSystemPath(path);
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  // The header is converted first: its iteration may run Python code, and
+  // the counts are then copied as they stand when the writing starts.
   const HeaderBlock block = HeaderFromBytes(header);
+  const InputPlane plane(counts, "counts");
   py::gil_scoped_release unlocked;
-  WriteTkvFile(fileName, block, plane);
+  WriteTkvFile(fileName, block, *plane);
 }
 
 }  // namespace

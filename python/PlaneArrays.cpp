@@ -1,8 +1,9 @@
 #include "python/PlaneArrays.h"
 
-#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tkv::python {
 
@@ -46,15 +47,38 @@ void CopyArrayToPlane(py::handle object, const char* argument, CountPlane& plane
   }
 }
 
-CountPlane& ScratchPlane(int which) {
-  thread_local std::array<CountPlane, 2> planes;
-  return planes.at(which);
+namespace {
+
+// The calling thread's planes not in use by any call. A few are enough: only
+// calls nested inside each other hold more than two at once.
+constexpr std::size_t SparePlanesKept = 4;
+
+std::vector<std::unique_ptr<CountPlane>>& SparePlanes() {
+  thread_local std::vector<std::unique_ptr<CountPlane>> spares = [] {
+    std::vector<std::unique_ptr<CountPlane>> kept;
+    kept.reserve(SparePlanesKept);  // giving a plane back never allocates
+    return kept;
+  }();
+  return spares;
 }
 
-const CountPlane& ScratchCopy(py::handle array, const char* argument, int which) {
-  CountPlane& plane = ScratchPlane(which);
-  CopyArrayToPlane(array, argument, plane);
+std::unique_ptr<CountPlane> TakePlane() {
+  auto& spares = SparePlanes();
+  if (spares.empty()) return std::make_unique<CountPlane>();
+  std::unique_ptr<CountPlane> plane = std::move(spares.back());
+  spares.pop_back();
   return plane;
+}
+
+}  // namespace
+
+InputPlane::InputPlane(py::handle array, const char* argument) : plane_(TakePlane()) {
+  CopyArrayToPlane(array, argument, *plane_);
+}
+
+InputPlane::~InputPlane() {
+  auto& spares = SparePlanes();
+  if (spares.size() < SparePlanesKept) spares.push_back(std::move(plane_));
 }
 
 py::array_t<std::uint16_t> ArrayOwningPlane(std::unique_ptr<CountPlane> plane) {

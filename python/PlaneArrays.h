@@ -21,14 +21,25 @@ namespace py = pybind11;
 // through its strides.
 void CopyArrayToPlane(py::handle array, const char* argument, CountPlane& plane);
 
-// The calling thread's scratch planes (`which` 0 or 1) for copies of input
-// arrays that live only during one call and never across a call into Python.
-// A fresh 600 KB plane per call would go back to the system at every free and
-// be faulted in again, which costs more than the work done on it.
-CountPlane& ScratchPlane(int which);
+// A copy of an input array that belongs to one call for as long as it runs.
+// Python code that runs before the call is done (a header's iterator, an
+// __index__, a callback) may call the module again: that call gets planes of
+// its own, never this one. Freed planes are kept per thread for the next call,
+// because a fresh 600 KB plane per call would go back to the system at every
+// free and be faulted in again, which costs more than the work done on it.
+class InputPlane {
+ public:
+  // Raises ValueError as CopyArrayToPlane does.
+  InputPlane(py::handle array, const char* argument);
+  ~InputPlane();
+  InputPlane(const InputPlane&) = delete;
+  InputPlane& operator=(const InputPlane&) = delete;
 
-// Copies an array into a scratch plane (as CopyArrayToPlane) and gives it.
-const CountPlane& ScratchCopy(py::handle array, const char* argument, int which);
+  const CountPlane& operator*() const { return *plane_; }
+
+ private:
+  std::unique_ptr<CountPlane> plane_;
+};
 
 // An array over the plane's own counts, without a copy: the array keeps the
 // plane alive.

@@ -23,15 +23,15 @@ namespace py = pybind11;
 using namespace pybind11::literals;
 
 py::array_t<std::uint16_t> Add(py::handle counts1, py::handle counts2) {
-  const CountPlane& image1 = ScratchCopy(counts1, "counts1", 0);
-  const CountPlane& image2 = ScratchCopy(counts2, "counts2", 1);
+  const InputPlane image1(counts1, "counts1");
+  const InputPlane image2(counts2, "counts2");
   auto sum = std::make_unique<CountPlane>();
-  SumImages(image1, image2, *sum);
+  SumImages(*image1, *image2, *sum);
   return ArrayOwningPlane(std::move(sum));
 }
 
 py::tuple Stats(py::handle counts) {
-  const PlaneStats stats = ComputePlaneStats(ScratchCopy(counts, "counts", 0));
+  const PlaneStats stats = ComputePlaneStats(*InputPlane(counts, "counts"));
   // The total is a whole number below 2^53, so the integer is exact.
   return py::make_tuple(stats.NonZeroCount, static_cast<std::int64_t>(stats.TotalPhotons));
 }
@@ -54,10 +54,10 @@ ViewSettings CheckedSettings(int shifter, const std::string& background, const s
 py::array_t<std::uint8_t> Render(py::handle counts, int shifter, const std::string& background,
                                  const std::string& color) {
   const ViewSettings settings = CheckedSettings(shifter, background, color);
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  const InputPlane plane(counts, "counts");
   py::array_t<std::uint8_t> picture({PlaneHeight, PlaneWidth, 3});
   std::uint8_t* top = picture.mutable_data();
-  RenderPlane(plane, settings, {top, PlaneWidth * 3});
+  RenderPlane(*plane, settings, {top, PlaneWidth * 3});
   // The engine's pixels are blue, green, red; numpy images are red, green, blue.
   for (std::uint8_t* pixel = top; pixel != top + PlaneSize * 3; pixel += 3)
     std::swap(pixel[0], pixel[2]);
