@@ -15,6 +15,11 @@ namespace py = pybind11;
 // A plane crosses into Python as a numpy array of dtype uint16 and shape
 // (480, 640): counts[y - 1, x - 1] is the count [x, y].
 
+// The array itself when it is a uint16 array of shape (480, 640) in native
+// byte order, in any memory layout; ValueError naming `argument` and what was
+// expected otherwise.
+py::array_t<std::uint16_t> CheckedPlaneArray(py::handle array, const char* argument);
+
 // Copies an array into a plane. Anything but a uint16 array of shape
 // (480, 640) raises ValueError naming `argument` and what was expected, and
 // leaves the plane as it was; a non-contiguous array is accepted and read
