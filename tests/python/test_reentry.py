@@ -15,6 +15,7 @@ INNER_CALLS = {
     "add": lambda other: tkv.add(other, other),
     "render": lambda other: tkv.render(other),
     "subtract": lambda other: tkv.subtract(other, other, 2),
+    "subtract at distance 3": lambda other: tkv.subtract(other, other, 3),
 }
 
 
@@ -77,6 +78,8 @@ def test_render_keeps_its_counts_when_shifter_calls_the_module(rng):
 
 @pytest.mark.parametrize("inner", INNER_CALLS.values(), ids=INNER_CALLS.keys())
 def test_subtract_keeps_its_images_when_progress_calls_the_module(rng, inner):
+    # Distance 3 is also the inner subtraction's in one case: the engine kept
+    # for that distance is busy with the outer run.
     counts1, counts2, other = poisson(rng, 3.0), poisson(rng, 3.0), scattered(rng, 80_000)
     expected = tkv.subtract(counts1, counts2, 3)
     calls = []
