@@ -7,24 +7,9 @@
 namespace tkv {
 
 std::string IoErrorMessage(int code) {
-  switch (code) {
-    case FileNotFound:
-      return "File not found";
-    case InvalidFilename:
-      return "Invalid filename";
-    case TooManyOpenFiles:
-      return "Too many open files";
-    case FileAccessDenied:
-      return "File access denied";
-    case ReadBeyondEndOfFile:
-      return "Read beyond end of file";
-    case DiskFull:
-      return "Disk full";
-    case InvalidNumericInput:
-      return "Invalid numeric input";
-    default:
-      return std::string("I/O error ").append(std::to_string(code));
-  }
+  for (const NamedIoError& named : NamedIoErrors)
+    if (named.Code == code) return std::string(named.Message);
+  return std::string("I/O error ").append(std::to_string(code));
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tkv {
@@ -19,6 +21,24 @@ enum IoErrorCode : int {
   DiskFull = 101,
   InvalidNumericInput = 106,
 };
+
+// A code with a name of its own and its message.
+struct NamedIoError {
+  int Code;
+  std::string_view Message;
+};
+
+// Every code with a name of its own, in increasing order: the one table of
+// codes and messages. IoErrorMessage reads it, and the Python module lists it.
+inline constexpr std::array<NamedIoError, 7> NamedIoErrors = {{
+    {FileNotFound, "File not found"},
+    {InvalidFilename, "Invalid filename"},
+    {TooManyOpenFiles, "Too many open files"},
+    {FileAccessDenied, "File access denied"},
+    {ReadBeyondEndOfFile, "Read beyond end of file"},
+    {DiskFull, "Disk full"},
+    {InvalidNumericInput, "Invalid numeric input"},
+}};
 
 // The message of an I/O error code: "File not found" for 2, ..., and
 // "I/O error N" for any code without a name of its own.

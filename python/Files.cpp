@@ -14,8 +14,10 @@
 #include "core/IoError.h"
 #include "core/TkvCodec.h"
 #include "core/TkvFile.h"
-#include "python/IoErrors.h"
+#include "python/Arguments.h"
+#include "python/IoErrorTranslation.h"
 #include "python/PlaneArrays.h"
+#include "python/ResultObjects.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -24,13 +26,6 @@ namespace {
 
 namespace py = pybind11;
 using namespace pybind11::literals;
-
-struct Image {
-  py::array_t<std::uint16_t> counts;
-  py::bytes header;
-  bool endedEarly = false;
-  py::object firstMissing;  // (y, x), 1-based, or None
-};
 
 // The Python face of IoError, raised here for inputs that have no file name.
 py::handle ioErrorType;
@@ -121,7 +116,8 @@ std::vector<std::uint8_t> ReadStream(py::handle stream) {
   return bytes;
 }
 
-Image Read(py::handle source, bool keepHeader) {
+Image Read(SourceParameter source, FlagParameter keepHeaderFlag) {
+  const bool keepHeader = FlagArgument(keepHeaderFlag, "keep_header");
   if (IsFileContents(source))
     return Decode(BytesOf(ByteBuffer(source, "path")), keepHeader, py::none());
   if (!PyUnicode_Check(source.ptr()) && !PyBytes_Check(source.ptr()) &&
@@ -138,46 +134,22 @@ Image Read(py::handle source, bool keepHeader) {
   return ImageOf(std::move(plane), header, result);
 }
 
-// Any bytes-like header (bytes, bytearray, memoryview, ...) of exactly 256 bytes.
-HeaderBlock HeaderFromBytes(py::handle object) {
-  const auto bytes = py::reinterpret_steal<py::bytes>(PyBytes_FromObject(object.ptr()));
-  if (!bytes) throw py::error_already_set();
-  const std::string_view data(bytes);
-  if (data.size() != TkvHeaderSize)
-    throw py::value_error("header: expected 256 bytes, got " + std::to_string(data.size()));
-  HeaderBlock header;
-  std::memcpy(header.data(), data.data(), header.size());
-  return header;
-}
-
-void Write(py::handle path, py::handle counts, py::handle header) {
+void Write(PathParameter path, CountsParameter counts, HeaderParameter header) {
   const std::string fileName = FileSystemPath(path);
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
-  const HeaderBlock block = HeaderFromBytes(header);
-  WithoutGil([&] { WriteTkvFile(fileName, block, plane); });
+  // The header is converted first: its iteration may run Python code, and
+  // the counts are then copied as they stand when the writing starts.
+  const HeaderBlock block = HeaderArgument(header);
+  const InputPlane plane(counts, "counts");
+  WithoutGil([&] { WriteTkvFile(fileName, block, *plane); });
 }
 
 }  // namespace
 
 void DefineFiles(py::module_& module) {
   ioErrorType = py::object(module.attr("IoError")).release();
-  py::class_<Image>(module, "Image", "A TKV file as read by tkv.read.")
-      .def_readonly("counts", &Image::counts,
-                    "numpy.ndarray, uint16, shape (480, 640): counts[y - 1, x - 1] is the "
-                    "count of pixel [x, y]. Counts the file lacked are 0.")
-      .def_readonly("header", &Image::header,
-                    "The file's first 256 bytes as they stand (all zero when read with "
-                    "keep_header=False).")
-      .def_readonly("ended_early", &Image::endedEarly,
-                    "True when the file ended before all 307,200 counts.")
-      .def_readonly("first_missing", &Image::firstMissing,
-                    "(y, x), 1-based, of the first count the file lacked, or None.")
-      .def("__repr__", [](const Image& image) {
-        return "<tkv.Image ended_early=" + std::string(image.endedEarly ? "True" : "False") + ">";
-      });
-
-  module.def("read", &Read, "path"_a, "keep_header"_a = true,
-             R"(Reads a TKV file: a 256-byte header, then 640 x 480 big-endian counts.
+  module.def(
+      "read", &Read, "path"_a, "keep_header"_a = true,
+      (R"(Reads a TKV file: a 256-byte header, then 640 x 480 big-endian counts.
 
 path is a file name (str, bytes or os.PathLike), the file's contents in
 memory (bytearray, memoryview or any other buffer of single bytes; bytes of
@@ -189,20 +161,29 @@ A file that ends early is no error: the counts it holds are read, the rest are
 0, and ended_early and first_missing say where it ended. With keep_header=False
 the header is not read at all (as for Image 2) and Image.header is 256 zeros.
 
-Raises tkv.IoError (an OSError) with the I/O error code and message: errno 2
-"File not found", 3 "Invalid filename" (no such folder), 5 "File access denied",
-100 "Read beyond end of file" (shorter than its header, with keep_header=True;
-its filename is None for contents in memory). TypeError for a file object
-opened in text mode or a buffer of larger items.)");
+Raises tkv.IoError (an OSError) with the I/O error code as errno and its
+message as strerror (its filename is None for contents in memory), among them
+)" +
+       DescribeIoErrors({{FileNotFound},
+                         {InvalidFilename, "no such folder"},
+                         {FileAccessDenied},
+                         {ReadBeyondEndOfFile, "shorter than its header, with keep_header=True"}}) +
+       R"(
+TypeError for a file object opened in text mode or a buffer of larger items.)")
+          .c_str());
 
-  module.def("write", &Write, "path"_a, "counts"_a, "header"_a = py::bytes(std::string(256, '\0')),
-             R"(Writes counts (uint16, shape (480, 640)) and a 256-byte header as a TKV file.
+  module.def("write", &Write, "path"_a, "counts"_a,
+             py::arg_v("header", py::bytes(std::string(TkvHeaderSize, '\0')), "bytes(256)"),
+             (R"(Writes counts (uint16, shape (480, 640)) and a 256-byte header as a TKV file.
 
 The writer the programs use: an existing file is replaced only once the new
-contents are written in full, so a failure leaves it as it was. Raises
-ValueError for counts of another dtype or shape or a header that is not 256
-bytes, and tkv.IoError (an OSError) with the I/O error code and message when
-the file cannot be written (5 "File access denied", 101 "Disk full", ...).)");
+contents are written in full, so a failure leaves it as it was. The header is
+any bytes-like object of 256 bytes, or 256 integers 0..255. Raises ValueError
+or TypeError naming the argument for counts of another dtype or shape or
+another header, and tkv.IoError (an OSError) with the I/O error code and message
+when the file cannot be written, among them
+)" + DescribeIoErrors({{InvalidFilename, "no such folder"}, {FileAccessDenied}, {DiskFull}}))
+                 .c_str());
 }
 
 }  // namespace tkv::python

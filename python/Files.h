@@ -4,7 +4,7 @@
 
 namespace tkv::python {
 
-// tkv.Image, tkv.read and tkv.write: TKV files through the programs' own
+// tkv.read and tkv.write: TKV files through the programs' own
 // reader and writer.
 void DefineFiles(pybind11::module_& module);
 

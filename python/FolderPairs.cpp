@@ -3,7 +3,8 @@
 #include <string>
 
 #include "core/FolderPairs.h"
-#include "python/IoErrors.h"
+#include "python/Arguments.h"
+#include "python/WithoutGil.h"
 
 namespace tkv::python {
 
@@ -20,13 +21,13 @@ py::str PathText(const std::string& path) {
   return text;
 }
 
-py::tuple PairFoldersOf(py::handle folder1, py::handle folder2, py::handle output) {
-  const std::string one = FileSystemPath(folder1), two = FileSystemPath(folder2),
-                    out = FileSystemPath(output);
+py::tuple PairFoldersOf(PathParameter folder1, PathParameter folder2, PathParameter output) {
+  const std::string one = FileSystemPath(folder1, "folder1"),
+                    two = FileSystemPath(folder2, "folder2"),
+                    out = FileSystemPath(output, "output");
   FolderPairing pairing;
   try {
-    py::gil_scoped_release unlocked;
-    pairing = PairFolders(one, two, out);
+    pairing = WithoutGil([&] { return PairFolders(one, two, out); });
   } catch (const PairingError& e) {
     py::str message(e.what());
     if (!e.FileName().empty()) message = py::str("{}: {}").format(PathText(e.FileName()), message);

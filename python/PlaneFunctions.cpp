@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "arith/SumImages.h"
 #include "core/PlaneStats.h"
 #include "core/Rendering.h"
+#include "python/Arguments.h"
 #include "python/PlaneArrays.h"
 #include "python/SearchDistance.h"
 
@@ -22,42 +22,39 @@ namespace {
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-py::array_t<std::uint16_t> Add(py::handle counts1, py::handle counts2) {
-  const CountPlane& image1 = ScratchCopy(counts1, "counts1", 0);
-  const CountPlane& image2 = ScratchCopy(counts2, "counts2", 1);
+py::array_t<std::uint16_t> Add(CountsParameter counts1, CountsParameter counts2) {
+  const InputPlane image1(counts1, "counts1");
+  const InputPlane image2(counts2, "counts2");
   auto sum = std::make_unique<CountPlane>();
-  SumImages(image1, image2, *sum);
+  SumImages(*image1, *image2, *sum);
   return ArrayOwningPlane(std::move(sum));
 }
 
-py::tuple Stats(py::handle counts) {
-  const PlaneStats stats = ComputePlaneStats(ScratchCopy(counts, "counts", 0));
+py::tuple Stats(CountsParameter counts) {
+  const PlaneStats stats = ComputePlaneStats(*InputPlane(counts, "counts"));
   // The total is a whole number below 2^53, so the integer is exact.
   return py::make_tuple(stats.NonZeroCount, static_cast<std::int64_t>(stats.TotalPhotons));
 }
 
-ViewSettings CheckedSettings(int shifter, const std::string& background, const std::string& color) {
+ViewSettings CheckedSettings(py::handle shifter, py::handle background, py::handle color) {
   ViewSettings settings;
-  if (shifter < MinShifter || shifter > MaxShifter)
-    throw py::value_error("shifter: expected 1..16, got " + std::to_string(shifter));
-  settings.Shifter = shifter;
-  const std::optional<Background> backgroundCode = BackgroundNamed(background);
-  if (!backgroundCode)
-    throw py::value_error("background: expected 'white' or 'black', got '" + background + "'");
-  settings.Background = *backgroundCode;
-  const std::optional<ColorMode> colorCode = ColorModeNamed(color);
-  if (!colorCode) throw py::value_error("color: expected 'bw' or 'blue', got '" + color + "'");
-  settings.ColorMode = *colorCode;
+  settings.Shifter =
+      static_cast<std::int32_t>(IntegerArgument(shifter, "shifter", MinShifter, MaxShifter));
+  settings.Background =
+      static_cast<Background>(WordArgument(background, "background", BackgroundNames));
+  settings.ColorMode = static_cast<ColorMode>(WordArgument(color, "color", ColorModeNames));
   return settings;
 }
 
-py::array_t<std::uint8_t> Render(py::handle counts, int shifter, const std::string& background,
-                                 const std::string& color) {
+py::array_t<std::uint8_t> Render(CountsParameter counts, IntegerParameter shifter,
+                                 WordParameter background, WordParameter color) {
+  // Arguments whose conversion runs Python code go before the copy: then
+  // the picture shows the counts as they stand when the drawing starts.
   const ViewSettings settings = CheckedSettings(shifter, background, color);
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  const InputPlane plane(counts, "counts");
   py::array_t<std::uint8_t> picture({PlaneHeight, PlaneWidth, 3});
   std::uint8_t* top = picture.mutable_data();
-  RenderPlane(plane, settings, {top, PlaneWidth * 3});
+  RenderPlane(*plane, settings, {top, PlaneWidth * 3});
   // The engine's pixels are blue, green, red; numpy images are red, green, blue.
   for (std::uint8_t* pixel = top; pixel != top + PlaneSize * 3; pixel += 3)
     std::swap(pixel[0], pixel[2]);

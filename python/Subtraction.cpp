@@ -8,6 +8,7 @@
 
 #include "arith/PhotonSubtraction.h"
 #include "python/PlaneArrays.h"
+#include "python/ResultObjects.h"
 #include "python/SearchDistance.h"
 
 namespace tkv::python {
@@ -16,12 +17,6 @@ namespace {
 
 namespace py = pybind11;
 using namespace pybind11::literals;
-
-struct Subtraction {
-  py::array_t<std::uint16_t> counts;
-  std::int32_t scans = 0;
-  std::int64_t unsubtracted = 0;
-};
 
 // The engine of a thread's last distance and its planes, kept for the next
 // call: building the offset table and first touching some megabytes of fresh
@@ -116,19 +111,6 @@ Subtraction Subtract(py::handle counts1, py::handle counts2, std::int64_t distan
 }  // namespace
 
 void DefineSubtraction(py::module_& module) {
-  py::class_<Subtraction>(module, "Subtraction", "The outcome of tkv.subtract.")
-      .def_readonly("counts", &Subtraction::counts,
-                    "numpy.ndarray, uint16, shape (480, 640): what is left of counts1 (the "
-                    "partial result when the run was stopped).")
-      .def_readonly("scans", &Subtraction::scans,
-                    "Scans made: the largest count of counts2 plus 1 for a full run.")
-      .def_readonly("unsubtracted", &Subtraction::unsubtracted,
-                    "Photons of counts2 that found no photon of counts1 within the distance.")
-      .def("__repr__", [](const Subtraction& s) {
-        return "<tkv.Subtraction scans=" + std::to_string(s.scans) +
-               " unsubtracted=" + std::to_string(s.unsubtracted) + ">";
-      });
-
   module.def("subtract", &Subtract, "counts1"_a, "counts2"_a, "distance"_a = 10,
              "progress"_a = py::none(),
              R"(Photon subtraction: each photon of counts2 removes the nearest photon of counts1.

@@ -4,7 +4,7 @@
 
 namespace tkv::python {
 
-// tkv.Subtraction and tkv.subtract: the photon-subtraction engine, run with
+// tkv.subtract: the photon-subtraction engine, run with
 // the GIL released and an optional progress callback that can stop it.
 void DefineSubtraction(pybind11::module_& module);
 

@@ -4,14 +4,16 @@
 
 #include "python/Files.h"
 #include "python/FolderPairs.h"
-#include "python/IoErrors.h"
+#include "python/IoErrorTranslation.h"
 #include "python/PlaneFunctions.h"
+#include "python/ResultObjects.h"
 #include "python/Subtraction.h"
 #include "python/TemporaryCleanup.h"
 
 PYBIND11_MODULE(_tkv, module) {
   module.doc() = "TKV photon-counting images: read, write, subtract, add, stats, render.";
   tkv::python::RegisterIoError(module);
+  tkv::python::DefineResultObjects(module);
   tkv::python::DefineFiles(module);
   tkv::python::DefineSubtraction(module);
   tkv::python::DefinePlaneFunctions(module);

@@ -1,8 +1,8 @@
 """TKV photon-counting images in numpy, on the engine of TKVImageViewer."""
 
 import os
-from collections.abc import Callable
-from typing import Literal, Protocol
+from collections.abc import Callable, Iterable, Mapping
+from typing import ClassVar, Literal, Protocol, SupportsIndex
 
 import numpy as np
 import numpy.typing as npt
@@ -17,13 +17,29 @@ class _BinaryReader(Protocol):
 
     def read(self, size: int, /) -> bytes | None: ...
 
+_Header = bytes | bytearray | memoryview | Iterable[SupportsIndex]
+
 class IoError(OSError):
-    """A failed file operation: errno is the I/O error code (2 "File not found",
-    3 "Invalid filename", 5 "File access denied", 100 "Read beyond end of file",
-    101 "Disk full", ...), strerror its message and filename the path."""
+    """A failed file operation: errno is the I/O error code, strerror its
+    message and filename the path."""
+
+    codes: ClassVar[Mapping[int, str]]
+    """Every code with a name of its own and its message."""
 
 class Image:
-    """A TKV file as read by tkv.read."""
+    """A TKV file as read by tkv.read. Equal to another when every field is;
+    pickled and copied (copy.deepcopy copies the counts) as a value."""
+
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(
+        self,
+        counts: _Counts,
+        header: _Header = ...,
+        ended_early: bool = False,
+        first_missing: tuple[int, int] | None = None,
+    ) -> None:
+        """An image of these fields, each checked as tkv.read would give it."""
+    def __eq__(self, other: object) -> bool: ...
 
     @property
     def counts(self) -> _Counts:
@@ -39,7 +55,13 @@ class Image:
         """(y, x), 1-based, of the first count the file lacked, or None."""
 
 class Subtraction:
-    """The outcome of tkv.subtract."""
+    """The outcome of tkv.subtract. Equal to another when every field is;
+    pickled and copied (copy.deepcopy copies the counts) as a value."""
+
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(self, counts: _Counts, scans: int, unsubtracted: int) -> None:
+        """An outcome of these fields, each checked as tkv.subtract would give it."""
+    def __eq__(self, other: object) -> bool: ...
 
     @property
     def counts(self) -> _Counts:
@@ -59,14 +81,14 @@ def read(path: _Path | _Contents | _BinaryReader, keep_header: bool = True) -> I
     can), or a binary file object, read for one file's worth and left just
     after it.
 
-    Raises IoError (an OSError): errno 2 "File not found", 3 "Invalid
-    filename", 5 "File access denied", 100 "Read beyond end of file"
-    (filename None for contents in memory). TypeError for a text stream."""
+    Raises IoError (an OSError) with a code of IoError.codes when the file
+    cannot be read (filename None for contents in memory). TypeError for a
+    text stream."""
 
-def write(path: _Path, counts: _Counts, header: bytes = b"\0" * 256) -> None:
+def write(path: _Path, counts: _Counts, header: _Header = ...) -> None:
     """Writes counts and a 256-byte header as a TKV file; a failure leaves an
-    existing file as it was. ValueError for a bad array or header, IoError
-    (an OSError) when the file cannot be written."""
+    existing file as it was. ValueError or TypeError for a bad array or
+    header, IoError (an OSError) when the file cannot be written."""
 
 def subtract(
     counts1: _Counts,
@@ -87,7 +109,7 @@ def stats(counts: _Counts) -> tuple[int, int]:
 
 def render(
     counts: _Counts,
-    shifter: int = 8,
+    shifter: SupportsIndex = 8,
     background: Literal["white", "black"] = "white",
     color: Literal["bw", "blue"] = "bw",
 ) -> npt.NDArray[np.uint8]:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -18,6 +19,26 @@ TEST(IoErrorMessage, NamesTheRunTimesCodes) {
   EXPECT_EQ(IoErrorMessage(101), "Disk full");
   EXPECT_EQ(IoErrorMessage(106), "Invalid numeric input");
   EXPECT_EQ(IoErrorMessage(1117), "I/O error 1117");
+}
+
+// The table of named codes is the one the messages come from: in increasing
+// order, each code once, each message its code's, and nothing else named.
+TEST(NamedIoErrors, AreTheCodesWithMessagesOfTheirOwn) {
+  int previous = 0;
+  for (const NamedIoError& named : NamedIoErrors) {
+    EXPECT_GT(named.Code, previous);
+    previous = named.Code;
+    EXPECT_EQ(IoErrorMessage(named.Code), named.Message);
+    EXPECT_FALSE(named.Message.empty());
+  }
+  for (int code = 0; code < 2000; ++code) {
+    const bool listed =
+        std::any_of(NamedIoErrors.begin(), NamedIoErrors.end(),
+                    [code](const NamedIoError& named) { return named.Code == code; });
+    if (!listed) {
+      EXPECT_EQ(IoErrorMessage(code), "I/O error " + std::to_string(code));
+    }
+  }
 }
 
 struct ErrnoCase {

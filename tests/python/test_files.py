@@ -1,7 +1,9 @@
 """tkv.read and tkv.write: layout, early ends, and file errors."""
 
 import io
+import ast
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -298,3 +300,72 @@ def test_text_streams_and_wider_buffers_are_refused(tmp_path, source, message):
         tkv.read(made)
     if hasattr(made, "close"):
         made.close()
+# The codes and messages come from one table; what the module shows of them
+# (the mapping, the docstrings, the stubs) is built from it or names none.
+CODE_IN_TEXT = re.compile(r'\b(\d+) "([^"]+)"')
+
+
+def test_codes_map_each_named_code_to_its_message():
+    codes = tkv.IoError.codes
+    assert dict(codes) == {2: "File not found", 3: "Invalid filename", 4: "Too many open files",
+                           5: "File access denied", 100: "Read beyond end of file",
+                           101: "Disk full", 106: "Invalid numeric input"}
+    with pytest.raises(TypeError):
+        codes[2] = "changed"  # read-only: no caller can change what others see
+
+
+def test_errors_raised_carry_a_code_and_message_of_the_table(tmp_path, rng):
+    (tmp_path / "tiny.tkv").write_bytes(b"\0" * 100)
+    raised = []
+    for action in [lambda: tkv.read(tmp_path / "missing.tkv"),
+                   lambda: tkv.read(tmp_path / "no" / "folder.tkv"),
+                   lambda: tkv.read(tmp_path),
+                   lambda: tkv.read(tmp_path / "tiny.tkv"),
+                   lambda: tkv.write("/dev/full", scattered(rng, 10))]:
+        with pytest.raises(tkv.IoError) as error:
+            action()
+        raised.append((error.value.errno, error.value.strerror))
+    assert [code for code, _ in raised] == [2, 3, 5, 100, 101]
+    assert all(tkv.IoError.codes[code] == message for code, message in raised)
+
+
+def documented_texts():
+    stub = Path(tkv.__file__).with_name("__init__.pyi").read_text()
+    docs = [tkv.IoError.__doc__, tkv.read.__doc__, tkv.write.__doc__, tkv.__doc__]
+    return stub, docs
+
+
+def test_docstrings_name_codes_only_as_the_table_does():
+    stub, docs = documented_texts()
+    named = [pair for doc in docs for pair in CODE_IN_TEXT.findall(doc)]
+    # The class lists every code; read and write the ones they give.
+    assert {int(code) for code, _ in named} >= set(tkv.IoError.codes)
+    assert all(tkv.IoError.codes[int(code)] == message for code, message in named)
+    assert CODE_IN_TEXT.findall(stub) == [], "the stubs refer to IoError.codes"
+
+
+def runtime_parameters(function):
+    """Parameter names from the signature pybind11 writes into a docstring."""
+    signature = function.__doc__.splitlines()[0]
+    inside = signature[signature.index("(") + 1:signature.rindex(")")]
+    return [name for name in re.findall(r"(\w+): ", inside) if name != "self"]
+
+
+def test_stubs_declare_every_public_name_with_the_module_parameters():
+    stub = ast.parse(documented_texts()[0])
+    declared = {node.name: node for node in stub.body
+                if isinstance(node, (ast.FunctionDef, ast.ClassDef))
+                and not node.name.startswith("_")}
+    assert set(declared) == set(tkv.__all__)
+    for name in tkv.__all__:
+        value = getattr(tkv, name)
+        if isinstance(declared[name], ast.ClassDef):
+            init = [n for n in declared[name].body
+                    if isinstance(n, ast.FunctionDef) and n.name == "__init__"]
+            if not init:
+                continue
+            function, stub_function = value.__init__, init[0]
+        else:
+            function, stub_function = value, declared[name]
+        stub_names = [a.arg for a in stub_function.args.args if a.arg != "self"]
+        assert stub_names == runtime_parameters(function), name
