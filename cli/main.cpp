@@ -15,6 +15,7 @@
 #include "cli/ToolCommands.h"
 #include "core/ImageWorkspace.h"
 #include "core/IoError.h"
+#include "core/ProjectVersion.h"
 #include "core/TemporaryFiles.h"
 #include "core/ViewSettings.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Photon-counting TKV images: subtraction, sum, pictures, statistics.", "tkvtool"};
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", "tkvtool " + std::string(tkv::ProjectVersion()));
   using tkv::tool::WholeNumber;
 
   std::string file, output;
@@ -160,6 +162,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return CheckStandardOutput(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
+    return CheckStandardOutput(app.exit(e));
+  } catch (const CLI::CallForVersion& e) {
     return CheckStandardOutput(app.exit(e));
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();
