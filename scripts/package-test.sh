@@ -128,6 +128,7 @@ EOF
   rm -rf "$work"
 
   step "apt-get purge $packages; apt-get autoremove --purge"
+  # shellcheck disable=SC2086
   apt-get purge -y -q $packages >"$out/purge.log" 2>&1 || { cat "$out/purge.log"; fail "apt-get purge"; }
   apt-get autoremove --purge -y -q >>"$out/purge.log" 2>&1 || { cat "$out/purge.log"; fail "apt-get autoremove"; }
   snapshot "$out/after"
@@ -169,6 +170,7 @@ scripts/install-deps.sh clean-root
 arch=$(dpkg --print-architecture)
 set --
 for package in tkvimageviewer tkvtool python3-tkv; do
+  # shellcheck disable=SC2012
   deb=$(ls "$debs/${package}"_*_"$arch".deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || { echo "package-test.sh: no $package package in $debs (scripts/package.sh makes them)" >&2; exit 1; }
   set -- "$@" "$(realpath "$deb")"
@@ -183,7 +185,9 @@ start=$(date +%s)
 
 echo "== mmdebstrap: a minimal Debian 12 (bookworm) from $mirror, the test inside it"
 # The hooks run with the root's /proc, /sys and /dev in place; the root
-# itself goes to /dev/null, that is, it is removed at the end.
+# itself goes to /dev/null, that is, it is removed at the end. "$1" in a
+# hook is the root's folder, for mmdebstrap to fill in.
+# shellcheck disable=SC2016
 if ! mmdebstrap --variant=apt \
   --customize-hook='mkdir -p "$1/tmp/tkv-test/debs"' \
   --customize-hook="copy-in $* /tmp/tkv-test/debs" \

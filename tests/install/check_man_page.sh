@@ -28,4 +28,4 @@ for option in $("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
 done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "manual page covers:" $commands
+echo "manual page covers: $(echo "$commands" | tr '\n' ' ')"
