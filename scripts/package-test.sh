@@ -187,18 +187,24 @@ echo "== mmdebstrap: a minimal Debian 12 (bookworm) from $mirror, the test insid
 # The hooks run with the root's /proc, /sys and /dev in place; the root
 # itself goes to /dev/null, that is, it is removed at the end. "$1" in a
 # hook is the root's folder, for mmdebstrap to fill in.
+# Its progress and the steps inside the root go to the terminal and to
+# mmdebstrap.log.
 # shellcheck disable=SC2016
-if ! mmdebstrap --variant=apt \
-  --customize-hook='mkdir -p "$1/tmp/tkv-test/debs"' \
-  --customize-hook="copy-in $* /tmp/tkv-test/debs" \
-  --customize-hook="copy-in $script /tmp/tkv-test" \
-  --customize-hook='chroot "$1" sh /tmp/tkv-test/package-test.sh --inside' \
-  --customize-hook="copy-out /tmp/tkv-test/out $result" \
-  bookworm /dev/null \
-  "deb $mirror/debian bookworm main" \
-  "deb $mirror/debian bookworm-updates main" \
-  "deb $mirror/debian-security bookworm-security main" 2>"$result/mmdebstrap.log"; then
-  tail -n 30 "$result/mmdebstrap.log" >&2
+{
+  status=0
+  mmdebstrap --variant=apt \
+    --customize-hook='mkdir -p "$1/tmp/tkv-test/debs"' \
+    --customize-hook="copy-in $* /tmp/tkv-test/debs" \
+    --customize-hook="copy-in $script /tmp/tkv-test" \
+    --customize-hook='chroot "$1" sh /tmp/tkv-test/package-test.sh --inside' \
+    --customize-hook="copy-out /tmp/tkv-test/out $result" \
+    bookworm /dev/null \
+    "deb $mirror/debian bookworm main" \
+    "deb $mirror/debian bookworm-updates main" \
+    "deb $mirror/debian-security bookworm-security main" 2>&1 || status=$?
+  echo "$status" >"$result/mmdebstrap.status"
+} | tee "$result/mmdebstrap.log"
+if [ "$(cat "$result/mmdebstrap.status")" != 0 ]; then
   echo "package-test.sh: mmdebstrap failed (log: $result/mmdebstrap.log)" >&2
   exit 1
 fi
