@@ -161,8 +161,8 @@ fi
 
 # ---------------------------------------------------------------------------
 # On the machine.
+debs=$(realpath -m "${1:-$(dirname "$0")/../build/packages}")
 cd "$(dirname "$0")/.."
-debs=${1:-build/packages}
 result=build/package-test
 mirror=${MIRROR:-http://deb.debian.org}
 

@@ -12,10 +12,11 @@
 # The build runs in a copy of the sources under build/package/.
 # CMAKE_CXX_COMPILER_LAUNCHER=ccache in the environment speeds up repeated builds.
 set -eu
+# OUT is taken relative to the folder the script is started from.
+out=$(realpath -m "${1:-$(dirname "$0")/../build/packages}")
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
-out=${1:-build/packages}
 work=build/package
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
