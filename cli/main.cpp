@@ -16,6 +16,7 @@
 #include "cli/ToolMessage.h"
 #include "core/FileExtension.h"
 #include "core/ImageWorkspace.h"
+#include "core/ProjectVersion.h"
 #include "core/SyntheticImage.h"
 #include "core/TemporaryFiles.h"
 #include "core/ViewSettings.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Photon-counting TKV images: subtraction, sum, pictures, statistics.", "tkvtool"};
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", "tkvtool " + std::string(tkv::ProjectVersion()));
   using tkv::tool::WholeNumber;
 
   std::string file, output;
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     if (*diff) diffPairs.Check("diff");
     if (*sum) sumPairs.Check("sum");
-  } catch (const CLI::Success& e) {  // --help
+  } catch (const CLI::Success& e) {  // --help, --version
     return CheckStandardOutput(app.exit(e));
   } catch (const CLI::ParseError& e) {
     const auto commands = app.get_subcommands();

@@ -1,6 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, if any
 # is missing. Runs apt-get as root, or through sudo.
+#   scripts/install-deps.sh [package] [clean-root]
+#     package     also what building the Debian packages needs (scripts/package.sh)
+#     clean-root  also what the clean-machine test needs (scripts/package-test.sh)
 set -eu
 
 PACKAGES="
@@ -14,6 +17,18 @@ PACKAGES="
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
 "
+
+# Building the packages: debian/control's Build-Depends are all in the list
+# above (dpkg-buildpackage checks them), these are the tools.
+PACKAGING="dpkg-dev debhelper dh-python lintian"
+CLEAN_ROOT="mmdebstrap debian-archive-keyring"
+for group in "$@"; do
+  case "$group" in
+    package) PACKAGES="$PACKAGES $PACKAGING" ;;
+    clean-root) PACKAGES="$PACKAGES $CLEAN_ROOT" ;;
+    *) echo "install-deps.sh: unknown group '$group' (package, clean-root)" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for package in $PACKAGES; do

@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)"
+# Only the window and the tool that makes the sample images: the tests,
+# benchmarks and the Python module are built by scripts/test.sh.
+cmake --build build/release -j "$(nproc)" --target TKVImageViewer tkvtool
 
 # Sample images to open at once (samples/).
 scripts/make-samples.sh

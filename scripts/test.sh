@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: once in a release build, once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer. The GUI tests run in a
-# virtual X server.
+# virtual X server. Then builds the Debian packages and tries them on a clean
+# Debian 12.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -29,5 +30,10 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # A short fuzzing round on the kept corpus (the suites above replay it).
 scripts/fuzz.sh 20
+
+# The Debian packages: built and checked by lintian, then installed, tried
+# and removed in a clean Debian 12 root made from Debian's mirror.
+scripts/package.sh
+scripts/package-test.sh
 
 echo "All tests passed."

@@ -3,13 +3,23 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <cstdio>
+#include <cstring>
 
+#include "core/ProjectVersion.h"
 #include "core/TemporaryFiles.h"
 #include "ui/ImageViewer1.h"
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
+  // The one argument the program answers, so that a package's version can be
+  // checked without a display; any other command line is left to Qt as before.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const std::string_view version = tkv::ProjectVersion();
+    std::printf("TKVImageViewer %.*s\n", static_cast<int>(version.size()), version.data());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   // A save ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves no temporary
   // file behind, whichever thread the signal reaches.
   tkv::RemoveTemporaryFilesOnInterrupt();

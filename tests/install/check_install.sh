@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary DESTDIR and checks the desktop layout:
-# both programs, the menu entry (with its Japanese name), the icon in every
-# hicolor size, the AppStream metadata, each validated by the desktop's own
-# tools.
+# both programs and their manual pages, the menu entry (with its Japanese
+# name), the icon in every hicolor size, the AppStream metadata, each
+# validated by the desktop's own tools.
 #   check_install.sh BUILD_DIR
 set -eu
 build=$1
@@ -21,6 +21,9 @@ for program in TKVImageViewer tkvtool; do
   [ -x "$root/bin/$program" ] || fail "bin/$program missing or not executable"
 done
 "$root/bin/tkvtool" --help >/dev/null || fail "installed tkvtool does not run"
+for program in TKVImageViewer tkvtool; do
+  [ -f "$root/share/man/man1/$program.1" ] || fail "no manual page share/man/man1/$program.1"
+done
 
 desktop="$root/share/applications/$id.desktop"
 if [ -f "$desktop" ]; then
