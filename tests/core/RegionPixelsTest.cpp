@@ -234,16 +234,19 @@ TEST(PixelRule, TurnedBoxesAndLinesHoldWhatLiesInsideTheirFrames) {
 // their edges: together they must hold every pixel of the mesh's outline
 // exactly once.
 TEST(PixelRule, ShapesSharingEdgesHoldEachPixelOnce) {
+  // Jitter in tenths, which binary numbers cannot hold exactly: the x of an
+  // edge at a pixel centre then depends on the way it is worked out, and
+  // both polygons of a shared edge must work it out the same way.
   std::mt19937_64 random(14);
-  std::uniform_int_distribution<int> jitter(-6, 6);
+  std::uniform_int_distribution<int> jitter(-30, 30);
   constexpr int Cells = 8;
   constexpr double Step = 20;
   ImagePoint mesh[Cells + 1][Cells + 1];
   for (int i = 0; i <= Cells; ++i)
     for (int j = 0; j <= Cells; ++j) {
       const bool edgeI = i == 0 || i == Cells, edgeJ = j == 0 || j == Cells;
-      mesh[i][j] = {5.5 + i * Step + (edgeI ? 0 : jitter(random) / 2.0),
-                    7 + j * Step + (edgeJ ? 0 : jitter(random) / 2.0)};
+      mesh[i][j] = {5.5 + i * Step + (edgeI ? 0 : jitter(random) / 10.0),
+                    7 + j * Step + (edgeJ ? 0 : jitter(random) / 10.0)};
     }
   std::vector<int> quads(PlaneSize, 0), triangles(PlaneSize, 0);
   for (int i = 0; i < Cells; ++i)
@@ -264,6 +267,29 @@ TEST(PixelRule, ShapesSharingEdgesHoldEachPixelOnce) {
       ASSERT_EQ(quads[CountPlane::IndexOf(x, y)], want) << "[" << x << ", " << y << "]";
       ASSERT_EQ(triangles[CountPlane::IndexOf(x, y)], want) << "[" << x << ", " << y << "]";
     }
+}
+
+// Diagonals through pixel centres whose x comes out a hair apart when worked
+// out from one end or from the other (at (10, 29) on the first:
+// 10.000000000000002 and 10): the two triangles on either side must still
+// hold each pixel of their rectangle once.
+TEST(PixelRule, TrianglesOnEitherSideOfADiagonalHoldEachPixelOnce) {
+  for (const auto& [a, c] : {std::pair<ImagePoint, ImagePoint>{{21.3, 6.4}, {9.5, 30}},
+                             {{19.1, 0.1}, {6.8, 5.8}},
+                             {{25.6, 29.7}, {9.6, 25.2}},
+                             {{16.8, 22.9}, {27.6, 10.3}},
+                             {{1.8, 3.1}, {24.2, 26.9}}}) {
+    const ImagePoint b{c.X, a.Y}, d{a.X, c.Y};
+    std::vector<int> times(PlaneSize, 0);
+    for (const auto& triangle : {Polygon({a, b, c}), Polygon({c, d, a})})
+      for (const PixelSpan& s : ShapeSpans(triangle))
+        for (int x = s.X0; x <= s.X1; ++x) ++times[CountPlane::IndexOf(x, s.Y)];
+    const std::vector<ImagePoint> rectangle = {a, b, c, d};
+    for (int y = 1; y <= 40; ++y)
+      for (int x = 1; x <= 40; ++x)
+        ASSERT_EQ(times[CountPlane::IndexOf(x, y)], LiteralPolygonHolds(rectangle, x, y) ? 1 : 0)
+            << "[" << x << ", " << y << "] with the diagonal from (" << a.X << ", " << a.Y << ")";
+  }
 }
 
 TEST(PixelRule, BoxesSideBySideShareNoPixel) {
