@@ -9,6 +9,7 @@
 #include <map>
 
 #include "cli/Batch.h"
+#include "cli/MeasureCommands.h"
 #include "cli/NumberOption.h"
 #include "cli/PairOptions.h"
 #include "cli/ProgressBar.h"
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
           ->check(CLI::Range(0.0, tkv::MaxSyntheticMean));
   synth->add_option("--output", output, "TKV file to write")->required();
 
+  tkv::tool::MeasureCommands measureCommands;
+  measureCommands.AddTo(app);
+
   try {
     app.parse(argc, argv);
     if (*diff) diffPairs.Check("diff");
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
     }
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
+    if (measureCommands.Chosen()) status = measureCommands.Run(std::cout, std::cerr);
     if (*synth) {
       const tkv::SyntheticKind kind = kinds.at(kindName);
       const double synthMean = meanOption->count() ? mean : tkv::DefaultSyntheticMean(kind);

@@ -58,10 +58,31 @@ std::optional<double> StrToDecimal(std::string_view text) {
 
 std::string DecimalToStr(double value) {
   if (value == 0) return "0";
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  // 32 characters hold the longest double ("-2.2250738585072014e-308").
-  return error == std::errc() ? std::string(buffer, end) : std::string("?");
+  // The shortest digits that read back exactly, as d.ddde+XX.
+  char buffer[40];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (error != std::errc()) return "?";  // 40 characters hold any double
+  const std::string_view text(buffer, end - buffer);
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  // Python's repr() keeps the exponent outside 1e-4 <= |value| < 1e16.
+  if (exponent < -4 || exponent >= 16) return std::string(text);
+
+  const bool negative = text.front() == '-';
+  std::string digits;
+  for (char c : text.substr(negative, e - negative))
+    if (c != '.') digits += c;
+  std::string plain = negative ? "-" : "";
+  if (exponent < 0) {
+    plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
+    plain += digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+  } else {
+    plain += digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  }
+  return plain;
 }
 
 }  // namespace tkv

@@ -14,10 +14,10 @@ namespace tkv {
 // ("010" is 10). Anything else, and a value that is not finite, gives none.
 std::optional<double> StrToDecimal(std::string_view text);
 
-// A number as the shortest text that reads back as exactly the same double
-// ("0.1", "320.5", "2.3333333333333335", "1e-07"); whole numbers without a
-// point ("42"), and 0 never with a sign. Python's repr() of the same double
-// spells the same digits.
+// A number as the shortest text that reads back as exactly the same double,
+// spelt as Python's repr() spells it ("0.1", "320.5", "2.3333333333333335",
+// "1000000", "1e-05", "1.5e+16": an exponent only below 1e-4 or from 1e16
+// up), except that whole numbers have no ".0" and 0 has no sign.
 std::string DecimalToStr(double value);
 
 }  // namespace tkv

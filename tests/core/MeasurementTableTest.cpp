@@ -53,6 +53,16 @@ TEST(DecimalToStr, ShortestExactDigits) {
   EXPECT_EQ(DecimalToStr(7.0 / 3.0), "2.3333333333333335");
   EXPECT_EQ(DecimalToStr(20132352000.0), "20132352000");
   EXPECT_EQ(DecimalToStr(1e-7), "1e-07");
+  EXPECT_EQ(DecimalToStr(-1.5e-5), "-1.5e-05");
+  EXPECT_EQ(DecimalToStr(0.0001), "0.0001");
+  EXPECT_EQ(DecimalToStr(0.00012345), "0.00012345");
+  EXPECT_EQ(DecimalToStr(1e6), "1000000");
+  EXPECT_EQ(DecimalToStr(123.0e13), "1230000000000000");
+  EXPECT_EQ(DecimalToStr(9999999999999998.0), "9999999999999998");
+  EXPECT_EQ(DecimalToStr(1e16), "1e+16");
+  EXPECT_EQ(DecimalToStr(-1.2345678901234568e+17), "-1.2345678901234568e+17");
+  EXPECT_EQ(DecimalToStr(5e-324), "5e-324");
+  EXPECT_EQ(DecimalToStr(1.7976931348623157e308), "1.7976931348623157e+308");
 }
 
 TEST(DecimalToStr, ReadsBackAsTheSameDouble) {
