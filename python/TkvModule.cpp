@@ -4,6 +4,7 @@
 
 #include "python/Files.h"
 #include "python/IoErrors.h"
+#include "python/Measuring.h"
 #include "python/PlaneFunctions.h"
 #include "python/Subtraction.h"
 
@@ -13,4 +14,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefineFiles(module);
   tkv::python::DefineSubtraction(module);
   tkv::python::DefinePlaneFunctions(module);
+  tkv::python::DefineMeasuring(module);
 }
