@@ -26,8 +26,7 @@ CLI::Validator LineCoordinates() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         const std::optional<std::array<double, 4>> numbers = ReadLineOption(text);
-        if (!numbers)
-          return "'" + text + "' is not four numbers X1,Y1,X2,Y2 within +-1000000";
+        if (!numbers) return "'" + text + "' is not four numbers X1,Y1,X2,Y2 within +-1000000";
         text = DecimalToStr((*numbers)[0]) + ',' + DecimalToStr((*numbers)[1]) + ',' +
                DecimalToStr((*numbers)[2]) + ',' + DecimalToStr((*numbers)[3]);
         return {};

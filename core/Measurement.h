@@ -14,10 +14,10 @@ namespace tkv {
 // What a region holds on one image. A value that does not exist is empty: the
 // mean and the largest count of no pixels, the centroid of no photons.
 struct Measurement {
-  std::int64_t Pixels = 0;   // pixels inside the region (clipped to the image)
-  std::int64_t Photons = 0;  // the sum of their counts
-  double PhotonsError = 0;   // the Poisson uncertainty of Photons, sqrt(Photons)
-  std::int64_t NonZero = 0;  // pixels holding at least one photon
+  std::int64_t Pixels = 0;           // pixels inside the region (clipped to the image)
+  std::int64_t Photons = 0;          // the sum of their counts
+  double PhotonsError = 0;           // the Poisson uncertainty of Photons, sqrt(Photons)
+  std::int64_t NonZero = 0;          // pixels holding at least one photon
   std::optional<double> Mean;        // Photons / Pixels
   std::optional<std::uint16_t> Max;  // the largest count
   // The photon-weighted centre: sum(x * count) / Photons, likewise y.

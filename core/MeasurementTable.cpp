@@ -92,10 +92,10 @@ TableRow MeasurementHeader(bool withNet) {
 TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const Region& region,
                         const RegionMeasurement& measurement, bool withNet) {
   const Measurement& m = measurement.Values;
-  TableRow row = Row(std::string(source), Whole(regionNumber), region.Name,
-                     std::string(ShapeName(region.Kind())), m.Pixels, m.Photons, m.PhotonsError,
-                     m.NonZero, Optional(m.Mean), Optional(m.Max), Optional(m.CentroidX),
-                     Optional(m.CentroidY));
+  TableRow row =
+      Row(std::string(source), Whole(regionNumber), region.Name,
+          std::string(ShapeName(region.Kind())), m.Pixels, m.Photons, m.PhotonsError, m.NonZero,
+          Optional(m.Mean), Optional(m.Max), Optional(m.CentroidX), Optional(m.CentroidY));
   if (withNet) {
     const std::optional<NetSignal>& net = measurement.Net;
     row.emplace_back(net ? TableField(net->Net) : TableField());
@@ -115,8 +115,8 @@ std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& 
 }
 
 TableRow ComparisonHeader() {
-  return Words({"region", "name", "shape", "image1_minus_image2", "image1_minus_image2_error",
-                "removed"});
+  return Words(
+      {"region", "name", "shape", "image1_minus_image2", "image1_minus_image2_error", "removed"});
 }
 
 TableRow ComparisonRow(std::size_t regionNumber, const Region& region,
@@ -153,8 +153,8 @@ std::vector<TableRow> ProjectionRows(const Projection& projection) {
   std::vector<TableRow> rows;
   rows.reserve(projection.Photons.size());
   for (std::size_t i = 0; i < projection.Photons.size(); ++i)
-    rows.push_back(
-        Row(std::int64_t{projection.First} + Whole(i), projection.Photons[i], projection.Pixels[i]));
+    rows.push_back(Row(std::int64_t{projection.First} + Whole(i), projection.Photons[i],
+                       projection.Pixels[i]));
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Measurement.h"
+#include "core/PolygonRule.h"
 #include "core/RegionPixels.h"
 
 namespace tkv {
@@ -19,9 +20,9 @@ std::pair<std::int64_t, std::int64_t> StepsReachingImage(const ImagePoint& start
                                                          double uy, std::int64_t lastStep) {
   double nearest = 0, farthest = 0;
   bool first = true;
-  for (const auto& [x, y] : {std::pair{1.0, 1.0}, std::pair{double(PlaneWidth), 1.0},
-                             std::pair{1.0, double(PlaneHeight)},
-                             std::pair{double(PlaneWidth), double(PlaneHeight)}}) {
+  for (const auto& [x, y] :
+       {std::pair{1.0, 1.0}, std::pair{double(PlaneWidth), 1.0},
+        std::pair{1.0, double(PlaneHeight)}, std::pair{double(PlaneWidth), double(PlaneHeight)}}) {
     const double along = (x - start.X) * ux + (y - start.Y) * uy;
     nearest = first ? along : std::min(nearest, along);
     farthest = first ? along : std::max(farthest, along);
@@ -55,24 +56,20 @@ std::vector<ProfileStep> LineProfile(const CountPlane& plane, const LineShape& l
   std::vector<ProfileStep> steps;
   if (first > last) return steps;
   steps.reserve(static_cast<std::size_t>(last - first + 1));
-  PixelSpans spans;
   std::array<ImagePoint, 2> before = edge(first);
   const std::uint16_t* counts = plane.Data();
   for (std::int64_t k = first; k <= last; ++k) {
     const std::array<ImagePoint, 2> after = edge(k + 1);
     const std::array<ImagePoint, 4> box = {before[0], after[0], after[1], before[1]};
-    spans.clear();
-    AppendPolygonSpans(box, spans);
-
     ProfileStep step;
     step.Distance = static_cast<std::int32_t>(k);
     step.Centre = {line.Start.X + static_cast<double>(k) * ux,
                    line.Start.Y + static_cast<double>(k) * uy};
-    for (const PixelSpan& span : spans) {
-      const std::uint16_t* row = counts + CountPlane::IndexOf(span.X0, span.Y);
-      for (int i = 0; i <= span.X1 - span.X0; ++i) step.Photons += row[i];
-      step.Pixels += span.X1 - span.X0 + 1;
-    }
+    polygonrule::ForEachSpan(box, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+      const std::uint16_t* row = counts + CountPlane::IndexOf(x0, y);
+      for (std::int32_t i = 0; i <= x1 - x0; ++i) step.Photons += row[i];
+      step.Pixels += x1 - x0 + 1;
+    });
     step.Mean = MeanCount(step.Photons, step.Pixels);
     steps.push_back(step);
     before = after;

@@ -11,10 +11,10 @@ namespace tkv {
 
 // One step of a line profile.
 struct ProfileStep {
-  std::int32_t Distance = 0;  // from the line's start, in whole pixels
-  ImagePoint Centre;          // the point of the line this step is centred on
-  std::int64_t Pixels = 0;    // pixels within the step
-  std::int64_t Photons = 0;   // their counts summed
+  std::int32_t Distance = 0;   // from the line's start, in whole pixels
+  ImagePoint Centre;           // the point of the line this step is centred on
+  std::int64_t Pixels = 0;     // pixels within the step
+  std::int64_t Photons = 0;    // their counts summed
   std::optional<double> Mean;  // Photons / Pixels, empty without pixels
 
   friend bool operator==(const ProfileStep&, const ProfileStep&) = default;

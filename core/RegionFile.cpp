@@ -58,7 +58,7 @@ std::string Excerpt(std::string_view text) {
 // The coordinate systems of DS9 other than image; all are refused.
 bool IsOtherCoordinateSystem(const std::string& word) {
   static constexpr std::array<std::string_view, 14> Systems = {
-      "physical", "detector", "amplifier", "linear", "wcs",     "fk4",         "fk5",
+      "physical", "detector", "amplifier", "linear",   "wcs",      "fk4",           "fk5",
       "b1950",    "j2000",    "icrs",      "galactic", "ecliptic", "helioecliptic", "sky"};
   if (std::find(Systems.begin(), Systems.end(), word) != Systems.end()) return true;
   return word.size() == 4 && word.starts_with("wcs") && word[3] >= 'a' && word[3] <= 'z';
@@ -67,8 +67,8 @@ bool IsOtherCoordinateSystem(const std::string& word) {
 // The shapes of DS9 that this program does not measure.
 bool IsOtherDs9Shape(const std::string& word) {
   static constexpr std::array<std::string_view, 14> Shapes = {
-      "ellipse", "annulus", "point",   "vector", "text",   "ruler",    "compass",
-      "panda",   "epanda",  "bpanda",  "segment", "composite", "circle3d", "tile"};
+      "ellipse", "annulus", "point",  "vector",  "text",      "ruler",    "compass",
+      "panda",   "epanda",  "bpanda", "segment", "composite", "circle3d", "tile"};
   return std::find(Shapes.begin(), Shapes.end(), word) != Shapes.end();
 }
 
@@ -252,7 +252,8 @@ class LineParser {
     if (i < text.size() && (text[i] == '{' || text[i] == '"' || text[i] == '\'')) {
       const char close = text[i] == '{' ? '}' : text[i];
       const std::size_t end = text.find(close, i + 1);
-      if (end == std::string_view::npos) Fail(RegionFileErrorCode::Unterminated, Excerpt(key + "="));
+      if (end == std::string_view::npos)
+        Fail(RegionFileErrorCode::Unterminated, Excerpt(key + "="));
       const std::string_view value = text.substr(i + 1, end - i - 1);
       i = end + 1;
       return value;
@@ -315,8 +316,8 @@ std::string Joined(std::initializer_list<double> numbers) {
 
 std::string ShapeText(const Shape& shape) {
   if (const auto* box = std::get_if<BoxShape>(&shape))
-    return "box(" +
-           Joined({box->Centre.X, box->Centre.Y, box->Width, box->Height, box->Angle}) + ")";
+    return "box(" + Joined({box->Centre.X, box->Centre.Y, box->Width, box->Height, box->Angle}) +
+           ")";
   if (const auto* circle = std::get_if<CircleShape>(&shape))
     return "circle(" + Joined({circle->Centre.X, circle->Centre.Y, circle->Radius}) + ")";
   if (const auto* polygon = std::get_if<PolygonShape>(&shape)) {
@@ -441,9 +442,9 @@ std::string FormatRegions(std::span<const Region> regions) {
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const Region& region = regions[i];
     if (const RegionProblem problem = CheckRegion(region); problem != RegionProblem::None)
-      throw RegionFileError(RegionFileErrorCode::BadRegion, 0,
-                            "region " + std::to_string(i + 1) + ": " +
-                                RegionProblemMessage(problem));
+      throw RegionFileError(
+          RegionFileErrorCode::BadRegion, 0,
+          "region " + std::to_string(i + 1) + ": " + RegionProblemMessage(problem));
     std::string line = ShapeText(region.Geometry);
     std::string properties;
     if (!region.Name.empty()) properties += "text=" + Delimited(region.Name);

@@ -45,17 +45,17 @@ inline constexpr std::size_t MaxRegionFileBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t MaxRegionsInFile = 100000;
 
 enum class RegionFileErrorCode {
-  NotText = 1,        // a NUL or other control byte, or bytes that are not UTF-8
-  TooLarge,           // more than MaxRegionFileBytes
-  TooManyRegions,     // more than MaxRegionsInFile
-  OtherCoordinates,   // a coordinate system other than image
-  UnsupportedShape,   // a DS9 shape this program does not measure (ellipse, ...)
-  NotARegion,         // a command that is neither a shape nor a coordinate system
-  ExcludedRegion,     // a shape excluded with "-"
-  BadNumber,          // an argument that is not a number
-  WrongNumberCount,   // a shape with too few or too many numbers
-  BadRegion,          // numbers CheckRegion refuses (a negative radius, ...)
-  Unterminated,       // a missing ")" or an unclosed text
+  NotText = 1,       // a NUL or other control byte, or bytes that are not UTF-8
+  TooLarge,          // more than MaxRegionFileBytes
+  TooManyRegions,    // more than MaxRegionsInFile
+  OtherCoordinates,  // a coordinate system other than image
+  UnsupportedShape,  // a DS9 shape this program does not measure (ellipse, ...)
+  NotARegion,        // a command that is neither a shape nor a coordinate system
+  ExcludedRegion,    // a shape excluded with "-"
+  BadNumber,         // an argument that is not a number
+  WrongNumberCount,  // a shape with too few or too many numbers
+  BadRegion,         // numbers CheckRegion refuses (a negative radius, ...)
+  Unterminated,      // a missing ")" or an unclosed text
 };
 
 // The message of an error: `detail` is the word or text it is about.

@@ -1,14 +1,18 @@
 #include "core/RegionPixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "core/CountPlane.h"
+#include "core/PolygonRule.h"
 
 namespace tkv {
 
 namespace {
+
+using polygonrule::CeilWithin;
 
 // The cosine and sine of an angle in degrees, exact for the quarter turns so
 // that a box turned by 90 degrees holds exactly the pixels of the unturned
@@ -54,38 +58,6 @@ std::vector<ImagePoint> LineCorners(const LineShape& line) {
   return {{ax - vx, ay - vy}, {bx - vx, by - vy}, {bx + vx, by + vy}, {ax + vx, ay + vy}};
 }
 
-// The smallest whole number >= v, held within [lo, hi]; NaN gives lo.
-std::int32_t CeilWithin(double v, std::int32_t lo, std::int32_t hi) {
-  if (!(v > lo)) return lo;
-  if (v >= hi) return hi;
-  return static_cast<std::int32_t>(std::ceil(v));
-}
-
-// The x where the edge between two vertices crosses height y, for
-// lo.Y <= y < hi.Y. Worked out from the lower vertex whichever way round the
-// edge runs, so that two polygons sharing an edge get the same x to the bit.
-double EdgeX(const ImagePoint& p, const ImagePoint& q, double y) {
-  const ImagePoint& lo = p.Y < q.Y ? p : q;
-  const ImagePoint& hi = p.Y < q.Y ? q : p;
-  return lo.X + (y - lo.Y) * (hi.X - lo.X) / (hi.Y - lo.Y);
-}
-
-// The crossings of the polygon's edges with the line at height y, ascending:
-// between the first and the second, the third and the fourth, ... the points
-// lie inside by the even-odd rule (an even count, since the test on each edge
-// uses only the vertices' own y).
-void PolygonCrossings(std::span<const ImagePoint> vertices, double y,
-                      std::vector<double>& crossings) {
-  crossings.clear();
-  const std::size_t n = vertices.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const ImagePoint& p = vertices[i];
-    const ImagePoint& q = vertices[(i + 1) % n];
-    if ((p.Y <= y && y < q.Y) || (q.Y <= y && y < p.Y)) crossings.push_back(EdgeX(p, q, y));
-  }
-  std::sort(crossings.begin(), crossings.end());
-}
-
 // The one place a circle's rows and spans are decided: the half-open interval
 // [a, b) of x it holds at height y, if any.
 bool CircleInterval(const CircleShape& circle, double y, double& a, double& b) {
@@ -104,20 +76,10 @@ void AppendInterval(std::int32_t y, double a, double b, PixelSpans& spans) {
   if (x1 >= x0) spans.push_back({y, x0, x1});
 }
 
-// The rows y of the image with top <= y < bottom, as [first, last + 1).
-std::pair<std::int32_t, std::int32_t> RowsWithin(double top, double bottom) {
-  return {CeilWithin(top, 1, PlaneHeight + 1), CeilWithin(bottom, 1, PlaneHeight + 1)};
-}
-
-std::vector<double>& CrossingScratch() {
-  thread_local std::vector<double> crossings;
-  return crossings;
-}
-
 void AppendCircleSpans(const CircleShape& circle, PixelSpans& spans) {
-  const auto [first, end] =
-      RowsWithin(circle.Centre.Y - circle.Radius, circle.Centre.Y + circle.Radius);
-  for (std::int32_t y = first; y < end; ++y) {
+  const std::int32_t end = CeilWithin(circle.Centre.Y + circle.Radius, 1, PlaneHeight + 1);
+  for (std::int32_t y = CeilWithin(circle.Centre.Y - circle.Radius, 1, PlaneHeight + 1); y < end;
+       ++y) {
     double a = 0, b = 0;
     if (CircleInterval(circle, y, a, b)) AppendInterval(y, a, b, spans);
   }
@@ -139,17 +101,9 @@ std::vector<ImagePoint> ShapeOutline(const Shape& shape) {
 }
 
 void AppendPolygonSpans(std::span<const ImagePoint> vertices, PixelSpans& spans) {
-  if (vertices.size() < 3) return;
-  const auto [top, bottom] = std::minmax_element(
-      vertices.begin(), vertices.end(),
-      [](const ImagePoint& p, const ImagePoint& q) { return p.Y < q.Y; });
-  const auto [first, end] = RowsWithin(top->Y, bottom->Y);
-  std::vector<double>& crossings = CrossingScratch();
-  for (std::int32_t y = first; y < end; ++y) {
-    PolygonCrossings(vertices, y, crossings);
-    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
-      AppendInterval(y, crossings[i], crossings[i + 1], spans);
-  }
+  polygonrule::ForEachSpan(vertices, [&spans](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    spans.push_back({y, x0, x1});
+  });
 }
 
 void AppendShapeSpans(const Shape& shape, PixelSpans& spans) {
@@ -175,16 +129,17 @@ bool ShapeContainsPoint(const Shape& shape, double x, double y) {
     return CircleInterval(*circle, y, a, b) && a <= x && x < b;
   }
   const std::vector<ImagePoint> outline = ShapeOutline(shape);
-  std::vector<double> crossings;
-  PolygonCrossings(outline, y, crossings);
-  for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+  std::vector<polygonrule::Edge> edges(outline.size());
+  std::vector<double> crossings(outline.size());
+  const std::size_t n = polygonrule::EdgesOf(outline, edges.data());
+  const std::size_t count = polygonrule::Crossings(edges.data(), n, y, crossings.data());
+  for (std::size_t i = 0; i + 1 < count; i += 2)
     if (crossings[i] <= x && x < crossings[i + 1]) return true;
   return false;
 }
 
 bool ShapeHoldsPixel(const Shape& shape, int x, int y) {
-  return x >= 1 && x <= PlaneWidth && y >= 1 && y <= PlaneHeight &&
-         ShapeContainsPoint(shape, x, y);
+  return x >= 1 && x <= PlaneWidth && y >= 1 && y <= PlaneHeight && ShapeContainsPoint(shape, x, y);
 }
 
 std::int64_t PixelCount(std::span<const PixelSpan> spans) {

@@ -124,7 +124,7 @@ PyProfile Profile(py::handle counts, py::handle line, py::object width) {
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
                     py::array_t<std::int64_t>(n), py::array_t<double>(n),
-                    py::array_t<double>(n), py::array_t<double>(n)};
+                    py::array_t<double>(n),       py::array_t<double>(n)};
   for (py::ssize_t i = 0; i < n; ++i) {
     const ProfileStep& step = steps[static_cast<std::size_t>(i)];
     profile.distance.mutable_data()[i] = step.Distance;
@@ -149,8 +149,7 @@ void DefineMeasurements(py::module_& module) {
       .def_readonly("region", &PyMeasurement::region, "The region's number, from 1 in order.")
       .def_readonly("name", &PyMeasurement::name, "The region's name ('' for none).")
       .def_readonly("shape", &PyMeasurement::shape, "'box', 'circle', 'polygon' or 'line'.")
-      .def_readonly("background", &PyMeasurement::background,
-                    "Whether the region is background.")
+      .def_readonly("background", &PyMeasurement::background, "Whether the region is background.")
       .def_property_readonly(
           "pixels", [](const PyMeasurement& m) { return m.value.Values.Pixels; },
           "Pixels inside the region (within the image).")

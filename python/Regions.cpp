@@ -208,14 +208,14 @@ only where the boundary is a left or top edge (see tkv.region_mask).)")
   module.attr("Region").attr("__hash__") = py::none();
 
   py::class_<PyBox, PyRegion>(module, "Box", "A box: centre, width, height, angle in degrees.")
-      .def(py::init([](double x, double y, double width, double height, double angle,
-                       std::string name, bool background) {
-             return Make<PyBox>(BoxShape{{x, y}, width, height, angle}, std::move(name),
-                                background);
-           }),
-           "x"_a, "y"_a, "width"_a, "height"_a, "angle"_a = 0.0, py::kw_only(), "name"_a = "",
-           "background"_a = false,
-           R"(A box centred on (x, y), width along its own x axis and height across,
+      .def(
+          py::init([](double x, double y, double width, double height, double angle,
+                      std::string name, bool background) {
+            return Make<PyBox>(BoxShape{{x, y}, width, height, angle}, std::move(name), background);
+          }),
+          "x"_a, "y"_a, "width"_a, "height"_a, "angle"_a = 0.0, py::kw_only(), "name"_a = "",
+          "background"_a = false,
+          R"(A box centred on (x, y), width along its own x axis and height across,
 turned by angle degrees from the x axis towards the y axis (as DS9's box).
 ValueError for sizes below 0 or numbers that are not finite or beyond 1e6.)")
       .def_property_readonly("x", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Centre.X; })
@@ -261,8 +261,7 @@ fewer than 3 points or numbers that are not finite or beyond 1e6.)")
   py::class_<PyLine, PyRegion>(module, "Line", "A line with a width, for profiles.")
       .def(py::init([](double x1, double y1, double x2, double y2, double width, std::string name,
                        bool background) {
-             return Make<PyLine>(LineShape{{x1, y1}, {x2, y2}, width}, std::move(name),
-                                 background);
+             return Make<PyLine>(LineShape{{x1, y1}, {x2, y2}, width}, std::move(name), background);
            }),
            "x1"_a, "y1"_a, "x2"_a, "y2"_a, "width"_a = 1.0, py::kw_only(), "name"_a = "",
            "background"_a = false,

@@ -54,7 +54,8 @@ class MeasureTool : public ::testing::Test {
   std::string CoreTable(const std::vector<std::pair<std::string, const CountPlane*>>& images,
                         const std::string& regionFile) {
     const RegionSet set(ReadRegionFile(regionFile));
-    std::string text = FormatTableLine(MeasurementHeader(set.HasBackground()), TableSeparator::Comma);
+    std::string text =
+        FormatTableLine(MeasurementHeader(set.HasBackground()), TableSeparator::Comma);
     for (const auto& [name, plane] : images) {
       const std::vector<RegionMeasurement> m = set.Measure(*plane);
       for (const TableRow& row : MeasurementRows(name, set, m))
@@ -91,11 +92,10 @@ TEST_F(MeasureTool, PrintsTheCoresNumbersForEveryFileAndRegion) {
 
 TEST_F(MeasureTool, HasNoNetColumnsWithoutABackground) {
   WriteText(folder.File("plain.reg"), "circle(320,240,30)\nbox(10,10,5,5)\n");
-  const ToolRun run = RunTool(folder, {"measure", folder.File("one.tkv"), "--regions",
-                                       folder.File("plain.reg")});
+  const ToolRun run =
+      RunTool(folder, {"measure", folder.File("one.tkv"), "--regions", folder.File("plain.reg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out,
-            CoreTable({{folder.File("one.tkv"), image1.get()}}, folder.File("plain.reg")));
+  EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()}}, folder.File("plain.reg")));
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "file,region,name,shape,pixels,photons,photons_error,nonzero,mean,max,centroid_x,"
             "centroid_y");
@@ -108,17 +108,18 @@ TEST_F(MeasureTool, MeasuresAShortFileAsFarAsItGoes) {
   auto cut = std::make_unique<CountPlane>(*image1);
   for (int y = 301; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x) cut->Set(x, y, 0);
-  const ToolRun run = RunTool(folder, {"measure", folder.File("short.tkv"), "--regions",
-                                       folder.File("regions.reg")});
+  const ToolRun run = RunTool(
+      folder, {"measure", folder.File("short.tkv"), "--regions", folder.File("regions.reg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("file ends early at y=301 x=1"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, CoreTable({{folder.File("short.tkv"), cut.get()}}, folder.File("regions.reg")));
+  EXPECT_EQ(run.out,
+            CoreTable({{folder.File("short.tkv"), cut.get()}}, folder.File("regions.reg")));
 }
 
 TEST_F(MeasureTool, AFileThatFailsIsReportedAndTheOthersMeasured) {
-  const ToolRun run = RunTool(folder, {"measure", folder.File("one.tkv"), folder.File("none.tkv"),
-                                       folder.File("two.tkv"), "--regions",
-                                       folder.File("regions.reg")});
+  const ToolRun run =
+      RunTool(folder, {"measure", folder.File("one.tkv"), folder.File("none.tkv"),
+                       folder.File("two.tkv"), "--regions", folder.File("regions.reg")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "tkvtool: " + folder.File("none.tkv") +
                          ": File not found\ntkvtool: 1 of 3 files failed\n");
@@ -132,7 +133,8 @@ TEST_F(MeasureTool, HistogramIsTheCoresCountByCount) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::int64_t> histogram = CountHistogram(*image1);
   ASSERT_EQ(histogram.size(), 65536u);
-  EXPECT_EQ(run.out, FormatTable(HistogramHeader(), HistogramRows(histogram), TableSeparator::Comma));
+  EXPECT_EQ(run.out,
+            FormatTable(HistogramHeader(), HistogramRows(histogram), TableSeparator::Comma));
   EXPECT_EQ(run.out.substr(run.out.size() - 9), "\n65535,1\n");
 }
 
@@ -161,14 +163,14 @@ TEST_P(ProfileTool, PrintsTheCoresSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileTool,
-    ::testing::Values(
-        ProfileCase{"Row", {"--line", "1,240,640,240"}, {{1, 240}, {640, 240}, 1}},
-        ProfileCase{"NumbersAsTheProgramReadsThem",
-                    {"--line", " 010,$20,0x40,-5.5e1", "--width", "2.5"},
-                    {{10, 32}, {64, -55}, 2.5}},
-        ProfileCase{"Diagonal", {"--width", "5", "--line", "600.25,470,3,0.5"},
-                    {{600.25, 470}, {3, 0.5}, 5}},
-        ProfileCase{"NoLength", {"--line", "5,5,5,5"}, {{5, 5}, {5, 5}, 1}}));
+    ::testing::Values(ProfileCase{"Row", {"--line", "1,240,640,240"}, {{1, 240}, {640, 240}, 1}},
+                      ProfileCase{"NumbersAsTheProgramReadsThem",
+                                  {"--line", " 010,$20,0x40,-5.5e1", "--width", "2.5"},
+                                  {{10, 32}, {64, -55}, 2.5}},
+                      ProfileCase{"Diagonal",
+                                  {"--width", "5", "--line", "600.25,470,3,0.5"},
+                                  {{600.25, 470}, {3, 0.5}, 5}},
+                      ProfileCase{"NoLength", {"--line", "5,5,5,5"}, {{5, 5}, {5, 5}, 1}}));
 
 class MeasureToolFailures : public MeasureTool,
                             public ::testing::WithParamInterface<ToolFailureCase> {};
@@ -192,10 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {"measure", "@one.tkv", "--regions", "@garbage.reg"},
                         1,
                         "tkvtool: @garbage.reg: line 3: 'rm -rf /' is not a region\n"},
-        ToolFailureCase{"Binary",
-                        {"measure", "@one.tkv", "--regions", "@binary.reg"},
-                        1,
-                        "tkvtool: @binary.reg: line 1: not a region file: binary data (byte 0x7f)\n"},
+        ToolFailureCase{
+            "Binary",
+            {"measure", "@one.tkv", "--regions", "@binary.reg"},
+            1,
+            "tkvtool: @binary.reg: line 1: not a region file: binary data (byte 0x7f)\n"},
         ToolFailureCase{"TkvAsRegions",
                         {"measure", "@one.tkv", "--regions", "@one.tkv"},
                         1,

@@ -38,7 +38,8 @@ TEST(Histogram, OfAnEmptyImageIsOneBin) {
 std::unique_ptr<CountPlane> Gradient() {
   auto plane = std::make_unique<CountPlane>();
   for (int y = 1; y <= PlaneHeight; ++y)
-    for (int x = 1; x <= PlaneWidth; ++x) plane->Set(x, y, static_cast<std::uint16_t>(x + 700 * (y % 90)));
+    for (int x = 1; x <= PlaneWidth; ++x)
+      plane->Set(x, y, static_cast<std::uint16_t>(x + 700 * (y % 90)));
   return plane;
 }
 
@@ -94,8 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AxisCase{"RowWidthOne", {{10, 5}, {20, 5}, 1}, 0, {{10, 5}}, 11},
         // Width 5 across y = 100 is 97.5 <= y < 102.5.
-        AxisCase{"RowWidthFive", {{1, 100}, {640, 100}, 5}, 0,
-                 {{1, 98}, {1, 99}, {1, 100}, {1, 101}, {1, 102}}, 640},
+        AxisCase{"RowWidthFive",
+                 {{1, 100}, {640, 100}, 5},
+                 0,
+                 {{1, 98}, {1, 99}, {1, 100}, {1, 101}, {1, 102}},
+                 640},
         // Width 2 across y = 100 is 99 <= y < 101: the upper row belongs.
         AxisCase{"RowWidthTwo", {{30, 100}, {40, 100}, 2}, 0, {{30, 99}, {30, 100}}, 11},
         AxisCase{"Leftwards", {{40, 7}, {30, 7}, 3}, 0, {{40, 6}, {40, 7}, {40, 8}}, 11},
@@ -122,9 +126,11 @@ TEST(Profile, DiagonalStepsHoldWhatLiesInsideThem) {
   const auto plane = Gradient();
   for (int n = 0; n < 30; ++n) {
     const LineShape line{{position(random), position(random) * 0.75},
-                         {position(random), position(random) * 0.75}, width(random)};
+                         {position(random), position(random) * 0.75},
+                         width(random)};
     const double length = std::hypot(line.End.X - line.Start.X, line.End.Y - line.Start.Y);
-    const double ux = (line.End.X - line.Start.X) / length, uy = (line.End.Y - line.Start.Y) / length;
+    const double ux = (line.End.X - line.Start.X) / length,
+                 uy = (line.End.Y - line.Start.Y) / length;
     const std::vector<ProfileStep> profile = LineProfile(*plane, line);
     // Which step each pixel surely belongs to, or none; and the sure sums.
     std::map<int, std::pair<std::int64_t, std::int64_t>> sure, maybe;  // pixels, photons
@@ -166,9 +172,9 @@ TEST(Profile, DiagonalStepsHoldWhatLiesInsideThem) {
 
 TEST(Profile, StepsTogetherHoldTheLinesPixelsOnce) {
   const auto plane = Gradient();
-  for (const LineShape& line : {LineShape{{100, 100}, {150, 100}, 4},
-                                LineShape{{300, 20.5}, {300, 460.5}, 3.5},
-                                LineShape{{639, 479}, {600, 479}, 7}}) {
+  for (const LineShape& line :
+       {LineShape{{100, 100}, {150, 100}, 4}, LineShape{{300, 20.5}, {300, 460.5}, 3.5},
+        LineShape{{639, 479}, {600, 479}, 7}}) {
     std::int64_t pixels = 0, photons = 0;
     for (const ProfileStep& step : LineProfile(*plane, line)) {
       pixels += step.Pixels;
@@ -185,9 +191,9 @@ TEST(Profile, StepsTogetherHoldTheLinesPixelsOnce) {
 TEST(Projections, SumTheRegionsPixelsPerColumnAndRow) {
   std::mt19937_64 random(33);
   auto plane = std::make_unique<CountPlane>(testing::PoissonImage(3.0, random));
-  for (const Shape& shape : {Shape(BoxShape{{100.5, 50.5}, 30, 20, 0}),
-                             Shape(BoxShape{{635, 10}, 30, 20, 30}), Shape(CircleShape{{320, 240}, 17}),
-                             Shape(LineShape{{5, 5}, {60, 40}, 3})}) {
+  for (const Shape& shape :
+       {Shape(BoxShape{{100.5, 50.5}, 30, 20, 0}), Shape(BoxShape{{635, 10}, 30, 20, 30}),
+        Shape(CircleShape{{320, 240}, 17}), Shape(LineShape{{5, 5}, {60, 40}, 3})}) {
     const std::vector<std::uint8_t> mask = SpanMask(ShapeSpans(shape));
     std::map<int, std::pair<std::int64_t, std::int64_t>> columns, rows;  // photons, pixels
     for (int y = 1; y <= PlaneHeight; ++y)

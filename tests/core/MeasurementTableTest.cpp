@@ -29,20 +29,20 @@ TEST_P(StrToDecimalTable, ReadsWholeNumbersAsTheProgramAndDecimalFractions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrToDecimalTable,
-    ::testing::Values(
-        DecimalCase{"10", 10}, DecimalCase{"  -7", -7}, DecimalCase{"010", 10},
-        DecimalCase{"$1F", 31}, DecimalCase{"0x10", 16}, DecimalCase{"-$10", -16},
-        DecimalCase{"100.5", 100.5}, DecimalCase{"-.25", -0.25}, DecimalCase{"2.", 2},
-        DecimalCase{"+1.5e2", 150}, DecimalCase{"1E-3", 0.001}, DecimalCase{" 0.1", 0.1},
-        DecimalCase{"4294967296", 4294967296.0}, DecimalCase{"00012.50", 12.5},
-        DecimalCase{"", std::nullopt}, DecimalCase{" ", std::nullopt}, DecimalCase{".", std::nullopt},
-        DecimalCase{"-", std::nullopt}, DecimalCase{"1e", std::nullopt},
-        DecimalCase{"1e+", std::nullopt}, DecimalCase{"1.2.3", std::nullopt},
-        DecimalCase{"inf", std::nullopt}, DecimalCase{"nan", std::nullopt},
-        DecimalCase{"0x1p3", std::nullopt}, DecimalCase{"1e400", std::nullopt},
-        DecimalCase{"1,5", std::nullopt}, DecimalCase{"5 ", std::nullopt},
-        DecimalCase{"\t5", std::nullopt}, DecimalCase{"--5", std::nullopt},
-        DecimalCase{"$1.5", std::nullopt}, DecimalCase{"１", std::nullopt}));
+    ::testing::Values(DecimalCase{"10", 10}, DecimalCase{"  -7", -7}, DecimalCase{"010", 10},
+                      DecimalCase{"$1F", 31}, DecimalCase{"0x10", 16}, DecimalCase{"-$10", -16},
+                      DecimalCase{"100.5", 100.5}, DecimalCase{"-.25", -0.25}, DecimalCase{"2.", 2},
+                      DecimalCase{"+1.5e2", 150}, DecimalCase{"1E-3", 0.001},
+                      DecimalCase{" 0.1", 0.1}, DecimalCase{"4294967296", 4294967296.0},
+                      DecimalCase{"00012.50", 12.5}, DecimalCase{"", std::nullopt},
+                      DecimalCase{" ", std::nullopt}, DecimalCase{".", std::nullopt},
+                      DecimalCase{"-", std::nullopt}, DecimalCase{"1e", std::nullopt},
+                      DecimalCase{"1e+", std::nullopt}, DecimalCase{"1.2.3", std::nullopt},
+                      DecimalCase{"inf", std::nullopt}, DecimalCase{"nan", std::nullopt},
+                      DecimalCase{"0x1p3", std::nullopt}, DecimalCase{"1e400", std::nullopt},
+                      DecimalCase{"1,5", std::nullopt}, DecimalCase{"5 ", std::nullopt},
+                      DecimalCase{"\t5", std::nullopt}, DecimalCase{"--5", std::nullopt},
+                      DecimalCase{"$1.5", std::nullopt}, DecimalCase{"１", std::nullopt}));
 
 TEST(DecimalToStr, ShortestExactDigits) {
   EXPECT_EQ(DecimalToStr(0.0), "0");
@@ -102,16 +102,16 @@ TEST_P(Fields, AreWrittenAsSpreadsheetsReadThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fields,
-    ::testing::Values(FieldCase{"Nothing", std::monostate{}, "", ""},
-                      FieldCase{"Whole", std::int64_t{-20132352000}, "-20132352000", "-20132352000"},
-                      FieldCase{"Fraction", 0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
-                      FieldCase{"WholeDouble", 300.0, "300", "300"},
-                      FieldCase{"PlainText", std::string("星"), "星", "星"},
-                      FieldCase{"Comma", std::string("a,b"), "\"a,b\"", "a,b"},
-                      FieldCase{"Tab", std::string("a\tb"), "a\tb", "\"a\tb\""},
-                      FieldCase{"Quote", std::string("say \"x\""), "\"say \"\"x\"\"\"",
-                                "\"say \"\"x\"\"\""},
-                      FieldCase{"LineBreak", std::string("a\nb"), "\"a\nb\"", "\"a\nb\""}));
+    ::testing::Values(
+        FieldCase{"Nothing", std::monostate{}, "", ""},
+        FieldCase{"Whole", std::int64_t{-20132352000}, "-20132352000", "-20132352000"},
+        FieldCase{"Fraction", 0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+        FieldCase{"WholeDouble", 300.0, "300", "300"},
+        FieldCase{"PlainText", std::string("星"), "星", "星"},
+        FieldCase{"Comma", std::string("a,b"), "\"a,b\"", "a,b"},
+        FieldCase{"Tab", std::string("a\tb"), "a\tb", "\"a\tb\""},
+        FieldCase{"Quote", std::string("say \"x\""), "\"say \"\"x\"\"\"", "\"say \"\"x\"\"\""},
+        FieldCase{"LineBreak", std::string("a\nb"), "\"a\nb\"", "\"a\nb\""}));
 
 TEST(MeasurementTable, RowsInTheOrderOfTheHeader) {
   EXPECT_EQ(FormatTableLine(MeasurementHeader(false), TableSeparator::Comma),

@@ -176,18 +176,17 @@ TEST_P(NetSignals, FollowTheApertureRule) {
   EXPECT_DOUBLE_EQ(net->Error, c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NetSignals,
-    ::testing::Values(
-        // 500 - 800 * 100/400 = 300; sqrt(500 + 800 / 16) = sqrt(550).
-        NetCase{"QuarterArea", 100, 500, 400, 800, 300, std::sqrt(550.0)},
-        // 120 - 90 / 3 = 90; sqrt(120 + 90 / 9) = sqrt(130).
-        NetCase{"ThirdArea", 50, 120, 150, 90, 90, std::sqrt(130.0)},
-        // Equal areas: the plain difference, sqrt(N_src + N_bg).
-        NetCase{"EqualAreas", 64, 10, 64, 25, -15, std::sqrt(35.0)},
-        // A larger source than background scales the background up.
-        NetCase{"DoubleArea", 200, 1000, 100, 300, 400, std::sqrt(2200.0)},
-        NetCase{"EmptySource", 0, 0, 100, 300, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, NetSignals,
+                         ::testing::Values(
+                             // 500 - 800 * 100/400 = 300; sqrt(500 + 800 / 16) = sqrt(550).
+                             NetCase{"QuarterArea", 100, 500, 400, 800, 300, std::sqrt(550.0)},
+                             // 120 - 90 / 3 = 90; sqrt(120 + 90 / 9) = sqrt(130).
+                             NetCase{"ThirdArea", 50, 120, 150, 90, 90, std::sqrt(130.0)},
+                             // Equal areas: the plain difference, sqrt(N_src + N_bg).
+                             NetCase{"EqualAreas", 64, 10, 64, 25, -15, std::sqrt(35.0)},
+                             // A larger source than background scales the background up.
+                             NetCase{"DoubleArea", 200, 1000, 100, 300, 400, std::sqrt(2200.0)},
+                             NetCase{"EmptySource", 0, 0, 100, 300, 0, 0}));
 
 TEST(NetSignal, NeedsABackgroundWithPixels) {
   Measurement source, background;
@@ -223,11 +222,11 @@ TEST(RegionSet, SeveralBackgroundsCountTheirSharedPixelsOnce) {
   const CircleShape b{{115, 110}, 25};
   const CircleShape source{{300, 300}, 12};
   const RegionSet set({Region{a, "", true}, Region{source}, Region{b, "", true}});
-  const auto unionMask =
-      LiteralMask([&](int x, int y) { return LiteralBoxHolds(a, x, y) || LiteralCircleHolds(b, x, y); });
+  const auto unionMask = LiteralMask(
+      [&](int x, int y) { return LiteralBoxHolds(a, x, y) || LiteralCircleHolds(b, x, y); });
   const Measurement background = PlainMeasurement(*plane, unionMask);
-  const Measurement sourceValues =
-      PlainMeasurement(*plane, LiteralMask([&](int x, int y) { return LiteralCircleHolds(source, x, y); }));
+  const Measurement sourceValues = PlainMeasurement(
+      *plane, LiteralMask([&](int x, int y) { return LiteralCircleHolds(source, x, y); }));
   const std::vector<RegionMeasurement> m = set.Measure(*plane);
   EXPECT_EQ(PixelCount(set.BackgroundSpans()), background.Pixels);
   ASSERT_TRUE(m[1].Net.has_value());
@@ -243,7 +242,8 @@ TEST(RegionSet, WithoutBackgroundThereIsNoNetSignal) {
   EXPECT_FALSE(set.HasBackground());
   for (const RegionMeasurement& m : set.Measure(*plane)) EXPECT_FALSE(m.Net.has_value());
   // A background that holds no pixel gives sources no net signal either.
-  const RegionSet empty({Region{BoxShape{{10, 10}, 5, 5, 0}}, Region{CircleShape{{-9, -9}, 1}, "", true}});
+  const RegionSet empty(
+      {Region{BoxShape{{10, 10}, 5, 5, 0}}, Region{CircleShape{{-9, -9}, 1}, "", true}});
   EXPECT_TRUE(empty.HasBackground());
   EXPECT_FALSE(empty.Measure(*plane)[0].Net.has_value());
 }
@@ -252,9 +252,9 @@ TEST(CompareImages, DifferenceAndThePhotonsTheSubtractionTook) {
   auto image1 = std::make_unique<CountPlane>(), image2 = std::make_unique<CountPlane>(),
        image3 = std::make_unique<CountPlane>();
   const BoxShape region{{20.5, 20.5}, 10, 10, 0};
-  Fill(*image1, region, 7);  // 700
-  Fill(*image2, region, 3);  // 300
-  Fill(*image3, region, 5);  // 500: the subtraction took 200
+  Fill(*image1, region, 7);   // 700
+  Fill(*image2, region, 3);   // 300
+  Fill(*image3, region, 5);   // 500: the subtraction took 200
   image2->Set(100, 100, 50);  // outside the region
   const Measurement m1 = MeasureShape(*image1, region), m2 = MeasureShape(*image2, region),
                     m3 = MeasureShape(*image3, region);

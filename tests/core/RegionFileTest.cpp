@@ -52,32 +52,40 @@ INSTANTIATE_TEST_SUITE_P(
                   Named(CircleShape{{100, 100}, 20}, "", true),
                   Named(PolygonShape{{{10, 10}, {60, 15}, {35, 50}}}),
                   Named(LineShape{{20, 400}, {600, 420}, 1})}},
-        GoodFile{"PrefixedSystem", "image;circle(1.5,2.25,3)\nimage; box(5,6,7,8)\n",
+        GoodFile{"PrefixedSystem",
+                 "image;circle(1.5,2.25,3)\nimage; box(5,6,7,8)\n",
                  {Named(CircleShape{{1.5, 2.25}, 3}), Named(BoxShape{{5, 6}, 7, 8, 0})}},
-        GoodFile{"SeveralOnALine", "image;circle(1,2,3);box(4,5,6,7,45) # text={last}\n",
+        GoodFile{"SeveralOnALine",
+                 "image;circle(1,2,3);box(4,5,6,7,45) # text={last}\n",
                  {Named(CircleShape{{1, 2}, 3}), Named(BoxShape{{4, 5}, 6, 7, 45}, "last")}},
         GoodFile{"NoSystemIsImage", "circle(10,10,5)\n", {Named(CircleShape{{10, 10}, 5})}},
-        GoodFile{"SpacesAndCase", "  IMAGE  \r\n  Circle ( 10 , 11 , 5 )  \r\nBOX 1 2 3 4\r\n",
+        GoodFile{"SpacesAndCase",
+                 "  IMAGE  \r\n  Circle ( 10 , 11 , 5 )  \r\nBOX 1 2 3 4\r\n",
                  {Named(CircleShape{{10, 11}, 5}), Named(BoxShape{{1, 2}, 3, 4, 0})}},
-        GoodFile{"LoneCarriageReturns", "image\rcircle(1,2,3)\rline 1 2 3 4",
+        GoodFile{"LoneCarriageReturns",
+                 "image\rcircle(1,2,3)\rline 1 2 3 4",
                  {Named(CircleShape{{1, 2}, 3}), Named(LineShape{{1, 2}, {3, 4}, 1})}},
-        GoodFile{"NumberForms", "circle(+1e2,-.5,0x10)\nbox(010,$A,1.25E1,2.)\n",
+        GoodFile{"NumberForms",
+                 "circle(+1e2,-.5,0x10)\nbox(010,$A,1.25E1,2.)\n",
                  {Named(CircleShape{{100, -0.5}, 16}), Named(BoxShape{{10, 10}, 12.5, 2, 0})}},
-        GoodFile{"NameDelimiters",
-                 "circle(1,2,3) # text=\"a } b\"\ncircle(1,2,3) # text='say \"hi\"'\n"
-                 "circle(1,2,3) # text = {星雲 #1; a,b}  background\n",
-                 {Named(CircleShape{{1, 2}, 3}, "a } b"), Named(CircleShape{{1, 2}, 3}, "say \"hi\""),
-                  Named(CircleShape{{1, 2}, 3}, "星雲 #1; a,b", true)}},
-        GoodFile{"SourceAfterBackground", "circle(1,2,3) # background source\n",
+        GoodFile{
+            "NameDelimiters",
+            "circle(1,2,3) # text=\"a } b\"\ncircle(1,2,3) # text='say \"hi\"'\n"
+            "circle(1,2,3) # text = {星雲 #1; a,b}  background\n",
+            {Named(CircleShape{{1, 2}, 3}, "a } b"), Named(CircleShape{{1, 2}, 3}, "say \"hi\""),
+             Named(CircleShape{{1, 2}, 3}, "星雲 #1; a,b", true)}},
+        GoodFile{"SourceAfterBackground",
+                 "circle(1,2,3) # background source\n",
                  {Named(CircleShape{{1, 2}, 3})}},
         GoodFile{"ProjectionAsDs9WritesIt",
                  "# projection(20,300,600,300,5) # text={cut}\nprojection(1,2,3,4,0.5)\n"
                  "# text(100,100) text={just a label}\n# vector(1,2,3,4)\n",
                  {Named(LineShape{{20, 300}, {600, 300}, 5}, "cut"),
                   Named(LineShape{{1, 2}, {3, 4}, 0.5})}},
-        GoodFile{"ByteOrderMark", "\xEF\xBB\xBFimage\ncircle(1,2,3)\n",
-                 {Named(CircleShape{{1, 2}, 3})}},
-        GoodFile{"TurnedHugeAndTiny", "box(320,240,1000000,0,-7200.5)\ncircle(1,1,0)\n",
+        GoodFile{
+            "ByteOrderMark", "\xEF\xBB\xBFimage\ncircle(1,2,3)\n", {Named(CircleShape{{1, 2}, 3})}},
+        GoodFile{"TurnedHugeAndTiny",
+                 "box(320,240,1000000,0,-7200.5)\ncircle(1,1,0)\n",
                  {Named(BoxShape{{320, 240}, 1e6, 0, -7200.5}), Named(CircleShape{{1, 1}, 0})}},
         GoodFile{"PropertiesWithoutShapeAreIgnored", "image # a comment after the system\n", {}},
         GoodFile{"Empty", "", {}}));
@@ -116,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: coordinate system 'fk5' is not supported; only image coordinates"},
         BadFile{"OtherSystemPrefix", "# c\nphysical;circle(1,2,3)\n",
                 RegionFileErrorCode::OtherCoordinates, 2, "'physical'"},
-        BadFile{"WcsLetter", "WCSA;box(1,2,3,4)", RegionFileErrorCode::OtherCoordinates, 1, "'wcsa'"},
+        BadFile{"WcsLetter", "WCSA;box(1,2,3,4)", RegionFileErrorCode::OtherCoordinates, 1,
+                "'wcsa'"},
         BadFile{"Ellipse", "image\nellipse(1,2,3,4,0)\n", RegionFileErrorCode::UnsupportedShape, 2,
                 "the shape 'ellipse' is not supported"},
-        BadFile{"Garbage", "image\ncircle(1,2,3)\nhello world\n", RegionFileErrorCode::NotARegion, 3,
-                "'hello world' is not a region"},
-        BadFile{"ShellCommand", "$(rm -rf /)\n", RegionFileErrorCode::NotARegion, 1, "not a region"},
+        BadFile{"Garbage", "image\ncircle(1,2,3)\nhello world\n", RegionFileErrorCode::NotARegion,
+                3, "'hello world' is not a region"},
+        BadFile{"ShellCommand", "$(rm -rf /)\n", RegionFileErrorCode::NotARegion, 1,
+                "not a region"},
         BadFile{"Excluded", "-circle(1,2,3)\n", RegionFileErrorCode::ExcludedRegion, 1, "excluded"},
         BadFile{"BadNumber", "circle(1,2,abc)\n", RegionFileErrorCode::BadNumber, 1,
                 "'abc' is not a number"},
@@ -145,15 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "'text='"},
         BadFile{"TrailingWords", "circle(1,2,3) please\n", RegionFileErrorCode::NotARegion, 1,
                 "not a region"},
-        BadFile{"NulByte", std::string("image\ncircle(1,2,3)\0\n", 20), RegionFileErrorCode::NotText, 2,
-                "binary data (byte 0x00)"},
+        BadFile{"NulByte", std::string("image\ncircle(1,2,3)\0\n", 20),
+                RegionFileErrorCode::NotText, 2, "binary data (byte 0x00)"},
         BadFile{"ControlByte", "circle(1,2,3)\x1b[31m\n", RegionFileErrorCode::NotText, 1, "0x1b"},
         BadFile{"NotUtf8", "circle(1,2,3) # text={\xff\xfe}\n", RegionFileErrorCode::NotText, 1,
                 "0xff"},
-        BadFile{"OverlongUtf8", "circle(1,2,3) # text={\xc0\xaf}\n", RegionFileErrorCode::NotText, 1,
-                "0xc0"},
-        BadFile{"Surrogate", "circle(1,2,3) # text={\xed\xa0\x80}\n", RegionFileErrorCode::NotText, 1,
-                "0xed"},
+        BadFile{"OverlongUtf8", "circle(1,2,3) # text={\xc0\xaf}\n", RegionFileErrorCode::NotText,
+                1, "0xc0"},
+        BadFile{"Surrogate", "circle(1,2,3) # text={\xed\xa0\x80}\n", RegionFileErrorCode::NotText,
+                1, "0xed"},
         BadFile{"TabInName", "circle(1,2,3) # text={a\tb}\n", RegionFileErrorCode::BadRegion, 1,
                 "control"},
         BadFile{"LongLineExcerpt", "circle(1,2," + std::string(5000, '7') + "x)\n",
@@ -178,7 +188,7 @@ TEST(RegionFile, TooManyRegionsAreRefused) {
 TEST(RegionFile, WritingAndReadingGivesTheSameRegions) {
   std::mt19937_64 random(41);
   std::uniform_real_distribution<double> coordinate(-2000, 2000), size(0, 900);
-  const std::vector<std::string> names = {"",      "a",          "星雲 #2", "a } b",
+  const std::vector<std::string> names = {"",      "a",        "星雲 #2",    "a } b",
                                           "x\"y}", "it's } q", "# text={x}", ";,"};
   std::vector<Region> regions;
   for (int i = 0; i < 400; ++i) {
@@ -187,8 +197,10 @@ TEST(RegionFile, WritingAndReadingGivesTheSameRegions) {
     region.Background = i % 7 == 3;
     switch (i % 5) {
       case 0:
-        region.Geometry = BoxShape{{coordinate(random), coordinate(random)}, size(random),
-                                   size(random), coordinate(random)};
+        region.Geometry = BoxShape{{coordinate(random), coordinate(random)},
+                                   size(random),
+                                   size(random),
+                                   coordinate(random)};
         break;
       case 1:
         region.Geometry = CircleShape{{coordinate(random), coordinate(random)}, size(random) / 1e7};
@@ -201,12 +213,13 @@ TEST(RegionFile, WritingAndReadingGivesTheSameRegions) {
         break;
       }
       case 3:
-        region.Geometry = LineShape{{coordinate(random), coordinate(random)},
-                                    {coordinate(random), coordinate(random)}, 1};
+        region.Geometry = LineShape{
+            {coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)}, 1};
         break;
       default:
         region.Geometry = LineShape{{coordinate(random), coordinate(random)},
-                                    {coordinate(random), coordinate(random)}, size(random)};
+                                    {coordinate(random), coordinate(random)},
+                                    size(random)};
     }
     regions.push_back(region);
   }

@@ -37,11 +37,11 @@ void ExpectWellFormed(const Shape& shape) {
   const PixelSpans spans = ShapeSpans(shape);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const PixelSpan& s = spans[i];
-    ASSERT_TRUE(s.Y >= 1 && s.Y <= PlaneHeight && s.X0 >= 1 && s.X1 <= PlaneWidth &&
-                s.X0 <= s.X1)
+    ASSERT_TRUE(s.Y >= 1 && s.Y <= PlaneHeight && s.X0 >= 1 && s.X1 <= PlaneWidth && s.X0 <= s.X1)
         << "span " << i;
     if (i > 0) {
-      ASSERT_TRUE(spans[i - 1].Y < s.Y || spans[i - 1].X1 < s.X0) << "span " << i << " out of order";
+      ASSERT_TRUE(spans[i - 1].Y < s.Y || spans[i - 1].X1 < s.X0)
+          << "span " << i << " out of order";
     }
   }
   const std::vector<std::uint8_t> mask = SpanMask(spans);
@@ -82,27 +82,47 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PixelRuleTable,
     ::testing::Values(
         // Sides on pixel edges: x 8.5..12.5 holds the centres 9..12.
-        PixelCase{"BoxOnPixelEdges", BoxShape{{10.5, 10.5}, 4, 4, 0}, 16, {{9, 9}, {12, 12}},
+        PixelCase{"BoxOnPixelEdges",
+                  BoxShape{{10.5, 10.5}, 4, 4, 0},
+                  16,
+                  {{9, 9}, {12, 12}},
                   {{8, 9}, {13, 9}, {9, 13}}},
         // Sides on pixel centres: the left and top ones belong, the right
         // and bottom ones do not.
-        PixelCase{"BoxOnPixelCentres", BoxShape{{10, 10}, 4, 4, 0}, 16, {{8, 8}, {11, 11}},
+        PixelCase{"BoxOnPixelCentres",
+                  BoxShape{{10, 10}, 4, 4, 0},
+                  16,
+                  {{8, 8}, {11, 11}},
                   {{12, 8}, {8, 12}, {7, 8}}},
-        PixelCase{"BoxOddSizeOnCentres", BoxShape{{10, 10}, 3, 5, 0}, 15, {{9, 8}, {11, 12}},
+        PixelCase{"BoxOddSizeOnCentres",
+                  BoxShape{{10, 10}, 3, 5, 0},
+                  15,
+                  {{9, 8}, {11, 12}},
                   {{8, 10}, {12, 10}, {10, 7}, {10, 13}}},
-        PixelCase{"BoxQuarterTurnSwapsSides", BoxShape{{10, 10}, 6, 2, 90}, 12,
+        PixelCase{"BoxQuarterTurnSwapsSides",
+                  BoxShape{{10, 10}, 6, 2, 90},
+                  12,
                   {{9, 7}, {10, 12}},
                   {{7, 10}, {9, 13}}},
-        PixelCase{"BoxThreeQuarterTurnNegative", BoxShape{{10, 10}, 6, 2, -270}, 12,
+        PixelCase{"BoxThreeQuarterTurnNegative",
+                  BoxShape{{10, 10}, 6, 2, -270},
+                  12,
                   {{9, 7}, {10, 12}},
                   {{7, 10}}},
-        PixelCase{"BoxHalfTurnIsTheSameBox", BoxShape{{10, 10}, 4, 4, 180}, 16, {{8, 8}, {11, 11}},
+        PixelCase{"BoxHalfTurnIsTheSameBox",
+                  BoxShape{{10, 10}, 4, 4, 180},
+                  16,
+                  {{8, 8}, {11, 11}},
                   {{12, 12}}},
         PixelCase{"BoxClippedAtTopLeft", BoxShape{{0.5, 0.5}, 2, 2, 0}, 1, {{1, 1}}, {{2, 1}}},
-        PixelCase{"BoxClippedAtBottomRight", BoxShape{{640, 480}, 4, 4, 0}, 9,
+        PixelCase{"BoxClippedAtBottomRight",
+                  BoxShape{{640, 480}, 4, 4, 0},
+                  9,
                   {{638, 478}, {640, 480}},
                   {{637, 480}}},
-        PixelCase{"BoxCoveringTheImage", BoxShape{{320.5, 240.5}, 1e6, 1e6, 0}, PlaneSize,
+        PixelCase{"BoxCoveringTheImage",
+                  BoxShape{{320.5, 240.5}, 1e6, 1e6, 0},
+                  PlaneSize,
                   {{1, 1}, {640, 480}},
                   {}},
         PixelCase{"BoxOutside", BoxShape{{-50, -50}, 10, 10, 0}, 0, {}, {{1, 1}}},
@@ -111,38 +131,64 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"TinyBoxBetweenCentres", BoxShape{{5.5, 5.5}, 0.5, 0.5, 0}, 0, {}, {{5, 5}}},
         // A circle of radius 1 on a pixel centre: its top row has s = 0 and
         // holds nothing; its middle row holds xc - 1 <= x < xc + 1.
-        PixelCase{"CircleOfRadiusOne", CircleShape{{10, 10}, 1}, 2, {{9, 10}, {10, 10}},
+        PixelCase{"CircleOfRadiusOne",
+                  CircleShape{{10, 10}, 1},
+                  2,
+                  {{9, 10}, {10, 10}},
                   {{11, 10}, {10, 9}, {10, 11}}},
-        PixelCase{"CircleOfRadiusOneAndAHalf", CircleShape{{10, 10}, 1.5}, 9, {{9, 9}, {11, 11}},
+        PixelCase{"CircleOfRadiusOneAndAHalf",
+                  CircleShape{{10, 10}, 1.5},
+                  9,
+                  {{9, 9}, {11, 11}},
                   {{12, 10}, {10, 12}}},
         // 3-4-5: the centres (7, 6) and (13, 6) lie on the circle; the left
         // one belongs, the right one does not.
-        PixelCase{"CirclePassingThroughCentres", CircleShape{{10, 10}, 5}, 74, {{7, 6}, {5, 10}},
+        PixelCase{"CirclePassingThroughCentres",
+                  CircleShape{{10, 10}, 5},
+                  74,
+                  {{7, 6}, {5, 10}},
                   {{13, 6}, {15, 10}, {10, 5}}},
         PixelCase{"CircleOfRadiusZero", CircleShape{{10, 10}, 0}, 0, {}, {{10, 10}}},
         PixelCase{"CircleOutside", CircleShape{{-100, 240}, 50}, 0, {}, {{1, 240}}},
         PixelCase{"HugeCircle", CircleShape{{320, 240}, 1e6}, PlaneSize, {{1, 1}, {640, 480}}, {}},
-        PixelCase{"TriangleOnCentres", Polygon({{2, 2}, {6, 2}, {2, 6}}), 10, {{2, 2}, {5, 2}, {2, 5}},
+        PixelCase{"TriangleOnCentres",
+                  Polygon({{2, 2}, {6, 2}, {2, 6}}),
+                  10,
+                  {{2, 2}, {5, 2}, {2, 5}},
                   {{6, 2}, {2, 6}, {4, 4}}},
         // A U: two arms joined at the bottom; the notch between them is out.
-        PixelCase{"ConcaveU", Polygon({{10, 10}, {13, 10}, {13, 16}, {16, 16}, {16, 10}, {19, 10},
-                                       {19, 19}, {10, 19}}),
-                  63, {{10, 10}, {12, 15}, {17, 12}, {14, 17}},
-                  {{14, 12}, {15, 15}, {19, 12}}},
+        PixelCase{
+            "ConcaveU",
+            Polygon(
+                {{10, 10}, {13, 10}, {13, 16}, {16, 16}, {16, 10}, {19, 10}, {19, 19}, {10, 19}}),
+            63,
+            {{10, 10}, {12, 15}, {17, 12}, {14, 17}},
+            {{14, 12}, {15, 15}, {19, 12}}},
         // A bow tie crossing itself at (14, 14).
-        PixelCase{"SelfCrossing", Polygon({{10, 10}, {18, 18}, {18, 10}, {10, 18}}), 32,
+        PixelCase{"SelfCrossing",
+                  Polygon({{10, 10}, {18, 18}, {18, 10}, {10, 18}}),
+                  32,
                   {{10, 11}, {11, 13}, {17, 13}, {13, 14}, {14, 14}},
                   {{10, 10}, {14, 11}, {14, 17}}},
         PixelCase{"PolygonOfCollinearPoints", Polygon({{1, 1}, {5, 5}, {9, 9}}), 0, {}, {{5, 5}}},
         // A line from centre to centre holds both end pixels.
-        PixelCase{"HorizontalLine", LineShape{{10, 5}, {20, 5}, 1}, 11, {{10, 5}, {20, 5}},
+        PixelCase{"HorizontalLine",
+                  LineShape{{10, 5}, {20, 5}, 1},
+                  11,
+                  {{10, 5}, {20, 5}},
                   {{9, 5}, {21, 5}, {15, 4}, {15, 6}}},
-        PixelCase{"HorizontalLineWidthThree", LineShape{{10, 5}, {20, 5}, 3}, 33, {{15, 4}, {15, 6}},
+        PixelCase{"HorizontalLineWidthThree",
+                  LineShape{{10, 5}, {20, 5}, 3},
+                  33,
+                  {{15, 4}, {15, 6}},
                   {{15, 3}, {15, 7}}},
         // Width 2 across y = 5 is 4 <= y < 6: the top row belongs.
-        PixelCase{"HorizontalLineWidthTwo", LineShape{{10, 5}, {20, 5}, 2}, 22, {{15, 4}},
-                  {{15, 6}}},
-        PixelCase{"VerticalLineWidthTwo", LineShape{{5, 20}, {5, 10}, 2}, 22, {{4, 15}, {5, 15}},
+        PixelCase{
+            "HorizontalLineWidthTwo", LineShape{{10, 5}, {20, 5}, 2}, 22, {{15, 4}}, {{15, 6}}},
+        PixelCase{"VerticalLineWidthTwo",
+                  LineShape{{5, 20}, {5, 10}, 2},
+                  22,
+                  {{4, 15}, {5, 15}},
                   {{6, 15}}},
         PixelCase{"LineOfZeroLength", LineShape{{5, 5}, {5, 5}, 3}, 0, {}, {{5, 5}}},
         PixelCase{"LineOfZeroWidth", LineShape{{5, 5}, {50, 5}, 0}, 0, {}, {{10, 5}}}));
@@ -163,8 +209,10 @@ TEST(PixelRule, RandomBoxesAndCirclesMatchTheLiteralRules) {
   std::mt19937_64 random(12);
   std::uniform_int_distribution<int> position(-40, 1400), size(0, 200);
   for (int n = 0; n < 40; ++n) {
-    const BoxShape box{{position(random) / 2.0, position(random) / 2.0 - 100}, size(random) / 2.0,
-                       size(random) / 2.0, 0};
+    const BoxShape box{{position(random) / 2.0, position(random) / 2.0 - 100},
+                       size(random) / 2.0,
+                       size(random) / 2.0,
+                       0};
     ASSERT_EQ(FirstDifference(MaskOf(box), LiteralMask([&](int x, int y) {
                                 return LiteralBoxHolds(box, x, y);
                               })),
@@ -192,8 +240,8 @@ TEST(PixelRule, TurnedBoxesAndLinesHoldWhatLiesInsideTheirFrames) {
     double ox, oy, ux, uy, alongLow, alongHigh, half;
     Shape shape;
     if (n % 2 == 0) {
-      const BoxShape box{{position(random), position(random) * 0.7}, size(random), size(random),
-                         angle(random)};
+      const BoxShape box{
+          {position(random), position(random) * 0.7}, size(random), size(random), angle(random)};
       const double radians = box.Angle * std::numbers::pi / 180;
       ox = box.Centre.X, oy = box.Centre.Y, ux = std::cos(radians), uy = std::sin(radians);
       alongLow = -box.Width / 2, alongHigh = box.Width / 2, half = box.Height / 2;
@@ -259,8 +307,8 @@ TEST(PixelRule, ShapesSharingEdgesHoldEachPixelOnce) {
         for (const PixelSpan& s : ShapeSpans(triangle))
           for (int x = s.X0; x <= s.X1; ++x) ++triangles[CountPlane::IndexOf(x, s.Y)];
     }
-  const BoxShape outline{{5.5 + Cells * Step / 2, 7 + Cells * Step / 2}, Cells * Step,
-                         Cells * Step, 0};
+  const BoxShape outline{
+      {5.5 + Cells * Step / 2, 7 + Cells * Step / 2}, Cells * Step, Cells * Step, 0};
   for (int y = 1; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x) {
       const int want = LiteralBoxHolds(outline, x, y) ? 1 : 0;
@@ -298,7 +346,8 @@ TEST(PixelRule, BoxesSideBySideShareNoPixel) {
   std::vector<int> times(PlaneSize, 0);
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 10; ++j)
-      for (const PixelSpan& s : ShapeSpans(BoxShape{{9.25 + 2.5 * i, 20.75 + 1.5 * j}, 2.5, 1.5, 0}))
+      for (const PixelSpan& s :
+           ShapeSpans(BoxShape{{9.25 + 2.5 * i, 20.75 + 1.5 * j}, 2.5, 1.5, 0}))
         for (int x = s.X0; x <= s.X1; ++x) ++times[CountPlane::IndexOf(x, s.Y)];
   const BoxShape whole{{33, 27.5}, 50, 15, 0};  // x 8 .. 58, y 20 .. 35
   for (int y = 1; y <= PlaneHeight; ++y)

@@ -41,7 +41,8 @@ PolygonShape RandomPolygon(std::mt19937_64& random, int maxVertices, double size
   const double left = cornerX(random), top = cornerY(random);
   PolygonShape polygon;
   const int n = count(random);
-  for (int i = 0; i < n; ++i) polygon.Vertices.push_back({left + step(random) / 2.0, top + step(random) / 2.0});
+  for (int i = 0; i < n; ++i)
+    polygon.Vertices.push_back({left + step(random) / 2.0, top + step(random) / 2.0});
   return polygon;
 }
 
