@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/Rendering.h"
+
 namespace tkv {
 
 std::vector<std::int64_t> CountHistogram(const CountPlane& plane) {
@@ -26,6 +28,20 @@ std::vector<std::int64_t> CountHistogram(const CountPlane& plane) {
   for (std::size_t c = 0; c < bins; ++c)
     for (int k = 0; k < Lanes; ++k) histogram[c] += lane[k][c];
   return histogram;
+}
+
+std::uint16_t SaturationCount(int shifter) {
+  // The intensity never falls as the count grows: find where it first
+  // reaches 255 by halving.
+  std::uint32_t low = 0, high = 65535;  // CountToIntensity(65535, s) is 255 for every shifter
+  while (low < high) {
+    const std::uint32_t middle = (low + high) / 2;
+    if (CountToIntensity(static_cast<std::uint16_t>(middle), shifter) == 255)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return static_cast<std::uint16_t>(low);
 }
 
 }  // namespace tkv

@@ -12,4 +12,10 @@ namespace tkv {
 // all-zero plane gives one element, 307,200).
 std::vector<std::int64_t> CountHistogram(const CountPlane& plane);
 
+// The smallest count that a view at this shifter (1..16) shows at full
+// intensity (CountToIntensity gives 255): the count from which its rendering
+// stops getting brighter, to mark on a histogram. 2^shifter for shifters up
+// to 7, 255 << (shifter - 8) from 8 on.
+std::uint16_t SaturationCount(int shifter);
+
 }  // namespace tkv

@@ -9,6 +9,8 @@
 #include "core/Histogram.h"
 #include "core/Profile.h"
 #include "core/RegionPixels.h"
+#include "core/Rendering.h"
+#include "core/ViewSettings.h"
 #include "tests/support/RandomImages.h"
 
 namespace tkv {
@@ -32,6 +34,21 @@ TEST(Histogram, CountsThePixelsOfEveryCount) {
 TEST(Histogram, OfAnEmptyImageIsOneBin) {
   auto plane = std::make_unique<CountPlane>();
   EXPECT_EQ(CountHistogram(*plane), std::vector<std::int64_t>{PlaneSize});
+}
+
+TEST(SaturationCount, IsWhereTheRenderingStopsGettingBrighter) {
+  for (int shifter = MinShifter; shifter <= MaxShifter; ++shifter) {
+    int first = -1;
+    for (int c = 0; c <= 65535 && first < 0; ++c)
+      if (CountToIntensity(static_cast<std::uint16_t>(c), shifter) == 255) first = c;
+    EXPECT_EQ(SaturationCount(shifter), first) << "shifter " << shifter;
+    EXPECT_LT(CountToIntensity(static_cast<std::uint16_t>(first - 1), shifter), 255);
+  }
+  EXPECT_EQ(SaturationCount(1), 2);
+  EXPECT_EQ(SaturationCount(7), 128);
+  EXPECT_EQ(SaturationCount(8), 255);
+  EXPECT_EQ(SaturationCount(9), 510);
+  EXPECT_EQ(SaturationCount(16), 65280);
 }
 
 // A plane whose counts tell their pixel: x + 700 * (y % 90).
