@@ -77,24 +77,33 @@ ImageComparison CompareImages(const Measurement& image1, const Measurement& imag
 }
 
 RegionSet::RegionSet(std::vector<Region> regions) : regions_(std::move(regions)) {
-  spans_.reserve(regions_.size());
-  std::vector<PixelSpans> background;
+  // The background's pixels gathered on a mask: however many background
+  // regions there are, and however they overlap, this takes one image's worth
+  // of memory.
+  std::vector<std::uint8_t> mask;
+  PixelSpans spans;
   for (const Region& region : regions_) {
-    spans_.push_back(ShapeSpans(region.Geometry));
-    if (region.Background) {
-      hasBackground_ = true;
-      background.push_back(spans_.back());
-    }
+    if (!region.Background) continue;
+    if (!hasBackground_) mask.assign(PlaneSize, 0);
+    hasBackground_ = true;
+    spans.clear();
+    AppendShapeSpans(region.Geometry, spans);
+    for (const PixelSpan& span : spans)
+      std::fill(mask.begin() + CountPlane::IndexOf(span.X0, span.Y),
+                mask.begin() + CountPlane::IndexOf(span.X1, span.Y) + 1, std::uint8_t{1});
   }
-  backgroundSpans_ = background.size() == 1 ? background.front() : UnionOfSpans(background);
+  if (hasBackground_) backgroundSpans_ = MaskSpans(mask);
 }
 
 std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const {
   std::vector<RegionMeasurement> results(regions_.size());
   std::optional<Measurement> background;
   if (hasBackground_) background = MeasureSpans(plane, backgroundSpans_);
+  PixelSpans spans;
   for (std::size_t i = 0; i < regions_.size(); ++i) {
-    results[i].Values = MeasureSpans(plane, spans_[i]);
+    spans.clear();
+    AppendShapeSpans(regions_[i].Geometry, spans);
+    results[i].Values = MeasureSpans(plane, spans);
     if (background && !regions_[i].Background)
       results[i].Net = NetSignalOf(results[i].Values, *background);
   }

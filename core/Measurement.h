@@ -77,9 +77,11 @@ struct RegionMeasurement {
   friend bool operator==(const RegionMeasurement&, const RegionMeasurement&) = default;
 };
 
-// Regions with their pixels worked out once, to be measured on any number of
-// images. Every region marked as background belongs to the background; when
-// several are, the background is the pixels any of them holds, each once.
+// Regions to be measured on any number of images. Every region marked as
+// background belongs to the background; when several are, the background is
+// the pixels any of them holds, each once (worked out when the set is made).
+// The pixels of the other regions are worked out as each image is measured,
+// so a set of many large regions never holds all their pixels at once.
 class RegionSet {
  public:
   RegionSet() = default;
@@ -87,7 +89,6 @@ class RegionSet {
 
   const std::vector<Region>& Regions() const { return regions_; }
   std::size_t Size() const { return regions_.size(); }
-  const PixelSpans& SpansOf(std::size_t index) const { return spans_.at(index); }
   bool HasBackground() const { return hasBackground_; }
   const PixelSpans& BackgroundSpans() const { return backgroundSpans_; }
 
@@ -97,7 +98,6 @@ class RegionSet {
 
  private:
   std::vector<Region> regions_;
-  std::vector<PixelSpans> spans_;
   bool hasBackground_ = false;
   PixelSpans backgroundSpans_;
 };

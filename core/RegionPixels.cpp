@@ -156,6 +156,21 @@ std::vector<std::uint8_t> SpanMask(std::span<const PixelSpan> spans) {
   return mask;
 }
 
+PixelSpans MaskSpans(std::span<const std::uint8_t> mask) {
+  PixelSpans spans;
+  if (mask.size() < static_cast<std::size_t>(PlaneSize)) return spans;
+  for (std::int32_t y = 1; y <= PlaneHeight; ++y) {
+    const std::uint8_t* row = mask.data() + CountPlane::IndexOf(1, y);
+    for (std::int32_t x = 1; x <= PlaneWidth; ++x) {
+      if (!row[x - 1]) continue;
+      const std::int32_t start = x;
+      while (x < PlaneWidth && row[x]) ++x;  // row[x] is pixel x + 1
+      spans.push_back({y, start, x});
+    }
+  }
+  return spans;
+}
+
 PixelSpans UnionOfSpans(std::span<const PixelSpans> lists) {
   PixelSpans all;
   for (const PixelSpans& list : lists) all.insert(all.end(), list.begin(), list.end());

@@ -68,6 +68,10 @@ std::int64_t PixelCount(std::span<const PixelSpan> spans);
 // CountPlane::IndexOf(x, y).
 std::vector<std::uint8_t> SpanMask(std::span<const PixelSpan> spans);
 
+// The spans of the pixels marked (non-zero) in a mask of the image laid out
+// as SpanMask's.
+PixelSpans MaskSpans(std::span<const std::uint8_t> mask);
+
 // The pixels held by any of the span lists, each once.
 PixelSpans UnionOfSpans(std::span<const PixelSpans> lists);
 

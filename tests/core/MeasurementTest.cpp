@@ -235,6 +235,22 @@ TEST(RegionSet, SeveralBackgroundsCountTheirSharedPixelsOnce) {
   EXPECT_FALSE(m[2].Net.has_value());
 }
 
+TEST(RegionSet, ManyOverlappingBackgroundsMakeOneBackground) {
+  auto plane = std::make_unique<CountPlane>();
+  std::fill(plane->MutableData(), plane->MutableData() + PlaneSize, std::uint16_t{3});
+  std::vector<Region> regions;
+  for (int i = 0; i < 2000; ++i)
+    regions.emplace_back(CircleShape{{320.0 + i % 7, 240}, 2000}, "", true);
+  regions.emplace_back(BoxShape{{10.5, 10.5}, 10, 10, 0});
+  const RegionSet set(std::move(regions));
+  EXPECT_EQ(set.BackgroundSpans().size(), std::size_t(PlaneHeight));
+  const std::vector<RegionMeasurement> m = set.Measure(*plane);
+  // 300 - 921,600 * 100 / 307,200 = 0; sqrt(300 + 921,600 / 3072^2 * 100^2).
+  ASSERT_TRUE(m.back().Net.has_value());
+  EXPECT_EQ(m.back().Net->Net, 0.0);
+  EXPECT_DOUBLE_EQ(m.back().Net->Error, std::sqrt(300.0 + 921600.0 / 3072.0 / 3072.0));
+}
+
 TEST(RegionSet, WithoutBackgroundThereIsNoNetSignal) {
   std::mt19937_64 random(23);
   auto plane = std::make_unique<CountPlane>(testing::PoissonImage(1.0, random));

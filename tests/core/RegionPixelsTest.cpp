@@ -380,6 +380,7 @@ TEST(PixelRule, UnionHoldsEachPixelOnce) {
            LiteralCircleHolds({{14, 12}, 6}, x, y) || LiteralBoxHolds({{100, 100}, 2, 2, 0}, x, y);
   });
   EXPECT_EQ(FirstDifference(SpanMask(joined), literal), "");
+  EXPECT_EQ(MaskSpans(literal), joined);
   std::int64_t literalCount = 0;
   for (auto held : literal) literalCount += held;
   EXPECT_EQ(PixelCount(joined), literalCount);
