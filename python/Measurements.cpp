@@ -104,14 +104,14 @@ struct PyProfile {
   py::array_t<double> x, y, mean;
 };
 
-PyProfile Profile(py::handle counts, py::handle line, py::object width) {
+PyProfile Profile(py::handle counts, py::handle line, std::optional<double> width) {
   const Region& region = RegionOf(line, "line");
   if (region.Kind() != ShapeKind::Line)
     throw py::type_error("line: expected a tkv.Line, got a " +
                          std::string(ShapeName(region.Kind())));
   LineShape shape = std::get<LineShape>(region.Geometry);
-  if (!width.is_none()) {
-    shape.Width = width.cast<double>();
+  if (width) {
+    shape.Width = *width;
     if (const RegionProblem problem = CheckRegion(Region(shape)); problem != RegionProblem::None)
       throw py::value_error("width: " + RegionProblemMessage(problem));
   }

@@ -197,6 +197,8 @@ def test_profile_of_a_row_is_the_mean_of_the_rows_across(image):
         tkv.profile(image, tkv.Box(1, 1, 2, 2))
     with pytest.raises(ValueError, match="width"):
         tkv.profile(image, line, width=-1)
+    with pytest.raises(TypeError):
+        tkv.profile(image, line, width="wide")
 
 
 def tkvtool_text(value):
