@@ -58,12 +58,21 @@ inline std::size_t EdgesOf(std::span<const ImagePoint> vertices, Edge* edges) {
 // rule (the count is even, since the test on each edge uses only its
 // vertices' own y): (x, y) is inside when crossing[2i] <= x < crossing[2i+1].
 inline std::size_t Crossings(const Edge* edges, std::size_t n, double y, double* crossings) {
+  // Every edge's x is worked out and kept only where the edge is crossed:
+  // without a branch per edge, whose outcome changes from row to row.
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Edge& e = edges[i];
-    if (e.LowY <= y && y < e.HighY) crossings[count++] = e.LowX + (y - e.LowY) * e.Dx / e.Dy;
+    crossings[count] = e.LowX + (y - e.LowY) * e.Dx / e.Dy;
+    count += (e.LowY <= y) & (y < e.HighY);
   }
-  // Most rows cross two or four edges: sorting by insertion is quickest.
+  if (count == 2) {
+    // The usual case for a convex shape, in order without a branch.
+    const double a = crossings[0], b = crossings[1];
+    crossings[0] = b < a ? b : a;
+    crossings[1] = b < a ? a : b;
+    return count;
+  }
   for (std::size_t i = 1; i < count; ++i)
     for (std::size_t j = i; j > 0 && crossings[j] < crossings[j - 1]; --j)
       std::swap(crossings[j], crossings[j - 1]);
