@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "cli/Batch.h"
+#include "cli/MeasureCommands.h"
 #include "cli/NumberOption.h"
 #include "cli/OutputFile.h"
 #include "cli/PairOptions.h"
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
           ->check(tkv::tool::RealNumber(0.0, tkv::MaxSyntheticMean));
   synth->add_option("--output", output, "TKV file to write ('-': standard output)")->required();
 
+  tkv::tool::MeasureCommands measureCommands;
+  measureCommands.AddTo(app);
+
   try {
     app.parse(argc, argv);
     if (*diff) diffPairs.Check("diff");
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
     }
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
+    if (measureCommands.Chosen()) status = measureCommands.Run(std::cout, std::cerr);
     if (*synth) {
       const tkv::SyntheticKind kind = *tkv::SyntheticKindNamed(kindName);  // checked when read
       const double synthMean = meanOption->count() ? *tkv::tool::ReadRealNumber(meanText)

@@ -5,6 +5,7 @@
 #include "python/Files.h"
 #include "python/FolderPairs.h"
 #include "python/IoErrorTranslation.h"
+#include "python/Measuring.h"
 #include "python/PlaneFunctions.h"
 #include "python/ResultObjects.h"
 #include "python/Subtraction.h"
@@ -19,4 +20,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefinePlaneFunctions(module);
   tkv::python::DefineFolderPairs(module);
   tkv::python::RemoveTemporaryFilesAtExit();
+  tkv::python::DefineMeasuring(module);
 }

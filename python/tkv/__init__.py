@@ -6,37 +6,79 @@ uint16 and shape (480, 640) in which counts[y - 1, x - 1] is pixel [x, y].
     img = tkv.read("a.tkv")                      # tkv.Image: counts, header, ...
     result = tkv.subtract(img.counts, tkv.read("b.tkv").counts, distance=10)
     tkv.write("a-b.tkv", result.counts, img.header)
+    for m in tkv.measure(img.counts, tkv.read_regions("spots.reg")):
+        print(m.name, m.photons, "+-", m.photons_error, m.net)
 """
 
 from ._tkv import (
+    Box,
+    Circle,
     Image,
     IoError,
+    Line,
+    Measurement,
+    Polygon,
+    Profile,
+    Region,
+    RegionFileError,
     Subtraction,
     add,
+    histogram,
+    measure,
     offsets,
     pair_folders,
+    profile,
     read,
+    read_regions,
+    region_mask,
     render,
     stats,
     subtract,
     write,
+    write_regions,
 )
 
 __all__ = [
+    "Box",
+    "Circle",
     "Image",
     "IoError",
+    "Line",
+    "Measurement",
+    "Polygon",
+    "Profile",
+    "Region",
+    "RegionFileError",
     "Subtraction",
     "add",
+    "histogram",
+    "measure",
     "offsets",
     "pair_folders",
+    "profile",
     "read",
+    "read_regions",
+    "region_mask",
     "render",
     "stats",
     "subtract",
     "write",
+    "write_regions",
 ]
 
 # Show the public names as tkv.X, not as the compiled module's.
-for _type in (Image, IoError, Subtraction):
+for _type in (
+    Image,
+    IoError,
+    Subtraction,
+    Region,
+    Box,
+    Circle,
+    Polygon,
+    Line,
+    Measurement,
+    Profile,
+    RegionFileError,
+):
     _type.__module__ = __name__
 del _type

@@ -1,8 +1,8 @@
 """TKV photon-counting images in numpy, on the engine of TKVImageViewer."""
 
 import os
-from collections.abc import Callable, Iterable, Mapping
-from typing import ClassVar, Literal, Protocol, SupportsIndex
+from collections.abc import Callable, Iterable, Mapping, Sequence
+from typing import Any, ClassVar, Literal, Protocol, SupportsIndex
 
 import numpy as np
 import numpy.typing as npt
@@ -129,3 +129,180 @@ def pair_folders(
 def offsets(distance: int) -> npt.NDArray[np.int32]:
     """The search offsets (dx, dy) of a distance (0..200), int32 of shape
     (N, 2), in the order tkv.subtract tries them."""
+
+class RegionFileError(ValueError):
+    """A region file that cannot be read, or regions that cannot be written."""
+
+    line: int
+    """The number of the bad line, 0 for the file as a whole."""
+    filename: str | None
+
+class Region:
+    """A region in image coordinates: pixel [x, y] is centred at (x, y). A pixel
+    belongs when its centre lies inside; a centre exactly on the boundary
+    belongs only where the boundary is a left or top edge."""
+
+    @property
+    def shape(self) -> Literal["box", "circle", "polygon", "line"]: ...
+    name: str
+    """The region's name ('' for none)."""
+    background: bool
+    """Whether tkv.measure takes the region as background."""
+    def __eq__(self, other: object) -> bool: ...
+
+class Box(Region):
+    def __init__(
+        self,
+        x: float,
+        y: float,
+        width: float,
+        height: float,
+        angle: float = 0.0,
+        *,
+        name: str = "",
+        background: bool = False,
+    ) -> None:
+        """A box centred on (x, y), turned by angle degrees from the x axis
+        towards the y axis. ValueError for negative sizes or numbers that are
+        not finite or beyond 1e6."""
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def width(self) -> float: ...
+    @property
+    def height(self) -> float: ...
+    @property
+    def angle(self) -> float: ...
+
+class Circle(Region):
+    def __init__(
+        self, x: float, y: float, radius: float, *, name: str = "", background: bool = False
+    ) -> None: ...
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def radius(self) -> float: ...
+
+class Polygon(Region):
+    def __init__(
+        self,
+        points: Sequence[tuple[float, float]] | npt.NDArray[np.floating[Any]],
+        *,
+        name: str = "",
+        background: bool = False,
+    ) -> None:
+        """A polygon through 3 or more (x, y) points; the even-odd rule decides
+        which pixels it holds."""
+    @property
+    def points(self) -> list[tuple[float, float]]: ...
+
+class Line(Region):
+    def __init__(
+        self,
+        x1: float,
+        y1: float,
+        x2: float,
+        y2: float,
+        width: float = 1.0,
+        *,
+        name: str = "",
+        background: bool = False,
+    ) -> None:
+        """A line with a width across it; as a region, the box around it, half a
+        pixel longer at each end."""
+    @property
+    def x1(self) -> float: ...
+    @property
+    def y1(self) -> float: ...
+    @property
+    def x2(self) -> float: ...
+    @property
+    def y2(self) -> float: ...
+    @property
+    def width(self) -> float: ...
+
+class Measurement:
+    """One region measured on one image by tkv.measure."""
+
+    @property
+    def region(self) -> int:
+        """The region's number, from 1 in order."""
+    @property
+    def name(self) -> str: ...
+    @property
+    def shape(self) -> Literal["box", "circle", "polygon", "line"]: ...
+    @property
+    def background(self) -> bool: ...
+    @property
+    def pixels(self) -> int: ...
+    @property
+    def photons(self) -> int: ...
+    @property
+    def photons_error(self) -> float:
+        """sqrt(photons)."""
+    @property
+    def nonzero(self) -> int: ...
+    @property
+    def mean(self) -> float | None:
+        """photons / pixels; None without pixels."""
+    @property
+    def max(self) -> int | None:
+        """The largest count; None without pixels."""
+    @property
+    def centroid_x(self) -> float | None:
+        """Photon-weighted; None without photons."""
+    @property
+    def centroid_y(self) -> float | None: ...
+    @property
+    def net(self) -> float | None:
+        """photons - N_bg * A / A_bg; None for a background region or without one."""
+    @property
+    def net_error(self) -> float | None:
+        """sqrt(photons + N_bg * (A / A_bg)**2)."""
+    def as_dict(self) -> dict[str, Any]: ...
+
+class Profile:
+    """A line profile: parallel arrays, one element per step."""
+
+    @property
+    def distance(self) -> npt.NDArray[np.int64]: ...
+    @property
+    def x(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def y(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def pixels(self) -> npt.NDArray[np.int64]: ...
+    @property
+    def photons(self) -> npt.NDArray[np.int64]: ...
+    @property
+    def mean(self) -> npt.NDArray[np.float64]:
+        """photons / pixels, NaN without pixels."""
+    def __len__(self) -> int: ...
+
+def read_regions(path: _Path) -> list[Box | Circle | Polygon | Line]:
+    """Reads a DS9 region file in image coordinates. RegionFileError (a
+    ValueError) for a bad line, another coordinate system, binary data or more
+    than 8 MB; IoError when the file cannot be read."""
+
+def write_regions(path: _Path, regions: Region | Iterable[Region]) -> None:
+    """Writes regions as a DS9 region file; a failure leaves an existing file
+    as it was."""
+
+def region_mask(region: Region) -> npt.NDArray[np.bool_]:
+    """bool, shape (480, 640): mask[y - 1, x - 1] is whether the region holds
+    pixel [x, y]."""
+
+def measure(counts: _Counts, regions: Region | Iterable[Region]) -> list[Measurement]:
+    """One Measurement per region, with net signals against the regions marked
+    background; the numbers of tkvtool measure."""
+
+def histogram(counts: _Counts) -> npt.NDArray[np.int64]:
+    """Pixels per count from 0 to the largest count."""
+
+def profile(counts: _Counts, line: Line, width: float | None = None) -> Profile:
+    """The profile along a line, one step per pixel of length; width None takes
+    the line's own width."""

@@ -1,0 +1,128 @@
+#include "cli/MeasureCommands.h"
+
+#include <memory>
+
+#include "cli/CoordinateOption.h"
+#include "cli/PairWorker.h"
+#include "core/Histogram.h"
+#include "core/IoError.h"
+#include "core/Measurement.h"
+#include "core/MeasurementTable.h"
+#include "core/Profile.h"
+#include "core/RegionFile.h"
+
+namespace tkv::tool {
+
+namespace {
+
+constexpr int Success = 0;
+constexpr int Failure = 1;
+
+NoteFunction NoteTo(std::ostream& err) {
+  return [&err](const std::string& note) { err << note << '\n'; };
+}
+
+void Print(std::ostream& out, std::span<const TableField> row) {
+  out << FormatTableLine(row, TableSeparator::Comma);
+}
+
+void Report(std::ostream& err, const std::string& file, const std::string& message) {
+  err << "tkvtool: " << file << ": " << message << '\n';
+}
+
+}  // namespace
+
+void MeasureCommands::AddTo(CLI::App& app) {
+  measure_ = app.add_subcommand(
+      "measure", "Photons, pixels, mean, largest count and centroid in regions, as CSV");
+  measure_->add_option("FILE", images_, "TKV files")->required();
+  measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates")
+      ->required();
+
+  histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
+  histogram_->add_option("FILE", image_, "TKV file")->required();
+
+  profile_ = app.add_subcommand("profile", "Mean counts along a line of FILE, as CSV");
+  profile_->add_option("FILE", image_, "TKV file")->required();
+  profile_->add_option("--line", line_, "from X1,Y1 to X2,Y2 (pixel [x, y] is centred at x, y)")
+      ->required()
+      ->transform(LineCoordinates());
+  profile_->add_option("--width", width_, "pixels across the line")
+      ->capture_default_str()
+      ->transform(DecimalNumber(0, MaxRegionCoordinate));
+}
+
+bool MeasureCommands::Chosen() const {
+  return (measure_ && measure_->parsed()) || (histogram_ && histogram_->parsed()) ||
+         (profile_ && profile_->parsed());
+}
+
+int MeasureCommands::Run(std::ostream& out, std::ostream& err) const {
+  if (measure_ && measure_->parsed()) return Measure(out, err);
+  if (histogram_ && histogram_->parsed()) return Histogram(out, err);
+  if (profile_ && profile_->parsed()) return Profile(out, err);
+  return Success;
+}
+
+int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
+  std::vector<Region> regions;
+  try {
+    regions = ReadRegionFile(regionFile_);
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  } catch (const RegionFileError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  }
+  const RegionSet set(std::move(regions));
+  Print(out, MeasurementHeader(set.HasBackground()));
+
+  auto plane = std::make_unique<CountPlane>();
+  std::size_t failures = 0;
+  for (const std::string& image : images_) {
+    try {
+      LoadImage(image, *plane, SkipHeader, NoteTo(err));
+    } catch (const IoError& e) {
+      Report(err, e.FileName(), e.what());
+      ++failures;
+      continue;
+    }
+    const std::vector<RegionMeasurement> measurements = set.Measure(*plane);
+    for (const TableRow& row : MeasurementRows(image, set, measurements)) Print(out, row);
+  }
+  if (failures == 0) return Success;
+  if (images_.size() > 1)
+    err << "tkvtool: " << failures << " of " << images_.size() << " files failed\n";
+  return Failure;
+}
+
+int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {
+  auto plane = std::make_unique<CountPlane>();
+  try {
+    LoadImage(image_, *plane, SkipHeader, NoteTo(err));
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  }
+  Print(out, HistogramHeader());
+  for (const TableRow& row : HistogramRows(CountHistogram(*plane))) Print(out, row);
+  return Success;
+}
+
+int MeasureCommands::Profile(std::ostream& out, std::ostream& err) const {
+  const std::array<double, 4> ends = *ReadLineOption(line_);  // checked as the option was read
+  const LineShape line{{ends[0], ends[1]}, {ends[2], ends[3]}, width_};
+  auto plane = std::make_unique<CountPlane>();
+  try {
+    LoadImage(image_, *plane, SkipHeader, NoteTo(err));
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  }
+  Print(out, ProfileHeader());
+  for (const ProfileStep& step : LineProfile(*plane, line)) Print(out, ProfileRow(step));
+  return Success;
+}
+
+}  // namespace tkv::tool

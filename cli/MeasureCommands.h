@@ -1,0 +1,46 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tkv::tool {
+
+// The measuring commands of tkvtool, each printing CSV (MeasurementTable.h):
+//
+//   measure FILE... --regions FILE.reg   one line per file and region
+//   histogram FILE                       count,pixels from 0 to the largest count
+//   profile FILE --line X1,Y1,X2,Y2 [--width N]
+//
+// A region file that cannot be read stops measure before any line; an image
+// that cannot be read is reported and the other images are measured, and the
+// exit status says that one failed.
+class MeasureCommands {
+ public:
+  // Registers the commands and their options.
+  void AddTo(CLI::App& app);
+
+  // Whether the parsed command line chose one of them.
+  bool Chosen() const;
+
+  // Runs the chosen command; gives the exit status (0, or 1 after a failure,
+  // which is reported on `err` as "tkvtool: FILE: MESSAGE").
+  int Run(std::ostream& out, std::ostream& err) const;
+
+ private:
+  int Measure(std::ostream& out, std::ostream& err) const;
+  int Histogram(std::ostream& out, std::ostream& err) const;
+  int Profile(std::ostream& out, std::ostream& err) const;
+
+  CLI::App* measure_ = nullptr;
+  CLI::App* histogram_ = nullptr;
+  CLI::App* profile_ = nullptr;
+  std::vector<std::string> images_;
+  std::string regionFile_;
+  std::string image_;
+  std::string line_;
+  double width_ = 1;
+};
+
+}  // namespace tkv::tool

@@ -1,0 +1,113 @@
+#include "core/Measurement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tkv {
+
+Measurement MeasureSpans(const CountPlane& plane, std::span<const PixelSpan> spans) {
+  // Whole-number sums: the largest, sum(x * count) over the whole image, is
+  // about 1.3e13, so every sum is exact in 64 bits and again as a double.
+  std::int64_t pixels = 0, nonZero = 0;
+  std::uint64_t photons = 0, sumX = 0, sumY = 0;
+  std::uint16_t largest = 0;
+  const std::uint16_t* counts = plane.Data();
+  for (const PixelSpan& span : spans) {
+    const std::uint16_t* row = counts + CountPlane::IndexOf(span.X0, span.Y);
+    const int n = span.X1 - span.X0 + 1;
+    std::uint64_t rowSum = 0, rowWeighted = 0;
+    std::int64_t rowNonZero = 0;
+    std::uint16_t rowLargest = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint16_t c = row[i];
+      rowSum += c;
+      rowWeighted += static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(i);
+      rowNonZero += c != 0;
+      rowLargest = std::max(rowLargest, c);
+    }
+    pixels += n;
+    nonZero += rowNonZero;
+    photons += rowSum;
+    sumX += rowWeighted + rowSum * static_cast<std::uint64_t>(span.X0);
+    sumY += rowSum * static_cast<std::uint64_t>(span.Y);
+    largest = std::max(largest, rowLargest);
+  }
+
+  Measurement m;
+  m.Pixels = pixels;
+  m.Photons = static_cast<std::int64_t>(photons);
+  m.PhotonsError = std::sqrt(static_cast<double>(photons));
+  m.NonZero = nonZero;
+  m.Mean = MeanCount(m.Photons, pixels);
+  if (pixels > 0) m.Max = largest;
+  if (photons > 0) {
+    m.CentroidX = static_cast<double>(sumX) / static_cast<double>(photons);
+    m.CentroidY = static_cast<double>(sumY) / static_cast<double>(photons);
+  }
+  return m;
+}
+
+Measurement MeasureShape(const CountPlane& plane, const Shape& shape) {
+  return MeasureSpans(plane, ShapeSpans(shape));
+}
+
+std::optional<double> MeanCount(std::int64_t photons, std::int64_t pixels) {
+  if (pixels <= 0) return std::nullopt;
+  return static_cast<double>(photons) / static_cast<double>(pixels);
+}
+
+std::optional<NetSignal> NetSignalOf(const Measurement& source, const Measurement& background) {
+  if (background.Pixels <= 0) return std::nullopt;
+  const double scale = static_cast<double>(source.Pixels) / static_cast<double>(background.Pixels);
+  const auto nSource = static_cast<double>(source.Photons);
+  const auto nBackground = static_cast<double>(background.Photons);
+  NetSignal net;
+  net.Net = nSource - nBackground * scale;
+  net.Error = std::sqrt(nSource + nBackground * scale * scale);
+  return net;
+}
+
+ImageComparison CompareImages(const Measurement& image1, const Measurement& image2,
+                              std::optional<std::int64_t> image3Photons) {
+  ImageComparison comparison;
+  comparison.Difference = image1.Photons - image2.Photons;
+  comparison.DifferenceError = std::sqrt(static_cast<double>(image1.Photons + image2.Photons));
+  if (image3Photons) comparison.Removed = image1.Photons - *image3Photons;
+  return comparison;
+}
+
+RegionSet::RegionSet(std::vector<Region> regions) : regions_(std::move(regions)) {
+  // The background's pixels gathered on a mask: however many background
+  // regions there are, and however they overlap, this takes one image's worth
+  // of memory.
+  std::vector<std::uint8_t> mask;
+  PixelSpans spans;
+  for (const Region& region : regions_) {
+    if (!region.Background) continue;
+    if (!hasBackground_) mask.assign(PlaneSize, 0);
+    hasBackground_ = true;
+    spans.clear();
+    AppendShapeSpans(region.Geometry, spans);
+    for (const PixelSpan& span : spans)
+      std::fill(mask.begin() + CountPlane::IndexOf(span.X0, span.Y),
+                mask.begin() + CountPlane::IndexOf(span.X1, span.Y) + 1, std::uint8_t{1});
+  }
+  if (hasBackground_) backgroundSpans_ = MaskSpans(mask);
+}
+
+std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const {
+  std::vector<RegionMeasurement> results(regions_.size());
+  std::optional<Measurement> background;
+  if (hasBackground_) background = MeasureSpans(plane, backgroundSpans_);
+  PixelSpans spans;
+  for (std::size_t i = 0; i < regions_.size(); ++i) {
+    spans.clear();
+    AppendShapeSpans(regions_[i].Geometry, spans);
+    results[i].Values = MeasureSpans(plane, spans);
+    if (background && !regions_[i].Background)
+      results[i].Net = NetSignalOf(results[i].Values, *background);
+  }
+  return results;
+}
+
+}  // namespace tkv

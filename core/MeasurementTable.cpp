@@ -1,0 +1,161 @@
+#include "core/MeasurementTable.h"
+
+#include "core/DecimalText.h"
+#include "core/TextConversion.h"
+
+namespace tkv {
+
+namespace {
+
+std::string QuotedIfNeeded(const std::string& text, TableSeparator separator) {
+  const char split = separator == TableSeparator::Comma ? ',' : '\t';
+  if (text.find_first_of(std::string{split, '"', '\n', '\r'}) == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+template <typename T>
+TableField Optional(const std::optional<T>& value) {
+  if (!value) return std::monostate{};
+  if constexpr (std::is_floating_point_v<T>)
+    return *value;
+  else
+    return static_cast<std::int64_t>(*value);
+}
+
+// A row of the given cells, each put in place: copying cells out of an
+// initializer list makes GCC 12 warn, wrongly, of an uninitialised string.
+template <typename... Fields>
+TableRow Row(Fields&&... fields) {
+  TableRow row;
+  row.reserve(sizeof...(fields));
+  (row.emplace_back(std::forward<Fields>(fields)), ...);
+  return row;
+}
+
+TableRow Words(std::initializer_list<const char*> names) {
+  TableRow row;
+  row.reserve(names.size());
+  for (const char* name : names) row.emplace_back(std::string(name));
+  return row;
+}
+
+std::int64_t Whole(std::size_t n) {
+  return static_cast<std::int64_t>(n);
+}
+
+}  // namespace
+
+std::string FormatField(const TableField& field, TableSeparator separator) {
+  switch (field.index()) {
+    case 1:
+      return IntToStr(std::get<std::int64_t>(field));
+    case 2:
+      return DecimalToStr(std::get<double>(field));
+    case 3:
+      return QuotedIfNeeded(std::get<std::string>(field), separator);
+    default:
+      return {};
+  }
+}
+
+std::string FormatTableLine(std::span<const TableField> row, TableSeparator separator) {
+  std::string line;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += separator == TableSeparator::Comma ? ',' : '\t';
+    line += FormatField(row[i], separator);
+  }
+  return line + '\n';
+}
+
+std::string FormatTable(std::span<const TableField> header, std::span<const TableRow> rows,
+                        TableSeparator separator) {
+  std::string text = FormatTableLine(header, separator);
+  for (const TableRow& row : rows) text += FormatTableLine(row, separator);
+  return text;
+}
+
+TableRow MeasurementHeader(bool withNet) {
+  TableRow header = Words({"file", "region", "name", "shape", "pixels", "photons", "photons_error",
+                           "nonzero", "mean", "max", "centroid_x", "centroid_y"});
+  if (withNet) {
+    header.emplace_back(std::string("net"));
+    header.emplace_back(std::string("net_error"));
+  }
+  return header;
+}
+
+TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const Region& region,
+                        const RegionMeasurement& measurement, bool withNet) {
+  const Measurement& m = measurement.Values;
+  TableRow row =
+      Row(std::string(source), Whole(regionNumber), region.Name,
+          std::string(ShapeName(region.Kind())), m.Pixels, m.Photons, m.PhotonsError, m.NonZero,
+          Optional(m.Mean), Optional(m.Max), Optional(m.CentroidX), Optional(m.CentroidY));
+  if (withNet) {
+    const std::optional<NetSignal>& net = measurement.Net;
+    row.emplace_back(net ? TableField(net->Net) : TableField());
+    row.emplace_back(net ? TableField(net->Error) : TableField());
+  }
+  return row;
+}
+
+std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& regions,
+                                      std::span<const RegionMeasurement> measurements) {
+  std::vector<TableRow> rows;
+  rows.reserve(measurements.size());
+  for (std::size_t i = 0; i < measurements.size() && i < regions.Size(); ++i)
+    rows.push_back(MeasurementRow(source, i + 1, regions.Regions()[i], measurements[i],
+                                  regions.HasBackground()));
+  return rows;
+}
+
+TableRow ComparisonHeader() {
+  return Words(
+      {"region", "name", "shape", "image1_minus_image2", "image1_minus_image2_error", "removed"});
+}
+
+TableRow ComparisonRow(std::size_t regionNumber, const Region& region,
+                       const ImageComparison& comparison) {
+  return Row(Whole(regionNumber), region.Name, std::string(ShapeName(region.Kind())),
+             comparison.Difference, comparison.DifferenceError, Optional(comparison.Removed));
+}
+
+TableRow ProfileHeader() {
+  return Words({"distance", "x", "y", "pixels", "photons", "mean"});
+}
+
+TableRow ProfileRow(const ProfileStep& step) {
+  return Row(std::int64_t{step.Distance}, step.Centre.X, step.Centre.Y, step.Pixels, step.Photons,
+             Optional(step.Mean));
+}
+
+TableRow HistogramHeader() {
+  return Words({"count", "pixels"});
+}
+
+std::vector<TableRow> HistogramRows(std::span<const std::int64_t> histogram) {
+  std::vector<TableRow> rows;
+  rows.reserve(histogram.size());
+  for (std::size_t c = 0; c < histogram.size(); ++c) rows.push_back(Row(Whole(c), histogram[c]));
+  return rows;
+}
+
+TableRow ProjectionHeader(std::string_view axis) {
+  return Row(std::string(axis), std::string("photons"), std::string("pixels"));
+}
+
+std::vector<TableRow> ProjectionRows(const Projection& projection) {
+  std::vector<TableRow> rows;
+  rows.reserve(projection.Photons.size());
+  for (std::size_t i = 0; i < projection.Photons.size(); ++i)
+    rows.push_back(Row(std::int64_t{projection.First} + Whole(i), projection.Photons[i],
+                       projection.Pixels[i]));
+  return rows;
+}
+
+}  // namespace tkv

@@ -1,0 +1,228 @@
+#include "python/Measurements.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/DecimalText.h"
+#include "core/Histogram.h"
+#include "core/Measurement.h"
+#include "core/Profile.h"
+#include "python/PlaneArrays.h"
+#include "python/Regions.h"
+
+namespace tkv::python {
+
+namespace {
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+// One region's measurement with what names the region.
+struct PyMeasurement {
+  std::int64_t region = 0;
+  std::string name;
+  std::string shape;
+  bool background = false;
+  RegionMeasurement value;
+};
+
+template <typename T>
+py::object OrNone(const std::optional<T>& value) {
+  return value ? py::cast(*value) : py::none();
+}
+
+py::object Net(const PyMeasurement& m) {
+  return m.value.Net ? py::cast(m.value.Net->Net) : py::none();
+}
+
+py::object NetError(const PyMeasurement& m) {
+  return m.value.Net ? py::cast(m.value.Net->Error) : py::none();
+}
+
+py::dict AsDict(const PyMeasurement& m) {
+  const Measurement& v = m.value.Values;
+  py::dict d;
+  d["region"] = m.region;
+  d["name"] = m.name;
+  d["shape"] = m.shape;
+  d["background"] = m.background;
+  d["pixels"] = v.Pixels;
+  d["photons"] = v.Photons;
+  d["photons_error"] = v.PhotonsError;
+  d["nonzero"] = v.NonZero;
+  d["mean"] = OrNone(v.Mean);
+  d["max"] = OrNone(v.Max);
+  d["centroid_x"] = OrNone(v.CentroidX);
+  d["centroid_y"] = OrNone(v.CentroidY);
+  d["net"] = Net(m);
+  d["net_error"] = NetError(m);
+  return d;
+}
+
+py::list Measure(py::handle counts, py::handle regions) {
+  std::vector<Region> values = RegionsOf(regions, "regions");
+  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  std::vector<RegionMeasurement> results;
+  std::optional<RegionSet> set;
+  {
+    py::gil_scoped_release unlocked;
+    set.emplace(std::move(values));
+    results = set->Measure(plane);
+  }
+  py::list list;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const Region& region = set->Regions()[i];
+    list.append(PyMeasurement{static_cast<std::int64_t>(i + 1), region.Name,
+                              std::string(ShapeName(region.Kind())), region.Background,
+                              results[i]});
+  }
+  return list;
+}
+
+py::array_t<std::int64_t> Histogram(py::handle counts) {
+  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  std::vector<std::int64_t> histogram;
+  {
+    py::gil_scoped_release unlocked;
+    histogram = CountHistogram(plane);
+  }
+  py::array_t<std::int64_t> array(static_cast<py::ssize_t>(histogram.size()));
+  std::copy(histogram.begin(), histogram.end(), array.mutable_data());
+  return array;
+}
+
+// A profile as parallel arrays, one element per step.
+struct PyProfile {
+  py::array_t<std::int64_t> distance, pixels, photons;
+  py::array_t<double> x, y, mean;
+};
+
+PyProfile Profile(py::handle counts, py::handle line, std::optional<double> width) {
+  const Region& region = RegionOf(line, "line");
+  if (region.Kind() != ShapeKind::Line)
+    throw py::type_error("line: expected a tkv.Line, got a " +
+                         std::string(ShapeName(region.Kind())));
+  LineShape shape = std::get<LineShape>(region.Geometry);
+  if (width) {
+    shape.Width = *width;
+    if (const RegionProblem problem = CheckRegion(Region(shape)); problem != RegionProblem::None)
+      throw py::value_error("width: " + RegionProblemMessage(problem));
+  }
+  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
+  std::vector<ProfileStep> steps;
+  {
+    py::gil_scoped_release unlocked;
+    steps = LineProfile(plane, shape);
+  }
+  const auto n = static_cast<py::ssize_t>(steps.size());
+  PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
+                    py::array_t<std::int64_t>(n), py::array_t<double>(n),
+                    py::array_t<double>(n),       py::array_t<double>(n)};
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const ProfileStep& step = steps[static_cast<std::size_t>(i)];
+    profile.distance.mutable_data()[i] = step.Distance;
+    profile.x.mutable_data()[i] = step.Centre.X;
+    profile.y.mutable_data()[i] = step.Centre.Y;
+    profile.pixels.mutable_data()[i] = step.Pixels;
+    profile.photons.mutable_data()[i] = step.Photons;
+    profile.mean.mutable_data()[i] = step.Mean.value_or(std::numeric_limits<double>::quiet_NaN());
+  }
+  return profile;
+}
+
+std::string Text(const std::optional<double>& value) {
+  return value ? DecimalToStr(*value) : "None";
+}
+
+}  // namespace
+
+void DefineMeasurements(py::module_& module) {
+  py::class_<PyMeasurement>(module, "Measurement",
+                            "One region measured on one image by tkv.measure.")
+      .def_readonly("region", &PyMeasurement::region, "The region's number, from 1 in order.")
+      .def_readonly("name", &PyMeasurement::name, "The region's name ('' for none).")
+      .def_readonly("shape", &PyMeasurement::shape, "'box', 'circle', 'polygon' or 'line'.")
+      .def_readonly("background", &PyMeasurement::background, "Whether the region is background.")
+      .def_property_readonly(
+          "pixels", [](const PyMeasurement& m) { return m.value.Values.Pixels; },
+          "Pixels inside the region (within the image).")
+      .def_property_readonly(
+          "photons", [](const PyMeasurement& m) { return m.value.Values.Photons; },
+          "The sum of their counts.")
+      .def_property_readonly(
+          "photons_error", [](const PyMeasurement& m) { return m.value.Values.PhotonsError; },
+          "The Poisson uncertainty of photons, sqrt(photons).")
+      .def_property_readonly(
+          "nonzero", [](const PyMeasurement& m) { return m.value.Values.NonZero; },
+          "Pixels holding at least one photon.")
+      .def_property_readonly(
+          "mean", [](const PyMeasurement& m) { return OrNone(m.value.Values.Mean); },
+          "photons / pixels; None without pixels.")
+      .def_property_readonly(
+          "max", [](const PyMeasurement& m) { return OrNone(m.value.Values.Max); },
+          "The largest count; None without pixels.")
+      .def_property_readonly(
+          "centroid_x", [](const PyMeasurement& m) { return OrNone(m.value.Values.CentroidX); },
+          "sum(x * count) / photons; None without photons.")
+      .def_property_readonly(
+          "centroid_y", [](const PyMeasurement& m) { return OrNone(m.value.Values.CentroidY); },
+          "sum(y * count) / photons; None without photons.")
+      .def_property_readonly("net", &Net,
+                             "photons - N_bg * A / A_bg against the background regions (A the "
+                             "pixel counts); None for a background region or without one.")
+      .def_property_readonly("net_error", &NetError,
+                             "sqrt(photons + N_bg * (A / A_bg)**2); None when net is.")
+      .def("as_dict", &AsDict, "The fields as a dict, in the order of tkvtool measure's columns.")
+      .def("__repr__", [](const PyMeasurement& m) {
+        const Measurement& v = m.value.Values;
+        return "<tkv.Measurement region=" + std::to_string(m.region) + " " + m.shape +
+               " pixels=" + std::to_string(v.Pixels) + " photons=" + std::to_string(v.Photons) +
+               " mean=" + Text(v.Mean) + ">";
+      });
+
+  module.def("measure", &Measure, "counts"_a, "regions"_a,
+             R"(Measures regions on a uint16 (480, 640) array: one tkv.Measurement per region.
+
+regions is a sequence of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line (or a
+single one). The regions marked background together make the background (a
+pixel held by several counts once); every other region then gets its net
+signal. The numbers are those of `tkvtool measure` to the last digit.
+ValueError for another dtype or shape, TypeError for what is not a region.)");
+
+  module.def("histogram", &Histogram, "counts"_a,
+             R"(The pixels per count of a uint16 (480, 640) array: an int64 array whose
+element c is the number of pixels holding c photons, from 0 to the largest
+count (so its length is the largest count plus 1).)");
+
+  py::class_<PyProfile>(module, "Profile",
+                        "A line profile by tkv.profile: parallel arrays, one element per step.")
+      .def_readonly("distance", &PyProfile::distance,
+                    "int64: the step's distance from the line's start in whole pixels.")
+      .def_readonly("x", &PyProfile::x, "float64: x of the point of the line the step is on.")
+      .def_readonly("y", &PyProfile::y, "float64: y of that point.")
+      .def_readonly("pixels", &PyProfile::pixels, "int64: pixels within the step.")
+      .def_readonly("photons", &PyProfile::photons, "int64: their counts summed.")
+      .def_readonly("mean", &PyProfile::mean, "float64: photons / pixels, NaN without pixels.")
+      .def("__len__", [](const PyProfile& p) { return p.distance.size(); })
+      .def("__repr__", [](const PyProfile& p) {
+        return "<tkv.Profile steps=" + std::to_string(p.distance.size()) + ">";
+      });
+
+  module.def("profile", &Profile, "counts"_a, "line"_a, "width"_a = py::none(),
+             R"(The profile of a uint16 (480, 640) array along a tkv.Line: a tkv.Profile.
+
+Step k lies k pixels from the line's start (k = 0 .. floor(length)) and holds
+the pixels of the box one pixel long along the line and `width` across it
+(the line's own width when width is None), by the pixel rule of
+tkv.region_mask; neighbouring steps share no pixel. Steps wholly outside the
+image are left out. The numbers are those of `tkvtool profile`.)");
+}
+
+}  // namespace tkv::python

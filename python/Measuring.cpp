@@ -1,0 +1,13 @@
+#include "python/Measuring.h"
+
+#include "python/Measurements.h"
+#include "python/Regions.h"
+
+namespace tkv::python {
+
+void DefineMeasuring(pybind11::module_& module) {
+  DefineRegions(module);
+  DefineMeasurements(module);
+}
+
+}  // namespace tkv::python

@@ -1,0 +1,49 @@
+#include "tests/support/LiteralRegions.h"
+
+#include <cmath>
+
+namespace tkv::testing {
+
+bool LiteralBoxHolds(const BoxShape& box, double x, double y) {
+  const double x0 = box.Centre.X - box.Width / 2, x1 = box.Centre.X + box.Width / 2;
+  const double y0 = box.Centre.Y - box.Height / 2, y1 = box.Centre.Y + box.Height / 2;
+  return x0 <= x && x < x1 && y0 <= y && y < y1;
+}
+
+bool LiteralCircleHolds(const CircleShape& circle, double x, double y) {
+  const double xc = circle.Centre.X, yc = circle.Centre.Y, r = circle.Radius;
+  if (!(yc - r <= y && y < yc + r)) return false;
+  const double s = std::sqrt(r * r - (y - yc) * (y - yc));
+  return xc - s <= x && x < xc + s;
+}
+
+bool LiteralPolygonHolds(const std::vector<ImagePoint>& vertices, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const ImagePoint& a = vertices[i];
+    const ImagePoint& b = vertices[(i + 1) % vertices.size()];
+    const bool crosses = (a.Y <= y && y < b.Y) || (b.Y <= y && y < a.Y);
+    if (!crosses) continue;
+    // x < a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y), multiplied out by
+    // (b.Y - a.Y) with the comparison turned when that is negative.
+    const double left = (x - a.X) * (b.Y - a.Y);
+    const double right = (y - a.Y) * (b.X - a.X);
+    const bool rightOfX = b.Y > a.Y ? left < right : left > right;
+    if (rightOfX) inside = !inside;
+  }
+  return inside;
+}
+
+PolygonShape RandomPolygon(std::mt19937_64& random, int maxVertices, double size) {
+  std::uniform_int_distribution<int> count(3, maxVertices);
+  std::uniform_int_distribution<int> cornerX(-100, 700), cornerY(-100, 540);
+  std::uniform_int_distribution<int> step(0, static_cast<int>(size * 2));
+  const double left = cornerX(random), top = cornerY(random);
+  PolygonShape polygon;
+  const int n = count(random);
+  for (int i = 0; i < n; ++i)
+    polygon.Vertices.push_back({left + step(random) / 2.0, top + step(random) / 2.0});
+  return polygon;
+}
+
+}  // namespace tkv::testing
