@@ -16,6 +16,7 @@
 #include "core/Profile.h"
 #include "python/PlaneArrays.h"
 #include "python/Regions.h"
+#include "python/WithoutGil.h"
 
 namespace tkv::python {
 
@@ -68,14 +69,12 @@ py::dict AsDict(const PyMeasurement& m) {
 
 py::list Measure(py::handle counts, py::handle regions) {
   std::vector<Region> values = RegionsOf(regions, "regions");
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
-  std::vector<RegionMeasurement> results;
+  const InputPlane plane(counts, "counts");
   std::optional<RegionSet> set;
-  {
-    py::gil_scoped_release unlocked;
+  const std::vector<RegionMeasurement> results = WithoutGil([&] {
     set.emplace(std::move(values));
-    results = set->Measure(plane);
-  }
+    return set->Measure(*plane);
+  });
   py::list list;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const Region& region = set->Regions()[i];
@@ -87,12 +86,8 @@ py::list Measure(py::handle counts, py::handle regions) {
 }
 
 py::array_t<std::int64_t> Histogram(py::handle counts) {
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
-  std::vector<std::int64_t> histogram;
-  {
-    py::gil_scoped_release unlocked;
-    histogram = CountHistogram(plane);
-  }
+  const InputPlane plane(counts, "counts");
+  const std::vector<std::int64_t> histogram = WithoutGil([&] { return CountHistogram(*plane); });
   py::array_t<std::int64_t> array(static_cast<py::ssize_t>(histogram.size()));
   std::copy(histogram.begin(), histogram.end(), array.mutable_data());
   return array;
@@ -115,12 +110,8 @@ PyProfile Profile(py::handle counts, py::handle line, std::optional<double> widt
     if (const RegionProblem problem = CheckRegion(Region(shape)); problem != RegionProblem::None)
       throw py::value_error("width: " + RegionProblemMessage(problem));
   }
-  const CountPlane& plane = ScratchCopy(counts, "counts", 0);
-  std::vector<ProfileStep> steps;
-  {
-    py::gil_scoped_release unlocked;
-    steps = LineProfile(plane, shape);
-  }
+  const InputPlane plane(counts, "counts");
+  const std::vector<ProfileStep> steps = WithoutGil([&] { return LineProfile(*plane, shape); });
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
                     py::array_t<std::int64_t>(n), py::array_t<double>(n),

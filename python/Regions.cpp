@@ -12,6 +12,7 @@
 #include "core/RegionFile.h"
 #include "core/RegionPixels.h"
 #include "python/Arguments.h"
+#include "python/WithoutGil.h"
 
 namespace tkv::python {
 
@@ -128,11 +129,7 @@ void RegisterRegionFileError(py::module_& module) {
 
 py::list ReadRegions(py::handle path) {
   const std::string fileName = FileSystemPath(path);
-  std::vector<Region> regions;
-  {
-    py::gil_scoped_release unlocked;
-    regions = ReadRegionFile(fileName);
-  }
+  const std::vector<Region> regions = WithoutGil([&] { return ReadRegionFile(fileName); });
   py::list list;
   for (const Region& region : regions) list.append(ToPython(region));
   return list;
@@ -141,8 +138,7 @@ py::list ReadRegions(py::handle path) {
 void WriteRegions(py::handle path, py::handle regions) {
   const std::string fileName = FileSystemPath(path);
   const std::vector<Region> values = RegionsOf(regions, "regions");
-  py::gil_scoped_release unlocked;
-  WriteRegionFile(fileName, values);
+  WithoutGil([&] { WriteRegionFile(fileName, values); });
 }
 
 py::array_t<bool> RegionMask(py::handle region) {

@@ -70,8 +70,8 @@ class MeasureTool : public ::testing::Test {
 };
 
 TEST_F(MeasureTool, PrintsTheCoresNumbersForEveryFileAndRegion) {
-  const ToolRun run = RunTool(folder, {"measure", folder.File("one.tkv"), folder.File("two.tkv"),
-                                       "--regions", folder.File("regions.reg")});
+  const ToolRun run = RunTool({"measure", folder.File("one.tkv"), folder.File("two.tkv"),
+                               "--regions", folder.File("regions.reg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()},
@@ -93,7 +93,7 @@ TEST_F(MeasureTool, PrintsTheCoresNumbersForEveryFileAndRegion) {
 TEST_F(MeasureTool, HasNoNetColumnsWithoutABackground) {
   WriteText(folder.File("plain.reg"), "circle(320,240,30)\nbox(10,10,5,5)\n");
   const ToolRun run =
-      RunTool(folder, {"measure", folder.File("one.tkv"), "--regions", folder.File("plain.reg")});
+      RunTool({"measure", folder.File("one.tkv"), "--regions", folder.File("plain.reg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()}}, folder.File("plain.reg")));
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
@@ -108,8 +108,8 @@ TEST_F(MeasureTool, MeasuresAShortFileAsFarAsItGoes) {
   auto cut = std::make_unique<CountPlane>(*image1);
   for (int y = 301; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x) cut->Set(x, y, 0);
-  const ToolRun run = RunTool(
-      folder, {"measure", folder.File("short.tkv"), "--regions", folder.File("regions.reg")});
+  const ToolRun run =
+      RunTool({"measure", folder.File("short.tkv"), "--regions", folder.File("regions.reg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("file ends early at y=301 x=1"), std::string::npos) << run.err;
   EXPECT_EQ(run.out,
@@ -117,9 +117,8 @@ TEST_F(MeasureTool, MeasuresAShortFileAsFarAsItGoes) {
 }
 
 TEST_F(MeasureTool, AFileThatFailsIsReportedAndTheOthersMeasured) {
-  const ToolRun run =
-      RunTool(folder, {"measure", folder.File("one.tkv"), folder.File("none.tkv"),
-                       folder.File("two.tkv"), "--regions", folder.File("regions.reg")});
+  const ToolRun run = RunTool({"measure", folder.File("one.tkv"), folder.File("none.tkv"),
+                               folder.File("two.tkv"), "--regions", folder.File("regions.reg")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "tkvtool: " + folder.File("none.tkv") +
                          ": File not found\ntkvtool: 1 of 3 files failed\n");
@@ -129,7 +128,7 @@ TEST_F(MeasureTool, AFileThatFailsIsReportedAndTheOthersMeasured) {
 }
 
 TEST_F(MeasureTool, HistogramIsTheCoresCountByCount) {
-  const ToolRun run = RunTool(folder, {"histogram", folder.File("one.tkv")});
+  const ToolRun run = RunTool({"histogram", folder.File("one.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::int64_t> histogram = CountHistogram(*image1);
   ASSERT_EQ(histogram.size(), 65536u);
@@ -153,7 +152,7 @@ class ProfileTool : public MeasureTool, public ::testing::WithParamInterface<Pro
 TEST_P(ProfileTool, PrintsTheCoresSteps) {
   std::vector<std::string> args = {"profile", folder.File("one.tkv")};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-  const ToolRun run = RunTool(folder, args);
+  const ToolRun run = RunTool(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string want = FormatTableLine(ProfileHeader(), TableSeparator::Comma);
   for (const ProfileStep& step : LineProfile(*image1, GetParam().line))
@@ -189,58 +188,63 @@ INSTANTIATE_TEST_SUITE_P(
                         {"measure", "@one.tkv", "--regions", "@fk5.reg"},
                         1,
                         "tkvtool: @fk5.reg: line 2: coordinate system 'fk5' is not supported; "
-                        "only image coordinates are read\n"},
+                        "only image coordinates are read"},
         ToolFailureCase{"Garbage",
                         {"measure", "@one.tkv", "--regions", "@garbage.reg"},
                         1,
-                        "tkvtool: @garbage.reg: line 3: 'rm -rf /' is not a region\n"},
-        ToolFailureCase{
-            "Binary",
-            {"measure", "@one.tkv", "--regions", "@binary.reg"},
-            1,
-            "tkvtool: @binary.reg: line 1: not a region file: binary data (byte 0x7f)\n"},
+                        "tkvtool: @garbage.reg: line 3: 'rm -rf /' is not a region"},
+        ToolFailureCase{"Binary",
+                        {"measure", "@one.tkv", "--regions", "@binary.reg"},
+                        1,
+                        "tkvtool: @binary.reg: line 1: not a region file: binary data (byte 0x7f)"},
         ToolFailureCase{"TkvAsRegions",
                         {"measure", "@one.tkv", "--regions", "@one.tkv"},
                         1,
-                        "tkvtool: @one.tkv: line 1: not a region file: binary data"},
+                        "tkvtool: @one.tkv: line 1: not a region file: binary data (byte 0x00)"},
         ToolFailureCase{"EndlessRegions",
                         {"measure", "@one.tkv", "--regions", "/dev/zero"},
                         1,
-                        "tkvtool: /dev/zero: not a region file: larger than 8388608 bytes\n"},
+                        "tkvtool: /dev/zero: not a region file: larger than 8388608 bytes"},
         ToolFailureCase{"MissingRegions",
                         {"measure", "@one.tkv", "--regions", "@none.reg"},
                         1,
-                        "tkvtool: @none.reg: File not found\n"},
+                        "tkvtool: @none.reg: File not found"},
         ToolFailureCase{"RegionsAreAFolder",
                         {"measure", "@one.tkv", "--regions", "@"},
                         1,
-                        "tkvtool: @: File access denied\n"},
-        ToolFailureCase{"NoRegionsOption", {"measure", "@one.tkv"}, 2, "tkvtool: "},
-        ToolFailureCase{"NoImage", {"measure", "--regions", "@fk5.reg"}, 2, "tkvtool: "},
+                        "tkvtool: @: File access denied"},
+        ToolFailureCase{
+            "NoRegionsOption", {"measure", "@one.tkv"}, 2, "tkvtool: --regions is required"},
+        ToolFailureCase{
+            "NoImage", {"measure", "--regions", "@fk5.reg"}, 2, "tkvtool: FILE is required"},
         ToolFailureCase{"HistogramOfNothing",
                         {"histogram", "@none.tkv"},
                         1,
-                        "tkvtool: @none.tkv: File not found\n"},
+                        "tkvtool: @none.tkv: File not found"},
         ToolFailureCase{"ProfileOfAFolder",
                         {"profile", "@", "--line", "1,2,3,4"},
                         1,
-                        "tkvtool: @: File access denied\n"},
+                        "tkvtool: @: File access denied"},
         ToolFailureCase{"ThreeNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3"},
                         2,
-                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2"},
+                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2 within "
+                        "+-1000000"},
         ToolFailureCase{"FiveNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3,4,5"},
                         2,
-                        "tkvtool: --line: '1,2,3,4,5' is not four numbers"},
+                        "tkvtool: --line: '1,2,3,4,5' is not four numbers X1,Y1,X2,Y2 within "
+                        "+-1000000"},
         ToolFailureCase{"EmptyNumber",
                         {"profile", "@one.tkv", "--line", "1,,3,4"},
                         2,
-                        "tkvtool: --line: '1,,3,4' is not four numbers"},
+                        "tkvtool: --line: '1,,3,4' is not four numbers X1,Y1,X2,Y2 within "
+                        "+-1000000"},
         ToolFailureCase{"NotANumber",
                         {"profile", "@one.tkv", "--line", "1,2,3,nan"},
                         2,
-                        "tkvtool: --line: '1,2,3,nan' is not four numbers"},
+                        "tkvtool: --line: '1,2,3,nan' is not four numbers X1,Y1,X2,Y2 within "
+                        "+-1000000"},
         ToolFailureCase{"TooFar",
                         {"profile", "@one.tkv", "--line", "1,2,3,1e7"},
                         2,
@@ -254,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"profile", "@one.tkv", "--line", "1,2,3,4", "--width", "wide"},
                         2,
                         "tkvtool: --width: 'wide' is not a number"},
-        ToolFailureCase{"NoLine", {"profile", "@one.tkv"}, 2, "tkvtool: "}),
+        ToolFailureCase{"NoLine", {"profile", "@one.tkv"}, 2, "tkvtool: --line is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

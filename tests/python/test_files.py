@@ -367,5 +367,7 @@ def test_stubs_declare_every_public_name_with_the_module_parameters():
             function, stub_function = value.__init__, init[0]
         else:
             function, stub_function = value, declared[name]
-        stub_names = [a.arg for a in stub_function.args.args if a.arg != "self"]
+        arguments = stub_function.args
+        stub_names = [a.arg for a in arguments.posonlyargs + arguments.args + arguments.kwonlyargs
+                      if a.arg != "self"]
         assert stub_names == runtime_parameters(function), name
