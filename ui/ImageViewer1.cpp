@@ -13,6 +13,7 @@
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
+#include "ui/MeasurementWindow.h"
 #include "ui/PixelReadout.h"
 #include "ui/ProgressLabels.h"
 #include "ui/ScrollBoxEx.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(Dialogs& dialogs)
   CreateMenu();
   BindEvents();
   CreateViewTools();
+  CreateRegionTools();
   FormCreate();
   AboutBox = std::make_unique<TAboutBox>();
 }
@@ -53,6 +55,7 @@ TForm1::~TForm1() {
   for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
   // The readout and the zoom watch the views and read the workspace; they go
   // before the workspace and the views do.
+  delete measurement_;
   delete readout_;
   delete zoom_;
 }
@@ -73,6 +76,7 @@ void TForm1::RenderView(ViewId view) {
   TImage& image = *ControlsOf(view).Image;
   RenderPlane(PlaneOf(Workspace, view), Workspace.SettingsOf(view), image.Picture().Rows());
   zoom_->PictureRendered(view, PlaneOf(Workspace, view), Workspace.SettingsOf(view));
+  if (view == 3 && differenceRunning_) differenceRevision_ = Workspace.Plane3.Revision();
   image.Refresh();
   readout_->Refresh();
 }

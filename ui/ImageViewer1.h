@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/ImageWorkspace.h"
@@ -22,7 +23,10 @@ class QRadioButton;
 namespace tkv::ui {
 
 class DifferenceProgress;
+class MeasurementWindow;
 class PixelReadout;
+class RegionList;
+class RegionOverlay;
 class TAboutBox;
 class TComboBox;
 class TImage;
@@ -58,7 +62,7 @@ class TForm1 : public QMainWindow {
   TScrollBoxEx *ScrollBoxEx1, *ScrollBoxEx2, *ScrollBoxEx3;
   TImage *Image1, *Image2, *Image3;
   QMenuBar* MainMenu1;
-  QAction *Exit1, *About1;
+  QAction *Exit1, *About1, *Measure1;
   QObject* ActionList1;
   QAction* FileExit1;  // the standard exit action: closes the window
   TOpenDialog OpenDialog1;
@@ -116,6 +120,17 @@ class TForm1 : public QMainWindow {
   void ZoomActualSize(ViewId view);
   double ZoomFactor(ViewId view) const;
 
+  // The regions drawn on the views, the overlay of each view, and the
+  // "測定" window (made when first opened).
+  RegionList& Regions() { return *regions_; }
+  RegionOverlay* OverlayOf(ViewId view) const;
+  MeasurementWindow* Measurement();
+  void Measure1Click();
+
+  // Whether Image 3 holds the result of a difference: while one runs, and
+  // afterwards as long as the plane is as the run left it.
+  bool ImageThreeIsDifference() const;
+
  protected:
   // While a difference runs the window stays open; it closes once the
   // difference has ended.
@@ -139,6 +154,7 @@ class TForm1 : public QMainWindow {
   void CreateControls();
   void CreateViewTools();
   void CreateMenu();
+  void CreateRegionTools();  // ImageViewer1Regions.cpp
   void BindEvents();
   template <class... Args>
   auto Guarded(void (TForm1::*handler)(Args...));
@@ -163,6 +179,10 @@ class TForm1 : public QMainWindow {
   DifferenceProgress* progressBar_ = nullptr;
   bool differenceRunning_ = false;
   bool closeWhenIdle_ = false;
+  RegionList* regions_ = nullptr;
+  std::array<RegionOverlay*, ViewCount> overlays_{};
+  MeasurementWindow* measurement_ = nullptr;
+  std::optional<std::uint64_t> differenceRevision_;  // Plane3 as the last difference left it
 };
 
 }  // namespace tkv::ui

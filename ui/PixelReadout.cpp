@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/RegionList.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/ViewBitmap.h"
 
@@ -65,7 +66,18 @@ void PixelReadout::Refresh() {
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
+  if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_); pixel && regions_) {
+    // The region that holds the pixel, by the pixel rule: its centre counts.
+    if (const std::optional<std::size_t> region = regions_->RegionAt(pixel->x(), pixel->y()))
+      line += QStringLiteral("  ") + regions_->Caption(*region);
+  }
   setText(line);
+}
+
+void PixelReadout::SetRegions(const RegionList* regions) {
+  if (regions_) disconnect(regions_, nullptr, this, nullptr);
+  regions_ = regions;
+  if (regions_) connect(regions_, &RegionList::Changed, this, &PixelReadout::Refresh);
 }
 
 const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {

@@ -12,6 +12,8 @@
 
 namespace tkv::ui {
 
+class RegionList;
+
 // One line about the pixel under the mouse in any of the three views: its
 // place [x, y] as the planes address it, the counts of Image 1, Image 2 and
 // Image 3 there, and the statistics of the whole plane of that view. Empty
@@ -22,6 +24,10 @@ class PixelReadout : public QLabel {
   PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views);
 
   void Refresh();
+
+  // Names the region under the mouse too, from `regions` (which must outlive
+  // the readout); nullptr names none.
+  void SetRegions(const RegionList* regions);
 
   // The plane pixel [x, y] shown at `at`, a point of the view's viewport;
   // nothing where the viewport shows no picture.
@@ -42,6 +48,7 @@ class PixelReadout : public QLabel {
   ViewBoxes views_;
   std::array<const QObject*, ViewCount> viewports_{};  // watched for the mouse
   std::array<CachedStats, ViewCount> stats_;
+  const RegionList* regions_ = nullptr;
   ViewId hovered_ = 0;  // 0: the mouse is over no view
   QPoint at_;           // in the hovered view's viewport
 };

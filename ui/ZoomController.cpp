@@ -175,6 +175,7 @@ bool ZoomController::eventFilter(QObject* watched, QEvent* event) {
       auto* request = static_cast<QContextMenuEvent*>(event);
       QMenu menu;
       FillMenu(view, menu, request->pos());
+      if (OnFillMenu) OnFillMenu(view, menu, request->pos());
       menu.exec(request->globalPos());
       return true;
     }

@@ -60,6 +60,9 @@ class ZoomController : public QObject {
   // Called after every change of zoom.
   std::function<void()> OnZoomed;
 
+  // Called after FillMenu, to add further items to a view's context menu.
+  std::function<void(ViewId view, QMenu& menu, QPoint at)> OnFillMenu;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -168,7 +168,7 @@ TEST_F(ZoomTest, ContextMenu) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       texts << action->text();
-      if (action->isChecked()) checked = action->text();
+      if (action->isChecked()) checked += action->text();
       if (action->text() == QStringLiteral("全体")) fit = action;
     }
     ASSERT_NE(fit, nullptr);
@@ -180,9 +180,12 @@ TEST_F(ZoomTest, ContextMenu) {
                             viewport->mapToGlobal(QPoint(20, 20)));
   QCoreApplication::sendEvent(viewport, &request);
 
-  EXPECT_EQ(texts, QStringList({"1:1", "全体", "25%", "33%", "50%", "67%", "200%", "300%", "400%",
-                                "600%", "800%", "1200%", "1600%"}));
-  EXPECT_EQ(checked, QStringLiteral("200%"));
+  // The zoom items, then the regions' tools and commands.
+  EXPECT_EQ(texts,
+            QStringList({"1:1",  "全体", "25%",    "33%",  "50%",        "67%",   "200%",
+                         "300%", "400%", "600%",   "800%", "1200%",      "1600%", "選択・移動",
+                         "矩形", "円",   "多角形", "線",   "背景に指定", "削除"}));
+  EXPECT_EQ(checked, QStringLiteral("200%") + QStringLiteral("選択・移動"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
   EXPECT_DOUBLE_EQ(form->ZoomFactor(1), std::min(room.width() / 640.0, room.height() / 480.0));
 }

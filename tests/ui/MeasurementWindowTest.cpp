@@ -1,0 +1,314 @@
+// The "測定" window: opened from the menu, its table following the planes
+// and the regions (also through a difference), Ctrl+C, the CSV file, region
+// files saved, loaded and refused, and the data of the charts.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QtCharts/QChart>
+#include <QtCharts/QXYSeries>
+#include <fstream>
+#include <sstream>
+
+#include "core/Histogram.h"
+#include "core/RegionFile.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/MeasurementCharts.h"
+#include "ui/MeasurementWindow.h"
+#include "ui/RegionList.h"
+#include "ui/StdControls.h"
+
+namespace tkv::ui::testing {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The counts inside an unturned box x0 <= x < x1, y0 <= y < y1 summed by a
+// plain loop over the pixel centres.
+std::int64_t PlainSum(const CountPlane& plane, double x0, double x1, double y0, double y1) {
+  std::int64_t sum = 0;
+  for (int y = 1; y <= PlaneHeight; ++y)
+    for (int x = 1; x <= PlaneWidth; ++x)
+      if (x0 <= x && x < x1 && y0 <= y && y < y1) sum += plane.At(x, y);
+  return sum;
+}
+
+class MeasurementWindowTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    // A pattern with a different sum in each box of each plane.
+    for (int y = 1; y <= PlaneHeight; ++y)
+      for (int x = 1; x <= PlaneWidth; ++x) {
+        form->Workspace.Plane1.Set(x, y, static_cast<std::uint16_t>((x + 2 * y) % 7));
+        form->Workspace.Plane2.Set(x, y, static_cast<std::uint16_t>((3 * x + y) % 5 == 0));
+      }
+    form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
+    form->Regions().Add(Region(BoxShape{{300.5, 300.5}, 20, 10, 0}));
+    form->Measure1->trigger();
+    window = form->Measurement();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+
+  // The table's cell in the row of `image` and `region` under `column`.
+  QString Cell(QTableWidget* table, const QString& image, int region, const QString& column) {
+    int col = -1;
+    for (int c = 0; c < table->columnCount(); ++c)
+      if (table->horizontalHeaderItem(c)->text() == column) col = c;
+    EXPECT_GE(col, 0) << column.toStdString();
+    for (int r = 0; r < table->rowCount(); ++r) {
+      const bool imageMatches = image.isEmpty() || table->item(r, 0)->text() == image;
+      const int regionColumn = image.isEmpty() ? 0 : 1;
+      if (imageMatches && table->item(r, regionColumn)->text() == QString::number(region))
+        return col < 0 ? QString() : table->item(r, col)->text();
+    }
+    ADD_FAILURE() << "no row " << image.toStdString() << " " << region;
+    return {};
+  }
+  QString Photons(const char* image, int region) {
+    return Cell(window->Table(), QString::fromLatin1(image), region, QStringLiteral("photons"));
+  }
+  // Waits for the window to follow a change it was not told about.
+  bool Followed(std::uint64_t before) {
+    return QTest::qWaitFor([&] { return window->UpdateCount() > before; }, 2000);
+  }
+
+  MeasurementWindow* window = nullptr;
+};
+
+TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isModal());
+  EXPECT_EQ(window->windowTitle().toStdString(), "測定");
+  EXPECT_EQ(window->Table()->rowCount(), 6) << "two regions on three images";
+  const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
+                                &form->Workspace.Plane3};
+  const char* names[] = {"Image 1", "Image 2", "Image 3"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Photons(names[i], 1).toStdString(),
+              std::to_string(PlainSum(*planes[i], 100.5, 140.5, 50.5, 80.5)));
+    EXPECT_EQ(Photons(names[i], 2).toStdString(),
+              std::to_string(PlainSum(*planes[i], 290.5, 310.5, 295.5, 305.5)));
+    EXPECT_EQ(Cell(window->Table(), QString::fromLatin1(names[i]), 1, QStringLiteral("pixels"))
+                  .toStdString(),
+              "1200");
+  }
+  EXPECT_EQ(
+      Cell(window->Table(), QStringLiteral("Image 1"), 1, QStringLiteral("name")).toStdString(),
+      "spot");
+  // Across the images: Image 1 - Image 2, and nothing removed without a difference.
+  const std::int64_t n1 = PlainSum(*planes[0], 100.5, 140.5, 50.5, 80.5);
+  const std::int64_t n2 = PlainSum(*planes[1], 100.5, 140.5, 50.5, 80.5);
+  EXPECT_EQ(
+      Cell(window->ComparisonTable(), {}, 1, QStringLiteral("image1_minus_image2")).toStdString(),
+      std::to_string(n1 - n2));
+  EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
+}
+
+TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
+  std::uint64_t before = window->UpdateCount();
+  form->Workspace.Plane1.Set(101, 51, 1000);  // inside region 1
+  ASSERT_TRUE(Followed(before));
+  EXPECT_EQ(Photons("Image 1", 1).toStdString(),
+            std::to_string(PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5)));
+
+  before = window->UpdateCount();
+  form->Regions().Remove(1);
+  ASSERT_TRUE(Followed(before));
+  EXPECT_EQ(window->Table()->rowCount(), 3);
+
+  // A background adds the net columns; the background's own are empty.
+  before = window->UpdateCount();
+  form->Regions().Add(Region(BoxShape{{400.5, 400.5}, 20, 20, 0}, "", true));
+  ASSERT_TRUE(Followed(before));
+  const std::int64_t src = PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5);
+  const std::int64_t bg = PlainSum(form->Workspace.Plane1, 390.5, 410.5, 390.5, 410.5);
+  const double net = src - bg * (1200.0 / 400.0);
+  EXPECT_DOUBLE_EQ(
+      Cell(window->Table(), QStringLiteral("Image 1"), 1, QStringLiteral("net")).toDouble(), net);
+  EXPECT_EQ(
+      Cell(window->Table(), QStringLiteral("Image 1"), 2, QStringLiteral("net")).toStdString(), "");
+
+  // Hidden, it does no work.
+  window->hide();
+  before = window->UpdateCount();
+  form->Workspace.Plane1.Set(102, 51, 7);
+  QTest::qWait(100);
+  EXPECT_EQ(window->UpdateCount(), before);
+}
+
+TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
+  CountPlane one, two;
+  for (int x = 101; x <= 120; ++x) one.Set(x, 60, 3), two.Set(x, 61, 1);
+  Open(1, WriteImage("one.tkv", one));
+  Open(2, WriteImage("two.tkv", two));
+  // Sum first: Image 3 is then no difference, and "removed" stays empty.
+  Click(form->Button3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Photons("Image 3", 1) == QStringLiteral("80"); }, 2000));
+  EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
+
+  std::vector<QString> duringRun;
+  Post([&] { duringRun.push_back(Photons("Image 3", 1)); });
+  Click(form->Button4);
+  ASSERT_FALSE(form->DifferenceRunning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Photons("Image 3", 1) == QStringLiteral("40"); }, 2000));
+  EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "20");
+  EXPECT_FALSE(duringRun.empty());
+
+  // A change of Image 3 by another command ends its being a difference.
+  Click(form->Button8);  // clear Image 3
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Photons("Image 3", 1) == QStringLiteral("0"); }, 2000));
+  EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
+}
+
+TEST_F(MeasurementWindowTest, CtrlCCopiesTabSeparatedTextAndCsvIsSaved) {
+  QApplication::clipboard()->clear();
+  window->activateWindow();
+  window->Table()->setFocus();
+  QTest::keyClick(window->Table(), Qt::Key_C, Qt::ControlModifier);
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(copied.starts_with("file\tregion\tname\tshape\tpixels\tphotons\t")) << copied;
+  const std::string row =
+      "Image 1\t1\tspot\tbox\t1200\t" +
+      std::to_string(PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5)) + "\t";
+  EXPECT_NE(copied.find(row), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\nregion\tname\tshape\timage1_minus_image2"), std::string::npos);
+
+  const std::string path = folder.File("table");
+  dialogs.SaveAnswers.push_back(QString::fromStdString(path));
+  window->SaveTableCsv();
+  const std::string csv = ReadText(path + ".csv");
+  EXPECT_EQ(csv, window->TableText(TableSeparator::Comma));
+  EXPECT_TRUE(csv.starts_with("file,region,name,shape,pixels,photons,photons_error,")) << csv;
+  EXPECT_NE(csv.find("Image 2,2,,box,200,"), std::string::npos) << csv;
+}
+
+TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
+  form->Regions().SetBackground(1, true);
+  form->Regions().Add(Region(LineShape{{10, 400}, {600, 420}, 5}, "cut"));
+  form->Regions().Add(Region(PolygonShape{{{10, 10}, {60, 15}, {35, 50}}}));
+  form->Regions().Add(Region(CircleShape{{100.25, 100.75}, 12.5}));
+  const std::vector<Region> drawn = form->Regions().Regions();
+
+  const std::string path = folder.File("spots.reg");
+  dialogs.SaveAnswers.push_back(QString::fromStdString(path));
+  window->SaveRegions();
+  EXPECT_EQ(ReadRegionFile(path), drawn);
+
+  form->Regions().SetAll({});
+  dialogs.OpenAnswers.push_back(QString::fromStdString(path));
+  window->LoadRegions();
+  EXPECT_EQ(form->Regions().Regions(), drawn);
+  EXPECT_TRUE(dialogs.Messages.empty());
+
+  const struct {
+    const char* Name;
+    const char* Text;
+    const char* Says;
+  } bad[] = {{"negative.reg", "image\ncircle(1,2,3)\ncircle(1,2,-3)\n", "line 3"},
+             {"fk5.reg", "fk5\ncircle(1,2,3)\n", "line 1"},
+             {"binary.reg", "box(1,2\x01\x02", ""}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.Name);
+    const std::string badPath = folder.File(b.Name);
+    std::ofstream(badPath, std::ios::binary) << b.Text;
+    dialogs.Messages.clear();
+    dialogs.OpenAnswers.push_back(QString::fromStdString(badPath));
+    window->LoadRegions();
+    EXPECT_EQ(form->Regions().Regions(), drawn);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    const std::string message = Utf8(dialogs.Messages[0]);
+    EXPECT_NE(message.find("領域ファイルを読み込めません"), std::string::npos) << message;
+    EXPECT_NE(message.find(b.Says), std::string::npos) << message;
+  }
+  EXPECT_TRUE(dialogs.Errors.empty());
+}
+
+std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {
+  for (QAbstractSeries* series : chart->series())
+    if (series->name() == name) {
+      const QList<QPointF> points = static_cast<QXYSeries*>(series)->points();
+      return {points.begin(), points.end()};
+    }
+  ADD_FAILURE() << "no series " << name.toStdString();
+  return {};
+}
+
+TEST_F(MeasurementWindowTest, HistogramHoldsTheCountsAndMarksEachViewsSaturation) {
+  form->Workspace.Plane3.Set(5, 5, 300);
+  form->ComboBox2->SetItemIndex(2);  // shifter 3
+  form->ComboBox2->Select();
+  window->Tabs()->setCurrentIndex(1);
+  window->Update();
+  QChart* chart = window->Charts()->HistogramChart();
+  const char* names[] = {"Image 1", "Image 2", "Image 3"};
+  for (ViewId view = 1; view <= 3; ++view) {
+    SCOPED_TRACE(view);
+    const std::vector<std::int64_t> expected = CountHistogram(PlaneOf(form->Workspace, view));
+    std::vector<QPointF> wanted;
+    for (std::size_t c = 0; c < expected.size(); ++c)
+      if (expected[c] > 0) wanted.emplace_back(double(c), double(expected[c]));
+    EXPECT_EQ(SeriesPoints(chart, QString::fromLatin1(names[view - 1])), wanted);
+    const std::vector<QPointF> mark =
+        SeriesPoints(chart, QString::fromLatin1(names[view - 1]) + QStringLiteral(" 飽和"));
+    ASSERT_EQ(mark.size(), 2u);
+    EXPECT_EQ(mark[0].x(), SaturationCount(form->Workspace.SettingsOf(view).Shifter));
+  }
+  EXPECT_EQ(SeriesPoints(chart, QStringLiteral("Image 2 飽和"))[0].x(), 8) << "shifter 3";
+  EXPECT_NE(window->Charts()->HistogramCaption().indexOf(QStringLiteral("Image 3: 300")), -1)
+      << window->Charts()->HistogramCaption().toStdString();
+  EXPECT_TRUE(window->Charts()->HistogramCsv().starts_with("image,count,pixels\nImage 1,0,"));
+}
+
+TEST_F(MeasurementWindowTest, ProfileOfALineAndProjectionsOfABox) {
+  window->Tabs()->setCurrentIndex(2);
+  form->Regions().Add(Region(LineShape{{10, 20}, {14, 20}, 1}));  // selected
+  window->Update();
+  const std::vector<QPointF> line =
+      SeriesPoints(window->Charts()->ProfileChart(), QStringLiteral("Image 1"));
+  ASSERT_EQ(line.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(line[k].x(), k);
+    EXPECT_EQ(line[k].y(), form->Workspace.Plane1.At(10 + k, 20)) << k;
+  }
+  EXPECT_TRUE(window->Charts()->RowChart()->series().isEmpty());
+  EXPECT_FALSE(window->Charts()->RowChart()->scene()->views().front()->isVisible());
+
+  form->Regions().Select(0);  // the 40 x 30 box
+  window->Update();
+  const std::vector<QPointF> columns =
+      SeriesPoints(window->Charts()->ProfileChart(), QStringLiteral("Image 2"));
+  const std::vector<QPointF> rows =
+      SeriesPoints(window->Charts()->RowChart(), QStringLiteral("Image 2"));
+  ASSERT_EQ(columns.size(), 40u);
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(columns[0].x(), 101);
+  EXPECT_EQ(columns[0].y(), PlainSum(form->Workspace.Plane2, 100.5, 101.5, 50.5, 80.5));
+  EXPECT_EQ(rows[29].x(), 80);
+  EXPECT_EQ(rows[29].y(), PlainSum(form->Workspace.Plane2, 100.5, 140.5, 79.5, 80.5));
+  const std::string csv = window->Charts()->ProfileCsv();
+  EXPECT_TRUE(csv.starts_with("image,x,photons,pixels\nImage 1,101,")) << csv;
+  EXPECT_NE(csv.find("\nimage,y,photons,pixels\n"), std::string::npos);
+
+  const std::string png = folder.File("profile");
+  dialogs.SaveAnswers.push_back(QString::fromStdString(png));
+  window->Charts()->SaveProfilePng();
+  const std::string bytes = ReadText(png + ".png");
+  EXPECT_TRUE(bytes.starts_with("\x89PNG")) << bytes.size();
+}
+
+}  // namespace
+}  // namespace tkv::ui::testing

@@ -1,0 +1,255 @@
+#include "ui/MeasurementWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/IoError.h"
+#include "core/Measurement.h"
+#include "core/RegionFile.h"
+#include "core/SafeWrite.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/MeasurementCharts.h"
+#include "ui/RegionList.h"
+#include "ui/Toolkit.h"
+
+namespace tkv::ui {
+
+namespace {
+
+// How the window names the images in its tables.
+const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
+
+std::string FileSystemName(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList& regions,
+                                     std::function<bool()> imageThreeIsDifference, Dialogs& dialogs,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      workspace_(workspace),
+      regions_(regions),
+      imageThreeIsDifference_(std::move(imageThreeIsDifference)),
+      dialogs_(dialogs) {
+  setObjectName(QStringLiteral("MeasurementWindow"));
+  setWindowTitle(QStringLiteral("測定"));
+  setFont(FormFont());
+  resize(900, 520);
+
+  tabs_ = new QTabWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+
+  auto* tablePage = new QWidget;
+  auto* tableLayout = new QVBoxLayout(tablePage);
+  table_ = new QTableWidget(tablePage);
+  comparison_ = new QTableWidget(tablePage);
+  for (QTableWidget* table : {table_, comparison_}) {
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+  }
+  tableLayout->addWidget(table_, 3);
+  tableLayout->addWidget(
+      new QLabel(QStringLiteral("画像間の比較 (Image 1 − Image 2、差で引いたフォトン数)")));
+  tableLayout->addWidget(comparison_, 2);
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const QString& text, void (MeasurementWindow::*command)()) {
+    auto* b = new QPushButton(text, tablePage);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, command);
+    buttons->addWidget(b);
+  };
+  button("CopyButton", QStringLiteral("コピー"), &MeasurementWindow::CopyTable);
+  button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
+  button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
+  button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  buttons->addStretch();
+  tableLayout->addLayout(buttons);
+  tabs_->addTab(tablePage, QStringLiteral("表"));
+
+  charts_ = new MeasurementCharts(dialogs_, this);
+  tabs_->addTab(charts_->HistogramTab(), QStringLiteral("ヒストグラム"));
+  tabs_->addTab(charts_->ProfileTab(), QStringLiteral("プロファイル"));
+
+  auto* copy = new QShortcut(QKeySequence::Copy, this);
+  connect(copy, &QShortcut::activated, this, &MeasurementWindow::CopyTable);
+
+  // At most once per screen refresh: the timer only looks at the revisions,
+  // and works the tables out when one changed.
+  follow_ = new QTimer(this);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+  follow_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+  connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Update);
+  connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
+}
+
+MeasurementWindow::~MeasurementWindow() = default;
+
+void MeasurementWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Update();
+  follow_->start();
+}
+
+void MeasurementWindow::hideEvent(QHideEvent* event) {
+  follow_->stop();
+  QWidget::hideEvent(event);
+}
+
+MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
+  Inputs inputs;
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    inputs.Planes[view - 1] = PlaneOf(workspace_, view).Revision();
+    inputs.Shifters[view - 1] = workspace_.SettingsOf(view).Shifter;
+  }
+  inputs.Regions = regions_.Revision();
+  inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
+  inputs.Tab = tabs_->currentIndex();
+  return inputs;
+}
+
+void MeasurementWindow::Update() {
+  const Inputs inputs = CurrentInputs();
+  if (shown_ == inputs) return;
+  const bool tablesChanged = !shown_ || shown_->Planes != inputs.Planes ||
+                             shown_->Regions != inputs.Regions ||
+                             shown_->Difference != inputs.Difference;
+  shown_ = inputs;
+  if (tablesChanged) Recompute();
+  // Only the chart in sight is drawn; the other follows when its tab is chosen.
+  if (inputs.Tab == 1) charts_->UpdateHistogram(workspace_);
+  if (inputs.Tab == 2) charts_->UpdateProfile(workspace_, regions_);
+}
+
+void MeasurementWindow::Recompute() {
+  ++updates_;
+  const RegionSet set(regions_.Regions());
+  const bool difference = shown_ && shown_->Difference;
+  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
+  rows_.clear();
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    measured[view - 1] = set.Measure(PlaneOf(workspace_, view));
+    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
+      rows_.push_back(std::move(row));
+  }
+  header_ = MeasurementHeader(set.HasBackground());
+  comparisonRows_.clear();
+  for (std::size_t i = 0; i < set.Size(); ++i) {
+    std::optional<std::int64_t> image3;
+    if (difference) image3 = measured[2][i].Values.Photons;
+    comparisonRows_.push_back(
+        ComparisonRow(i + 1, set.Regions()[i],
+                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
+  }
+  ShowRows(table_, header_, rows_);
+  ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+}
+
+void MeasurementWindow::ShowRows(QTableWidget* table, const TableRow& header,
+                                 const std::vector<TableRow>& rows) {
+  table->setUpdatesEnabled(false);
+  table->setColumnCount(static_cast<int>(header.size()));
+  table->setRowCount(static_cast<int>(rows.size()));
+  QStringList labels;
+  for (const TableField& field : header)
+    labels << QString::fromStdString(FormatField(field, TableSeparator::Tab));
+  table->setHorizontalHeaderLabels(labels);
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
+      const QString text = QString::fromStdString(FormatField(rows[r][c], TableSeparator::Tab));
+      QTableWidgetItem* item = table->item(r, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(r, c, item);
+      }
+      if (item->text() != text) item->setText(text);
+      const bool number = std::holds_alternative<std::int64_t>(rows[r][c]) ||
+                          std::holds_alternative<double>(rows[r][c]);
+      item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
+                                    : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+  }
+  table->setUpdatesEnabled(true);
+}
+
+std::string MeasurementWindow::TableText(TableSeparator separator) const {
+  const TableRow comparisonHeader = ComparisonHeader();
+  return FormatTable(header_, rows_, separator) + "\n" +
+         FormatTable(comparisonHeader, comparisonRows_, separator);
+}
+
+void MeasurementWindow::CopyTable() {
+  Update();
+  QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
+}
+
+void MeasurementWindow::ShowFileError(const QString& what, const QString& fileName,
+                                      const std::exception& error) {
+  dialogs_.ShowMessage(
+      QStringLiteral("%1 %2\n%3").arg(what, fileName, QString::fromStdString(error.what())));
+}
+
+void MeasurementWindow::SaveTableCsv() {
+  const std::optional<QString> name =
+      dialogs_.AskSaveFileName(this, tableFile_, QStringLiteral("csv"));
+  if (!name) return;
+  tableFile_ = WithDefaultExt(*name, QStringLiteral("csv"));
+  Update();
+  try {
+    WriteFileContents(FileSystemName(tableFile_), Bytes(TableText(TableSeparator::Comma)));
+  } catch (const std::exception& error) {
+    ShowFileError(QStringLiteral("表を保存できません:"), tableFile_, error);
+  }
+}
+
+void MeasurementWindow::LoadRegions() {
+  const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
+  if (!name) return;
+  regionFile_ = *name;
+  std::vector<Region> loaded;
+  try {
+    loaded = ReadRegionFile(FileSystemName(*name));
+  } catch (const std::exception& error) {
+    // Nothing is loaded: the regions drawn stay as they are.
+    ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
+    return;
+  }
+  regions_.SetAll(std::move(loaded));
+  Update();
+}
+
+void MeasurementWindow::SaveRegions() {
+  const std::optional<QString> name =
+      dialogs_.AskSaveFileName(this, regionFile_, QStringLiteral("reg"));
+  if (!name) return;
+  regionFile_ = WithDefaultExt(*name, QStringLiteral("reg"));
+  try {
+    WriteRegionFile(FileSystemName(regionFile_), regions_.Regions());
+  } catch (const std::exception& error) {
+    ShowFileError(QStringLiteral("領域ファイルを保存できません:"), regionFile_, error);
+  }
+}
+
+}  // namespace tkv::ui

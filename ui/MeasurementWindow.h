@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ImageWorkspace.h"
+#include "core/MeasurementTable.h"
+
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace tkv::ui {
+
+class Dialogs;
+class MeasurementCharts;
+class RegionList;
+
+// The "測定" window: the measurements of every region on the three images,
+// their net signals against the background and, across the images, Image 1 −
+// Image 2 and the photons a difference removed; the histograms; the profile
+// of the selected region. It follows the planes and the regions as they
+// change (also while a difference runs), at most once per screen refresh and
+// only while it is shown.
+class MeasurementWindow : public QWidget {
+ public:
+  // `imageThreeIsDifference` tells whether Image 3 holds a difference's
+  // result (then the removed photons are shown). Questions and messages go
+  // through `dialogs`.
+  MeasurementWindow(const ImageWorkspace& workspace, RegionList& regions,
+                    std::function<bool()> imageThreeIsDifference, Dialogs& dialogs,
+                    QWidget* parent = nullptr);
+  ~MeasurementWindow() override;
+
+  // Brings the tables and charts up to date now if anything changed.
+  void Update();
+
+  // The table as text, tab-separated (the clipboard) or comma-separated (a
+  // file): the measurement rows, an empty line, the rows across the images.
+  std::string TableText(TableSeparator separator) const;
+
+  // The commands of the buttons.
+  void CopyTable();
+  void SaveTableCsv();
+  void LoadRegions();
+  void SaveRegions();
+
+  QTabWidget* Tabs() const { return tabs_; }
+  QTableWidget* Table() const { return table_; }
+  QTableWidget* ComparisonTable() const { return comparison_; }
+  MeasurementCharts* Charts() const { return charts_; }
+
+  // How many times the tables were worked out (to see that it follows).
+  std::uint64_t UpdateCount() const { return updates_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // What the tables were worked out from.
+  struct Inputs {
+    std::array<std::uint64_t, ViewCount> Planes{};
+    std::uint64_t Regions = 0;
+    bool Difference = false;
+    std::array<int, ViewCount> Shifters{};
+    int Tab = 0;
+
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  Inputs CurrentInputs() const;
+  void Recompute();
+  void ShowRows(QTableWidget* table, const TableRow& header, const std::vector<TableRow>& rows);
+  void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
+
+  const ImageWorkspace& workspace_;
+  RegionList& regions_;
+  std::function<bool()> imageThreeIsDifference_;
+  Dialogs& dialogs_;
+
+  QTabWidget* tabs_;
+  QTableWidget* table_;
+  QTableWidget* comparison_;
+  MeasurementCharts* charts_;
+  QTimer* follow_;
+
+  std::optional<Inputs> shown_;
+  TableRow header_;
+  std::vector<TableRow> rows_;
+  std::vector<TableRow> comparisonRows_;
+  QString tableFile_;
+  QString regionFile_;
+  std::uint64_t updates_ = 0;
+};
+
+}  // namespace tkv::ui
