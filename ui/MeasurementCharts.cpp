@@ -42,32 +42,45 @@ QChartView* MakeChartView(const char* name) {
   return view;
 }
 
-// Empties a chart of its series and axes.
-void ClearChart(QChart* chart) {
-  chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
-}
-
-QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour,
-                       const QList<QPointF>& points) {
+QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour) {
   auto* series = new QLineSeries;
   series->setName(name);
   series->setColor(colour);
-  series->replace(points);
   chart->addSeries(series);
   return series;
 }
 
-void AttachAll(QChart* chart, QAbstractAxis* x, QAbstractAxis* y) {
+// The chart's axes, made once: updates only replace the points and ranges,
+// which costs far less than building a chart again.
+template <class YAxis>
+std::pair<QValueAxis*, YAxis*> AttachAxes(QChart* chart) {
+  auto* x = new QValueAxis;
+  auto* y = new YAxis;
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (QAbstractSeries* series : chart->series()) {
     series->attachAxis(x);
     series->attachAxis(y);
   }
+  return {x, y};
+}
+
+// Ranges that hold every point (a little room above), or 0..1 for none.
+void FitRanges(QValueAxis* x, QValueAxis* y, const std::vector<QList<QPointF>>& lists) {
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  bool any = false;
+  for (const QList<QPointF>& points : lists) {
+    for (const QPointF& p : points) {
+      if (!any) x0 = x1 = p.x(), y0 = std::min(0.0, p.y()), y1 = p.y();
+      any = true;
+      x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
+      y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+    }
+  }
+  if (x1 <= x0) x1 = x0 + 1;
+  if (y1 <= y0) y1 = y0 + 1;
+  x->setRange(x0, x1);
+  y->setRange(y0, y1 + (y1 - y0) * 0.05);
 }
 
 // "image" before the core's columns, and the image's name before each row.
@@ -75,6 +88,7 @@ TableRow WithImageColumn(TableRow header) {
   header.insert(header.begin(), std::string("image"));
   return header;
 }
+
 void AppendRows(std::vector<TableRow>& to, ViewId view, std::vector<TableRow> rows) {
   for (TableRow& row : rows) {
     row.insert(row.begin(), std::string(kImageNames[view - 1]));
@@ -116,6 +130,33 @@ MeasurementCharts::MeasurementCharts(Dialogs& dialogs, QObject* parent)
   page(profileTab_, {profileCaption_, profileView_, rowView_}, "ProfilePngButton",
        &MeasurementCharts::SaveProfilePng, "ProfileCsvButton", &MeasurementCharts::SaveProfileCsv);
   rowView_->hide();
+
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    const QString name = QString::fromLatin1(kImageNames[view - 1]);
+    const QColor colour = kImageColours[view - 1];
+    histogramSeries_[view - 1] = AddSeries(HistogramChart(), name, colour);
+    profileSeries_[view - 1] = AddSeries(ProfileChart(), name, colour);
+    rowSeries_[view - 1] = AddSeries(RowChart(), name, colour);
+  }
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    QLineSeries* mark = AddSeries(
+        HistogramChart(), QString::fromLatin1(kImageNames[view - 1]) + QStringLiteral(" 飽和"),
+        kImageColours[view - 1]);
+    QPen pen = mark->pen();
+    pen.setStyle(Qt::DashLine);
+    mark->setPen(pen);
+    saturationSeries_[view - 1] = mark;
+  }
+  std::tie(histogramX_, histogramY_) = AttachAxes<QLogValueAxis>(HistogramChart());
+  histogramX_->setTitleText(QStringLiteral("カウント"));
+  histogramX_->setLabelFormat(QStringLiteral("%d"));
+  histogramY_->setTitleText(QStringLiteral("画素数"));
+  histogramY_->setLabelFormat(QStringLiteral("%g"));
+  std::tie(profileX_, profileY_) = AttachAxes<QValueAxis>(ProfileChart());
+  std::tie(rowX_, rowY_) = AttachAxes<QValueAxis>(RowChart());
+  rowX_->setTitleText(QStringLiteral("y"));
+  rowX_->setLabelFormat(QStringLiteral("%d"));
+  rowY_->setTitleText(QStringLiteral("フォトン数"));
 }
 
 QChart* MeasurementCharts::HistogramChart() const {
@@ -135,8 +176,6 @@ QString MeasurementCharts::ProfileCaption() const {
 }
 
 void MeasurementCharts::UpdateHistogram(const ImageWorkspace& workspace) {
-  QChart* chart = HistogramChart();
-  ClearChart(chart);
   histogramHeader_ = WithImageColumn(HistogramHeader());
   histogramRows_.clear();
   std::int64_t mostPixels = 1;
@@ -153,7 +192,7 @@ void MeasurementCharts::UpdateHistogram(const ImageWorkspace& workspace) {
       points << QPointF(static_cast<double>(count), static_cast<double>(histogram[count]));
       mostPixels = std::max(mostPixels, histogram[count]);
     }
-    AddSeries(chart, QString::fromLatin1(kImageNames[view - 1]), kImageColours[view - 1], points);
+    histogramSeries_[view - 1]->replace(points);
     const int largestCount = static_cast<int>(histogram.size()) - 1;
     const int shifter = workspace.SettingsOf(view).Shifter;
     levels[view - 1] = SaturationCount(shifter);
@@ -166,93 +205,64 @@ void MeasurementCharts::UpdateHistogram(const ImageWorkspace& workspace) {
                       .arg(levels[view - 1]);
     AppendRows(histogramRows_, view, HistogramRows(histogram));
   }
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    QLineSeries* mark =
-        AddSeries(chart, QStringLiteral("%1 飽和").arg(QLatin1String(kImageNames[view - 1])),
-                  kImageColours[view - 1],
-                  {QPointF(levels[view - 1], 0.5), QPointF(levels[view - 1], mostPixels * 2.0)});
-    QPen pen = mark->pen();
-    pen.setStyle(Qt::DashLine);
-    mark->setPen(pen);
-  }
-  auto* x = new QValueAxis;
-  x->setTitleText(QStringLiteral("カウント"));
-  x->setLabelFormat(QStringLiteral("%d"));
-  x->setRange(0, largestShown + 1);
-  auto* y = new QLogValueAxis;
-  y->setTitleText(QStringLiteral("画素数"));
-  y->setLabelFormat(QStringLiteral("%g"));
-  y->setRange(0.5, mostPixels * 2.0);
-  AttachAll(chart, x, y);
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    saturationSeries_[view - 1]->replace(
+        {QPointF(levels[view - 1], 0.5), QPointF(levels[view - 1], mostPixels * 2.0)});
+  histogramX_->setRange(0, largestShown + 1);
+  histogramY_->setRange(0.5, mostPixels * 2.0);
   histogramCaption_->setText(largest + QStringLiteral("\n") + saturation);
 }
 
 void MeasurementCharts::UpdateProfile(const ImageWorkspace& workspace, const RegionList& regions) {
-  QChart* profile = ProfileChart();
-  QChart* rows = RowChart();
-  ClearChart(profile);
-  ClearChart(rows);
   profileRows_.clear();
   rowRows_.clear();
   profileHeader_.clear();
   rowHeader_.clear();
+  std::vector<QList<QPointF>> profilePoints(ViewCount), rowPoints(ViewCount);
   const std::optional<std::size_t> selected = regions.Selected();
-  if (!selected) {
+  const Shape* shape = selected ? &regions.Regions()[*selected].Geometry : nullptr;
+  if (!shape) {
     profileCaption_->setText(QStringLiteral("線か矩形の領域を選択してください。"));
-    rowView_->hide();
-    return;
-  }
-  const Shape& shape = regions.Regions()[*selected].Geometry;
-  if (const auto* line = std::get_if<LineShape>(&shape)) {
+  } else if (const auto* line = std::get_if<LineShape>(shape)) {
     profileCaption_->setText(QStringLiteral("%1 の断面: 始点からの距離ごとの平均カウント")
                                  .arg(regions.Caption(*selected)));
     profileHeader_ = WithImageColumn(ProfileHeader());
+    profileX_->setTitleText(QStringLiteral("距離 (画素)"));
+    profileY_->setTitleText(QStringLiteral("平均カウント"));
     for (ViewId view = 1; view <= ViewCount; ++view) {
-      const std::vector<ProfileStep> steps = LineProfile(PlaneOf(workspace, view), *line);
-      QList<QPointF> points;
       std::vector<TableRow> table;
-      for (const ProfileStep& step : steps) {
-        if (step.Mean) points << QPointF(step.Distance, *step.Mean);
+      for (const ProfileStep& step : LineProfile(PlaneOf(workspace, view), *line)) {
+        if (step.Mean) profilePoints[view - 1] << QPointF(step.Distance, *step.Mean);
         table.push_back(ProfileRow(step));
       }
-      AddSeries(profile, QString::fromLatin1(kImageNames[view - 1]), kImageColours[view - 1],
-                points);
       AppendRows(profileRows_, view, std::move(table));
     }
-    auto* x = new QValueAxis;
-    x->setTitleText(QStringLiteral("距離 (画素)"));
-    auto* y = new QValueAxis;
-    y->setTitleText(QStringLiteral("平均カウント"));
-    AttachAll(profile, x, y);
-    rowView_->hide();
-    return;
-  }
-  profileCaption_->setText(QStringLiteral("%1 の射影: 列ごと (上) と行ごと (下) のフォトン数")
-                               .arg(regions.Caption(*selected)));
-  profileHeader_ = WithImageColumn(ProjectionHeader("x"));
-  rowHeader_ = WithImageColumn(ProjectionHeader("y"));
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    const Projections projections = ProjectShape(PlaneOf(workspace, view), shape);
-    for (auto [chart, projection, table] :
-         {std::tuple{profile, &projections.Columns, &profileRows_},
-          std::tuple{rows, &projections.Rows, &rowRows_}}) {
-      QList<QPointF> points;
-      for (std::size_t i = 0; i < projection->Photons.size(); ++i)
-        points << QPointF(projection->First + static_cast<double>(i),
-                          static_cast<double>(projection->Photons[i]));
-      AddSeries(chart, QString::fromLatin1(kImageNames[view - 1]), kImageColours[view - 1], points);
-      AppendRows(*table, view, ProjectionRows(*projection));
+  } else {
+    profileCaption_->setText(QStringLiteral("%1 の射影: 列ごと (上) と行ごと (下) のフォトン数")
+                                 .arg(regions.Caption(*selected)));
+    profileHeader_ = WithImageColumn(ProjectionHeader("x"));
+    rowHeader_ = WithImageColumn(ProjectionHeader("y"));
+    profileX_->setTitleText(QStringLiteral("x"));
+    profileY_->setTitleText(QStringLiteral("フォトン数"));
+    for (ViewId view = 1; view <= ViewCount; ++view) {
+      const Projections projections = ProjectShape(PlaneOf(workspace, view), *shape);
+      for (auto [projection, points, table] :
+           {std::tuple{&projections.Columns, &profilePoints[view - 1], &profileRows_},
+            std::tuple{&projections.Rows, &rowPoints[view - 1], &rowRows_}}) {
+        for (std::size_t i = 0; i < projection->Photons.size(); ++i)
+          *points << QPointF(projection->First + static_cast<double>(i),
+                             static_cast<double>(projection->Photons[i]));
+        AppendRows(*table, view, ProjectionRows(*projection));
+      }
     }
   }
-  for (auto [chart, axis] : {std::pair{profile, "x"}, std::pair{rows, "y"}}) {
-    auto* x = new QValueAxis;
-    x->setTitleText(QString::fromLatin1(axis));
-    x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = new QValueAxis;
-    y->setTitleText(QStringLiteral("フォトン数"));
-    AttachAll(chart, x, y);
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    profileSeries_[view - 1]->replace(profilePoints[view - 1]);
+    rowSeries_[view - 1]->replace(rowPoints[view - 1]);
   }
-  rowView_->show();
+  FitRanges(profileX_, profileY_, profilePoints);
+  FitRanges(rowX_, rowY_, rowPoints);
+  rowView_->setVisible(!rowHeader_.empty());
 }
 
 std::string MeasurementCharts::HistogramCsv() const {

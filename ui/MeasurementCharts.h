@@ -13,6 +13,9 @@
 class QChart;
 class QChartView;
 class QLabel;
+class QLineSeries;
+class QLogValueAxis;
+class QValueAxis;
 class QWidget;
 
 namespace tkv::ui {
@@ -68,6 +71,11 @@ class MeasurementCharts : public QObject {
   QChartView* rowView_;
   QLabel* histogramCaption_;
   QLabel* profileCaption_;
+  std::array<QLineSeries*, ViewCount> histogramSeries_{}, saturationSeries_{}, profileSeries_{},
+      rowSeries_{};
+  QValueAxis* histogramX_ = nullptr;
+  QLogValueAxis* histogramY_ = nullptr;
+  QValueAxis *profileX_ = nullptr, *profileY_ = nullptr, *rowX_ = nullptr, *rowY_ = nullptr;
   QString lastFile_;
 
   std::vector<TableRow> histogramRows_;

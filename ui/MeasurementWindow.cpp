@@ -32,6 +32,9 @@ namespace {
 // How the window names the images in its tables.
 const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
 
+// The pause after an update, in multiples of the time the update took.
+constexpr std::int64_t kFollowPause = 30;
+
 std::string FileSystemName(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
@@ -101,7 +104,8 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
   follow_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
-  connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Update);
+  connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Follow);
+  clock_.start();
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
 }
 
@@ -130,9 +134,20 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   return inputs;
 }
 
-void MeasurementWindow::Update() {
+void MeasurementWindow::Follow() {
+  if (clock_.elapsed() < nextFollow_) return;
+  const std::int64_t start = clock_.nsecsElapsed();
+  if (!Update()) return;
+  // Following takes at most a small share of the time: after an update that
+  // took t, the next waits kFollowPause * t. A difference running meanwhile
+  // is then slowed by about 1 / kFollowPause at most, however many regions.
+  const std::int64_t cost = clock_.nsecsElapsed() - start;
+  nextFollow_ = clock_.elapsed() + cost * kFollowPause / 1000000;
+}
+
+bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
-  if (shown_ == inputs) return;
+  if (shown_ == inputs) return false;
   const bool tablesChanged = !shown_ || shown_->Planes != inputs.Planes ||
                              shown_->Regions != inputs.Regions ||
                              shown_->Difference != inputs.Difference;
@@ -141,6 +156,7 @@ void MeasurementWindow::Update() {
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
   if (inputs.Tab == 1) charts_->UpdateHistogram(workspace_);
   if (inputs.Tab == 2) charts_->UpdateProfile(workspace_, regions_);
+  return true;
 }
 
 void MeasurementWindow::Recompute() {
@@ -169,29 +185,36 @@ void MeasurementWindow::Recompute() {
 
 void MeasurementWindow::ShowRows(QTableWidget* table, const TableRow& header,
                                  const std::vector<TableRow>& rows) {
-  table->setUpdatesEnabled(false);
-  table->setColumnCount(static_cast<int>(header.size()));
-  table->setRowCount(static_cast<int>(rows.size()));
-  QStringList labels;
-  for (const TableField& field : header)
-    labels << QString::fromStdString(FormatField(field, TableSeparator::Tab));
-  table->setHorizontalHeaderLabels(labels);
+  // Only what changed is set: while a difference runs that is a few cells of
+  // Image 3, and each cell set repaints.
+  const int columns = static_cast<int>(header.size());
+  if (table->columnCount() != columns) table->setColumnCount(columns);
+  for (int c = 0; c < columns; ++c) {
+    const QString label = QString::fromStdString(FormatField(header[c], TableSeparator::Tab));
+    QTableWidgetItem* item = table->horizontalHeaderItem(c);
+    if (!item || item->text() != label)
+      table->setHorizontalHeaderItem(c, new QTableWidgetItem(label));
+  }
+  if (table->rowCount() != static_cast<int>(rows.size()))
+    table->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
       const QString text = QString::fromStdString(FormatField(rows[r][c], TableSeparator::Tab));
       QTableWidgetItem* item = table->item(r, c);
       if (!item) {
         item = new QTableWidgetItem;
+        const bool number = std::holds_alternative<std::int64_t>(rows[r][c]) ||
+                            std::holds_alternative<double>(rows[r][c]);
+        // Numbers to the right; a column of one kind keeps its alignment.
+        item->setTextAlignment(number || c >= 4 ? Qt::AlignRight | Qt::AlignVCenter
+                                                : Qt::AlignLeft | Qt::AlignVCenter);
+        item->setText(text);
         table->setItem(r, c, item);
+      } else if (item->text() != text) {
+        item->setText(text);
       }
-      if (item->text() != text) item->setText(text);
-      const bool number = std::holds_alternative<std::int64_t>(rows[r][c]) ||
-                          std::holds_alternative<double>(rows[r][c]);
-      item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
-                                    : Qt::AlignLeft | Qt::AlignVCenter);
     }
   }
-  table->setUpdatesEnabled(true);
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {

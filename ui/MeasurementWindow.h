@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -38,8 +39,9 @@ class MeasurementWindow : public QWidget {
                     QWidget* parent = nullptr);
   ~MeasurementWindow() override;
 
-  // Brings the tables and charts up to date now if anything changed.
-  void Update();
+  // Brings the tables and charts up to date now if anything changed; true
+  // when something had to be worked out.
+  bool Update();
 
   // The table as text, tab-separated (the clipboard) or comma-separated (a
   // file): the measurement rows, an empty line, the rows across the images.
@@ -75,6 +77,8 @@ class MeasurementWindow : public QWidget {
     friend bool operator==(const Inputs&, const Inputs&) = default;
   };
   Inputs CurrentInputs() const;
+  // The timer's update, which leaves a pause after each.
+  void Follow();
   void Recompute();
   void ShowRows(QTableWidget* table, const TableRow& header, const std::vector<TableRow>& rows);
   void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
@@ -90,6 +94,8 @@ class MeasurementWindow : public QWidget {
   MeasurementCharts* charts_;
   QTimer* follow_;
 
+  QElapsedTimer clock_;
+  std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing
   std::optional<Inputs> shown_;
   TableRow header_;
   std::vector<TableRow> rows_;

@@ -4,14 +4,18 @@
 // 10, nearly all of them handling a single pixel. What the command adds per
 // scan (progress labels, pending events) shows here. Needs a display:
 //   xvfb-run -a build/release/tests/ui/ui_difference_timing
+// With "--measure table" (or histogram, profile) the 測定 window is open on
+// that page with 20 regions, following Image 3 through the run.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -19,6 +23,8 @@
 #include "arith/PhotonSubtraction.h"
 #include "tests/support/RandomImages.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/MeasurementWindow.h"
+#include "ui/RegionList.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
 
@@ -45,6 +51,26 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   form.Workspace.Plane1 = one;
   form.Workspace.Plane2 = two;
+
+  const char* page = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--measure") == 0) page = argv[i + 1];
+  if (page) {
+    // 20 boxes of 40 x 30 in a grid over the image, the first a line.
+    for (int i = 0; i < 20; ++i) {
+      const double x = 60.5 + (i % 5) * 120, y = 50.5 + (i / 5) * 110;
+      form.Regions().Add(i == 0 ? Region(LineShape{{x - 20, y}, {x + 20, y}, 3})
+                                : Region(BoxShape{{x, y}, 40, 30, 0}));
+    }
+    form.Regions().Select(0);
+    form.Measure1->trigger();
+    const int tab = std::strcmp(page, "histogram") == 0 ? 1
+                    : std::strcmp(page, "profile") == 0 ? 2
+                                                        : 0;
+    form.Measurement()->Tabs()->setCurrentIndex(tab);
+    if (!QTest::qWaitForWindowExposed(form.Measurement())) return 1;
+    std::printf("measurement window open on page %d with 20 regions\n", tab);
+  }
 
   constexpr int kRuns = 15;
   std::vector<double> engine, command, events, render;
@@ -79,5 +105,8 @@ int main(int argc, char** argv) {
   std::printf("ratio:         %.2f\n", Median(command) / Median(engine));
   std::printf("of which: 3,001 pending-event runs %.3f ms, view 3 redrawn %.3f ms\n",
               Median(events), Median(render));
+  if (page)
+    std::printf("measurement tables worked out %llu times in all\n",
+                static_cast<unsigned long long>(form.Measurement()->UpdateCount()));
   return 0;
 }

@@ -284,7 +284,7 @@ TEST_F(MeasurementWindowTest, ProfileOfALineAndProjectionsOfABox) {
     EXPECT_EQ(line[k].x(), k);
     EXPECT_EQ(line[k].y(), form->Workspace.Plane1.At(10 + k, 20)) << k;
   }
-  EXPECT_TRUE(window->Charts()->RowChart()->series().isEmpty());
+  EXPECT_TRUE(SeriesPoints(window->Charts()->RowChart(), QStringLiteral("Image 1")).empty());
   EXPECT_FALSE(window->Charts()->RowChart()->scene()->views().front()->isVisible());
 
   form->Regions().Select(0);  // the 40 x 30 box
