@@ -70,6 +70,8 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   }
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(
@@ -188,15 +190,22 @@ void MeasurementWindow::ShowRows(QTableWidget* table, const TableRow& header,
   // Only what changed is set: while a difference runs that is a few cells of
   // Image 3, and each cell set repaints.
   const int columns = static_cast<int>(header.size());
-  if (table->columnCount() != columns) table->setColumnCount(columns);
+  // The columns fit their texts when the table gets other rows or columns,
+  // and otherwise keep their widths (and whatever widths the user gave them).
+  bool reshaped = table->columnCount() != columns;
+  if (reshaped) table->setColumnCount(columns);
   for (int c = 0; c < columns; ++c) {
     const QString label = QString::fromStdString(FormatField(header[c], TableSeparator::Tab));
     QTableWidgetItem* item = table->horizontalHeaderItem(c);
-    if (!item || item->text() != label)
+    if (!item || item->text() != label) {
       table->setHorizontalHeaderItem(c, new QTableWidgetItem(label));
+      reshaped = true;
+    }
   }
-  if (table->rowCount() != static_cast<int>(rows.size()))
+  if (table->rowCount() != static_cast<int>(rows.size())) {
     table->setRowCount(static_cast<int>(rows.size()));
+    reshaped = true;
+  }
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
       const QString text = QString::fromStdString(FormatField(rows[r][c], TableSeparator::Tab));
@@ -215,6 +224,7 @@ void MeasurementWindow::ShowRows(QTableWidget* table, const TableRow& header,
       }
     }
   }
+  if (reshaped) table->resizeColumnsToContents();
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
