@@ -140,6 +140,8 @@ void MeasurementWindow::Follow() {
   if (clock_.elapsed() < nextFollow_) return;
   const std::int64_t start = clock_.nsecsElapsed();
   if (!Update()) return;
+  // The page is painted now rather than later, so that the cost counts it.
+  if (QWidget* page = tabs_->currentWidget()) page->repaint();
   // Following takes at most a small share of the time: after an update that
   // took t, the next waits kFollowPause * t. A difference running meanwhile
   // is then slowed by about 1 / kFollowPause at most, however many regions.
