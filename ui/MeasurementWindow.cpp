@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MeasurementCharts.h"
 #include "ui/RegionList.h"
+#include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
 
 namespace tkv::ui {
@@ -64,9 +65,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
 
   auto* tablePage = new QWidget;
   auto* tableLayout = new QVBoxLayout(tablePage);
-  table_ = new QTableWidget(tablePage);
-  comparison_ = new QTableWidget(tablePage);
-  for (QTableWidget* table : {table_, comparison_}) {
+  table_ = new QTableView(tablePage);
+  comparison_ = new QTableView(tablePage);
+  for (QTableView* table : {table_, comparison_}) {
+    table->setModel(new TableRowsModel(table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -187,45 +189,12 @@ void MeasurementWindow::Recompute() {
   ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
 }
 
-void MeasurementWindow::ShowRows(QTableWidget* table, const TableRow& header,
-                                 const std::vector<TableRow>& rows) {
-  // Only what changed is set: while a difference runs that is a few cells of
-  // Image 3, and each cell set repaints.
-  const int columns = static_cast<int>(header.size());
+void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
+  auto* model = static_cast<TableRowsModel*>(table->model());
   // The columns fit their texts when the table gets other rows or columns,
   // and otherwise keep their widths (and whatever widths the user gave them).
-  bool reshaped = table->columnCount() != columns;
-  if (reshaped) table->setColumnCount(columns);
-  for (int c = 0; c < columns; ++c) {
-    const QString label = QString::fromStdString(FormatField(header[c], TableSeparator::Tab));
-    QTableWidgetItem* item = table->horizontalHeaderItem(c);
-    if (!item || item->text() != label) {
-      table->setHorizontalHeaderItem(c, new QTableWidgetItem(label));
-      reshaped = true;
-    }
-  }
-  if (table->rowCount() != static_cast<int>(rows.size())) {
-    table->setRowCount(static_cast<int>(rows.size()));
-    reshaped = true;
-  }
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-      const QString text = QString::fromStdString(FormatField(rows[r][c], TableSeparator::Tab));
-      QTableWidgetItem* item = table->item(r, c);
-      if (!item) {
-        item = new QTableWidgetItem;
-        const bool number = std::holds_alternative<std::int64_t>(rows[r][c]) ||
-                            std::holds_alternative<double>(rows[r][c]);
-        // Numbers to the right; a column of one kind keeps its alignment.
-        item->setTextAlignment(number || c >= 4 ? Qt::AlignRight | Qt::AlignVCenter
-                                                : Qt::AlignLeft | Qt::AlignVCenter);
-        item->setText(text);
-        table->setItem(r, c, item);
-      } else if (item->text() != text) {
-        item->setText(text);
-      }
-    }
-  }
+  const bool reshaped = model->Header() != header || model->Rows().size() != rows.size();
+  model->SetRows(std::move(header), std::move(rows));
   if (reshaped) table->resizeColumnsToContents();
 }
 

@@ -14,7 +14,7 @@
 #include "core/MeasurementTable.h"
 
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace tkv::ui {
@@ -54,8 +54,8 @@ class MeasurementWindow : public QWidget {
   void SaveRegions();
 
   QTabWidget* Tabs() const { return tabs_; }
-  QTableWidget* Table() const { return table_; }
-  QTableWidget* ComparisonTable() const { return comparison_; }
+  QTableView* Table() const { return table_; }
+  QTableView* ComparisonTable() const { return comparison_; }
   MeasurementCharts* Charts() const { return charts_; }
 
   // How many times the tables were worked out (to see that it follows).
@@ -80,7 +80,7 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
-  void ShowRows(QTableWidget* table, const TableRow& header, const std::vector<TableRow>& rows);
+  void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
 
   const ImageWorkspace& workspace_;
@@ -89,8 +89,8 @@ class MeasurementWindow : public QWidget {
   Dialogs& dialogs_;
 
   QTabWidget* tabs_;
-  QTableWidget* table_;
-  QTableWidget* comparison_;
+  QTableView* table_;
+  QTableView* comparison_;
   MeasurementCharts* charts_;
   QTimer* follow_;
 

@@ -11,7 +11,7 @@
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
@@ -64,16 +64,18 @@ class MeasurementWindowTest : public FormTest {
   }
 
   // The table's cell in the row of `image` and `region` under `column`.
-  QString Cell(QTableWidget* table, const QString& image, int region, const QString& column) {
+  QString Cell(QTableView* table, const QString& image, int region, const QString& column) {
+    const QAbstractItemModel& model = *table->model();
+    auto text = [&](int r, int c) { return model.data(model.index(r, c)).toString(); };
     int col = -1;
-    for (int c = 0; c < table->columnCount(); ++c)
-      if (table->horizontalHeaderItem(c)->text() == column) col = c;
+    for (int c = 0; c < model.columnCount(); ++c)
+      if (model.headerData(c, Qt::Horizontal).toString() == column) col = c;
     EXPECT_GE(col, 0) << column.toStdString();
-    for (int r = 0; r < table->rowCount(); ++r) {
-      const bool imageMatches = image.isEmpty() || table->item(r, 0)->text() == image;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      const bool imageMatches = image.isEmpty() || text(r, 0) == image;
       const int regionColumn = image.isEmpty() ? 0 : 1;
-      if (imageMatches && table->item(r, regionColumn)->text() == QString::number(region))
-        return col < 0 ? QString() : table->item(r, col)->text();
+      if (imageMatches && text(r, regionColumn) == QString::number(region))
+        return col < 0 ? QString() : text(r, col);
     }
     ADD_FAILURE() << "no row " << image.toStdString() << " " << region;
     return {};
@@ -93,7 +95,7 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
   EXPECT_EQ(window->windowTitle().toStdString(), "測定");
-  EXPECT_EQ(window->Table()->rowCount(), 6) << "two regions on three images";
+  EXPECT_EQ(window->Table()->model()->rowCount(), 6) << "two regions on three images";
   const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
                                 &form->Workspace.Plane3};
   const char* names[] = {"Image 1", "Image 2", "Image 3"};
@@ -128,7 +130,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   before = window->UpdateCount();
   form->Regions().Remove(1);
   ASSERT_TRUE(Followed(before));
-  EXPECT_EQ(window->Table()->rowCount(), 3);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 3);
 
   // A background adds the net columns; the background's own are empty.
   before = window->UpdateCount();
@@ -235,6 +237,25 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
     EXPECT_NE(message.find(b.Says), std::string::npos) << message;
   }
   EXPECT_TRUE(dialogs.Errors.empty());
+}
+
+TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
+  std::string text = "image\n";
+  for (int i = 0; i < 10000; ++i)
+    text +=
+        "box(" + std::to_string(1 + i % 640) + "," + std::to_string(1 + i / 640 * 20) + ",2,2,0)\n";
+  const std::string path = folder.File("many.reg");
+  std::ofstream(path, std::ios::binary) << text;
+  dialogs.OpenAnswers.push_back(QString::fromStdString(path));
+  window->LoadRegions();
+  ASSERT_EQ(form->Regions().Size(), 10000u);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
+  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
+  // Region 642 is the 2 x 2 box centred on (2, 21): pixels [1..2, 20..21].
+  std::int64_t sum = 0;
+  for (int y = 20; y <= 21; ++y)
+    for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, y);
+  EXPECT_EQ(Photons("Image 1", 642).toStdString(), std::to_string(sum));
 }
 
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "core/MeasurementTable.h"
+
+namespace tkv::ui {
+
+// Rows of the core's tables shown in a table view: each cell is the text
+// FormatField gives it (the digits that are copied and saved), numbers
+// aligned to the right. Nothing is copied into the view, so a table of many
+// thousand rows costs only the rows in sight.
+class TableRowsModel : public QAbstractTableModel {
+ public:
+  explicit TableRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+  // Shows `rows` under `header`. Rows and columns of the same count keep the
+  // view's place and widths; only their texts are redrawn.
+  void SetRows(TableRow header, std::vector<TableRow> rows);
+
+  const TableRow& Header() const { return header_; }
+  const std::vector<TableRow>& Rows() const { return rows_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  TableRow header_;
+  std::vector<TableRow> rows_;
+};
+
+}  // namespace tkv::ui
