@@ -128,7 +128,11 @@ RegionOverlay::RegionOverlay(QWidget* picture, QWidget* mouseSurface, QWidget* k
   mouseSurface->setMouseTracking(true);
   mouseSurface->installEventFilter(this);
   if (keySurface) keySurface->installEventFilter(this);
-  connect(&regions_, &RegionList::Changed, this, qOverload<>(&QWidget::update));
+  connect(&regions_, &RegionList::Changed, this, [this] {
+    // Another tool chosen (on any view) drops a polygon being drawn here.
+    if (!polygon_.empty() && regions_.Tool() != RegionTool::Polygon) CancelDrawing();
+    update();
+  });
   show();
 }
 

@@ -152,6 +152,12 @@ TEST_F(RegionOverlayTest, PolygonTakesClicksAndClosesByDoubleClickOrEnter) {
   ClickAt(2, {220, 220});
   QTest::keyClick(Box(2), Qt::Key_Return);
   EXPECT_EQ(Regions().size(), 2u);
+
+  // So does choosing another tool on another view.
+  ClickAt(2, {200, 200});
+  ClickAt(2, {220, 200});
+  ChooseMenuItem(1, {5, 5}, QStringLiteral("矩形"));
+  EXPECT_FALSE(form->OverlayOf(2)->DrawingPolygon());
 }
 
 TEST_F(RegionOverlayTest, AClickWithoutDragDrawsNothing) {
