@@ -178,7 +178,9 @@ TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
 
 TEST_F(MeasurementWindowTest, CtrlCCopiesTabSeparatedTextAndCsvIsSaved) {
   QApplication::clipboard()->clear();
+  // Ctrl+C is the window's shortcut: it needs the window active.
   window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   window->Table()->setFocus();
   QTest::keyClick(window->Table(), Qt::Key_C, Qt::ControlModifier);
   const std::string copied = QApplication::clipboard()->text().toStdString();

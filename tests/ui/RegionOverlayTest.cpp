@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -282,7 +283,9 @@ TEST_F(RegionOverlayTest, ReadoutNamesTheRegionUnderTheMouse) {
                {{25, 25}, "総フォトン数=0"},
                {{14, 14}, "総フォトン数=0"}};
   for (const auto& c : cases) {
-    QTest::mouseMove(Viewport(1), c.At);
+    QMouseEvent move(QEvent::MouseMove, c.At, Viewport(1)->mapToGlobal(c.At), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Viewport(1), &move);
     const std::string text = readout->text().toStdString();
     EXPECT_TRUE(text.ends_with(c.Ends)) << text;
   }
