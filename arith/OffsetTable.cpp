@@ -7,11 +7,10 @@ namespace tkv {
 
 namespace {
 
-struct Pair {
-  std::int64_t squaredDistance;
-  std::int32_t c;
-  std::int32_t d;
-};
+// How many offsets a pair (c, d) with 0 <= d <= c expands to.
+std::int32_t MirrorCount(std::int32_t c, std::int32_t d) {
+  return c == 0 ? 1 : (d == 0 || c == d) ? 4 : 8;
+}
 
 }  // namespace
 
@@ -19,28 +18,36 @@ OffsetTable BuildOffsetTable(std::int32_t distance) {
   OffsetTable table;
   if (distance < 0) return table;
 
-  // Pairs in the order found (ascending c); a stable sort by squared distance
-  // then orders them by distance with ties by ascending c. Comparing integer
-  // squares is exact, where comparing square roots would need care.
-  std::vector<Pair> pairs;
-  pairs.reserve(static_cast<std::size_t>(distance + 1) * (distance + 2) / 2);
+  // A counting sort of the pairs by squared distance: first how many offsets
+  // each squared distance s holds, then where its offsets begin. Comparing
+  // integer squares is exact, where comparing square roots would need care.
+  // Pairs are visited by ascending c, so pairs of equal distance take their
+  // places by ascending c, as a stable sort of the pairs in that order would.
   const std::int64_t limit = std::int64_t{distance} * distance;
-  for (std::int32_t c = 0; c <= distance; ++c)
-    for (std::int32_t d = 0; d <= c; ++d)
-      if (std::int64_t{c} * c + std::int64_t{d} * d <= limit)
-        pairs.push_back({std::int64_t{c} * c + std::int64_t{d} * d, c, d});
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-    return a.squaredDistance < b.squaredDistance;
-  });
-
-  table.Dx.reserve(pairs.size() * 8);
-  table.Dy.reserve(pairs.size() * 8);
-  auto add = [&table](std::int32_t dx, std::int32_t dy) {
-    table.Dx.push_back(dx);
-    table.Dy.push_back(dy);
+  std::vector<std::int32_t> firstOf(static_cast<std::size_t>(limit) + 2, 0);
+  auto forEachPair = [distance, limit](auto&& visit) {
+    for (std::int32_t c = 0; c <= distance; ++c) {
+      for (std::int32_t d = 0; d <= c; ++d) {
+        const std::int64_t s = std::int64_t{c} * c + std::int64_t{d} * d;
+        if (s > limit) break;
+        visit(c, d, static_cast<std::size_t>(s));
+      }
+    }
   };
-  for (const Pair& p : pairs) {
-    const std::int32_t c = p.c, d = p.d;
+  forEachPair(
+      [&](std::int32_t c, std::int32_t d, std::size_t s) { firstOf[s + 1] += MirrorCount(c, d); });
+  for (std::size_t s = 1; s < firstOf.size(); ++s) firstOf[s] += firstOf[s - 1];
+
+  table.Count = firstOf.back();
+  table.Dx.resize(table.Count);
+  table.Dy.resize(table.Count);
+  forEachPair([&](std::int32_t c, std::int32_t d, std::size_t s) {
+    std::int32_t at = firstOf[s];
+    auto add = [&](std::int32_t dx, std::int32_t dy) {
+      table.Dx[at] = dx;
+      table.Dy[at] = dy;
+      ++at;
+    };
     if (c == 0) {
       add(0, 0);
     } else if (d == 0) {
@@ -51,8 +58,8 @@ OffsetTable BuildOffsetTable(std::int32_t distance) {
       add(c, d), add(-c, d), add(c, -d), add(-c, -d);
       add(d, c), add(-d, c), add(d, -c), add(-d, -c);
     }
-  }
-  table.Count = static_cast<std::int32_t>(table.Dx.size());
+    firstOf[s] = at;
+  });
   return table;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "arith/OffsetTable.h"
+#include "arith/OccupancyPyramid.h"
+#include "arith/SearchOffsets.h"
 #include "core/CountPlane.h"
 
 namespace tkv {
@@ -23,11 +25,18 @@ namespace tkv {
 // by one at every pixel; the engine only skips work whose outcome is known:
 // it visits just the pixels that still hold photons, resumes each pixel's
 // search where it last found a photon (the result only loses photons), and
-// answers long searches from a coarse occupancy pyramid of the result.
+// answers long searches from an occupancy pyramid of the result, which also
+// tells when no photon is left to find at all.
+//
+// The offset table is shared with every other engine of the process
+// (SearchOffsets::Shared), so a new engine costs little more than its work
+// memory. One engine serves one thread at a time.
 class PhotonSubtraction {
  public:
-  // Builds the offset table of the search distance (0..200 in the program).
+  // An engine for the search distance (0..MaxSearchDistance in the programs).
   explicit PhotonSubtraction(std::int32_t searchDistance);
+
+  std::int32_t SearchDistance() const { return distance_; }
 
   // Starts a run: result := image1, work := image2, both counters 0.
   void Start(const CountPlane& image1, const CountPlane& image2, CountPlane& result,
@@ -50,23 +59,24 @@ class PhotonSubtraction {
   void ForgetSearches();
   std::int32_t FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
   std::int32_t NearestInPyramid(const std::uint16_t* result, int x, int y);
-  struct Nearest {
-    std::int64_t distance;  // squared; no photon farther than this counts
-    std::int32_t dx = 0, dy = 0;
-    bool found = false;
-  };
-  void SearchNode(const std::uint16_t* result, int level, int cx, int cy, int x, int y,
-                  Nearest& best) const;
-  void BuildPyramid(const std::uint16_t* result);
-  void RemoveFromPyramid(std::int32_t index);
+  void Watch(const CountPlane& result, const CountPlane& work);
 
-  OffsetTable table_;
-  std::int32_t radius_;
-  std::vector<std::uint16_t> reach_;  // largest |dx| or |dy| among offsets 0..k
-  std::vector<PendingPixel> pending_;
-  std::vector<std::vector<std::int32_t>> pyramid_;  // non-zero pixels per block, by level
+  std::int32_t distance_;
+  std::shared_ptr<const SearchOffsets> offsets_;
+  std::int32_t count_;  // offsets within the distance
+  std::int32_t squaredRadius_ = 0;
+  std::vector<std::int32_t> halfWidth_;  // the largest |dx| within the distance, by |dy|
+
+  // The pixels of the work plane that hold photons, in row order.
+  std::unique_ptr<PendingPixel[]> pending_;
+  std::int32_t pendingCount_ = 0;
+
+  OccupancyPyramid pyramid_;  // of the result, while pyramidValid_
   bool pyramidValid_ = false;
-  std::uint16_t scratch_ = 0;  // where a photon that found nothing is "taken" from
+  // A pixel (0-based) around which no photon of the result lies within the
+  // distance (x -1: none known); it stays so while the result only loses
+  // photons, which spares the next pixels of its row most of their search.
+  int emptyAroundX_ = -1, emptyAroundY_ = -1;
 
   // Which planes, in which state, the searches and the pending list describe.
   const CountPlane* resultPlane_ = nullptr;

@@ -10,6 +10,7 @@
 #include "arith/PhotonSubtraction.h"
 #include "arith/SumImages.h"
 #include "core/Rendering.h"
+#include "core/SearchDistance.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
@@ -64,7 +65,7 @@ void TForm1::FormCreate() {
     image->Picture() = TBitmap(PlaneWidth, PlaneHeight);
   }
   for (ViewId view = 1; view <= ViewCount; ++view) Workspace.SettingsOf(view) = ViewSettings{};
-  Workspace.SearchDistanceLimit = DefaultSearchDistanceLimit;
+  Workspace.SearchDistanceLimit = MaxSearchDistance;
   Button5->setEnabled(false);
   Workspace.ScrollSync = true;
 }
@@ -270,13 +271,13 @@ void TForm1::Button5Click() {
 }
 
 std::int32_t TForm1::SearchDistanceFromEdit1() {
-  constexpr std::int32_t fallback = 10;
-  std::int32_t distance = fallback;
+  static_assert(DefaultSearchDistance == 10, "the messages below name the default");
+  std::int32_t distance = DefaultSearchDistance;
   const std::optional<std::int32_t> value = StrToInt(Edit1->text().toStdString());
   if (!value) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。"));
-  } else if (*value < 0 || *value > Workspace.SearchDistanceLimit) {
+  } else if (!SearchDistanceInRange(*value, Workspace.SearchDistanceLimit)) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
   } else {
