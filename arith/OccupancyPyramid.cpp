@@ -43,14 +43,12 @@ constexpr int BlockIndex(int level, int cx, int cy) {
   return LevelStarts[level] + cy * BlocksAcross(level) + cx;
 }
 
-// Squared distance from pixel (x, y) to the nearest pixel of a block.
-std::int32_t DistanceToBlock(int level, int cx, int cy, int x, int y) {
-  const int x0 = cx << level, x1 = std::min((cx + 1) << level, PlaneWidth) - 1;
-  const int y0 = cy << level, y1 = std::min((cy + 1) << level, PlaneHeight) - 1;
-  const int dx = x < x0 ? x0 - x : (x > x1 ? x - x1 : 0);
-  const int dy = y < y0 ? y0 - y : (y > y1 ? y - y1 : 0);
-  return dx * dx + dy * dy;
-}
+// std::popcount of a byte, without the instruction that older processors lack.
+constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (int b = 1; b < 256; ++b) bits[b] = static_cast<std::uint8_t>(bits[b / 2] + (b & 1));
+  return bits;
+}();
 
 // Bit i (i = 0..3) set when counts[i] is not 0.
 unsigned NonZeroMask(const std::uint16_t* counts) {
@@ -92,10 +90,11 @@ void OccupancyPyramid::Build(const std::uint16_t* counts) {
       std::uint64_t bits = 0;
       for (int i = 0; i < 64; i += 4) bits |= std::uint64_t{NonZeroMask(row + w * 64 + i)} << i;
       words[w] = bits;
-      inRow += std::popcount(bits);
-      for (int b = 0; b < 8; ++b)
-        counts_[BlockIndex(LeafLevel, w * 8 + b, y >> LeafLevel)] +=
-            std::popcount((bits >> (b * 8)) & 0xFF);
+      for (int b = 0; b < 8; ++b) {
+        const int inByte = BitsInByte[(bits >> (b * 8)) & 0xFF];
+        counts_[BlockIndex(LeafLevel, w * 8 + b, y >> LeafLevel)] += inByte;
+        inRow += inByte;
+      }
     }
     pixelsInRow_[y] = inRow;
     if (inRow != 0) occupiedRows_[y / 64] |= std::uint64_t{1} << (y % 64);
@@ -125,86 +124,122 @@ bool OccupancyPyramid::AnyNear(int x, int y, int r) const {
   return false;
 }
 
-bool OccupancyPyramid::AnyInRow(int row, int from, int to) const {
+int OccupancyPyramid::FirstInRow(int row, int from, int to) const {
+  to = std::min(to, PlaneWidth - 1);
+  if (from > to) return -1;
   const std::uint64_t* words = &rows_[row * WordsPerRow];
-  const int first = from / 64, last = to / 64;
-  const std::uint64_t fromMask = ~std::uint64_t{0} << (from % 64);
-  const std::uint64_t toMask = ~std::uint64_t{0} >> (63 - to % 64);
-  if (first == last) return (words[first] & fromMask & toMask) != 0;
-  if ((words[first] & fromMask) != 0 || (words[last] & toMask) != 0) return true;
-  for (int w = first + 1; w < last; ++w)
-    if (words[w] != 0) return true;
-  return false;
+  std::uint64_t bits = words[from / 64] & (~std::uint64_t{0} << (from % 64));
+  for (int w = from / 64;;) {
+    if (bits != 0) {
+      const int column = w * 64 + std::countr_zero(bits);
+      return column <= to ? column : -1;
+    }
+    if (++w > to / 64) return -1;
+    bits = words[w];
+  }
 }
 
-bool OccupancyPyramid::NoneInSliver(int x, int y, int fromX, const std::int32_t* halfWidth,
-                                    int radius) const {
-  // Worth a look only while few rows within reach hold photons; otherwise
-  // the branch and bound search is the quicker proof.
-  constexpr int MostRows = 32;
+int OccupancyPyramid::EmptyAlongRow(int x, int y, const std::int32_t* halfWidth, int radius) const {
+  // Worth it while few rows within reach hold photons; otherwise a search of
+  // the pyramid for each pixel is the quicker proof.
+  constexpr int MostRows = 128;
   const int top = std::max(y - radius, 0), bottom = std::min(y + radius, PlaneHeight - 1);
-  const int firstWord = top / 64, lastWord = bottom / 64;
-  auto wordOfRows = [&](int w) {
+  auto occupied = [&](int w) {
     std::uint64_t bits = occupiedRows_[w];
-    if (w == firstWord) bits &= ~std::uint64_t{0} << (top % 64);
-    if (w == lastWord) bits &= ~std::uint64_t{0} >> (63 - bottom % 64);
+    if (w == top / 64) bits &= ~std::uint64_t{0} << (top % 64);
+    if (w == bottom / 64) bits &= ~std::uint64_t{0} >> (63 - bottom % 64);
     return bits;
   };
   int rows = 0;
-  for (int w = firstWord; w <= lastWord; ++w) rows += std::popcount(wordOfRows(w));
-  if (rows > MostRows) return false;
+  for (int w = top / 64; w <= bottom / 64; ++w)
+    for (std::uint64_t bits = occupied(w); bits != 0; bits &= bits - 1)
+      if (++rows > MostRows) return -1;
 
-  for (int w = firstWord; w <= lastWord; ++w) {
-    for (std::uint64_t bits = wordOfRows(w); bits != 0; bits &= bits - 1) {
+  int last = PlaneWidth - 1;
+  for (int w = top / 64; w <= bottom / 64; ++w) {
+    for (std::uint64_t bits = occupied(w); bits != 0; bits &= bits - 1) {
       const int row = w * 64 + std::countr_zero(bits);
       const int width = halfWidth[std::abs(row - y)];
-      const int from = std::max({x - width, fromX + width + 1, 0});
-      const int to = std::min(x + width, PlaneWidth - 1);
-      if (from <= to && AnyInRow(row, from, to)) return false;
+      // The disk around x' reaches columns up to x' + width of this row, and
+      // up to x + width they are known to be empty: the first photon beyond
+      // ends the stretch of empty disks before it comes within reach.
+      const int photon = FirstInRow(row, x + width + 1, last + width);
+      if (photon >= 0) last = photon - width - 1;
     }
   }
-  return true;
+  return last;
 }
 
-OccupancyPyramid::Nearest OccupancyPyramid::NearestTo(int x, int y, std::int32_t limit) const {
+OccupancyPyramid::Nearest OccupancyPyramid::NearestTo(int x, int y, std::int32_t limit, int hintX,
+                                                      int hintY) const {
   Nearest best{limit};
-  if (!Empty()) Search(TopLevel, 0, 0, x, y, best);
+  if (Empty()) return best;
+  // The photons next to the hint give the search a bound to start from,
+  // which spares it every block beyond them.
+  if (hintX >= 0) {
+    const int left = std::max(hintX - 1, 0), right = std::min(hintX + 1, PlaneWidth - 1);
+    for (int row = std::max(hintY - 1, 0); row <= std::min(hintY + 1, PlaneHeight - 1); ++row)
+      for (int column = left; column <= right; ++column)
+        if (rows_[row * WordsPerRow + column / 64] >> (column % 64) & 1)
+          Consider(column - x, row - y, best);
+  }
+  Search(TopLevel, 0, 0, x, y, best);
   return best;
+}
+
+void OccupancyPyramid::Consider(int dx, int dy, Nearest& best) {
+  const std::int32_t distance = dx * dx + dy * dy;
+  if (distance > best.squaredDistance) return;
+  // Nearer wins; at the same distance the table's order decides.
+  if (!best.found || distance < best.squaredDistance ||
+      OffsetOrderKey(dx, dy) < OffsetOrderKey(best.dx, best.dy))
+    best = {distance, dx, dy, true};
 }
 
 // Branch and bound: blocks holding photons, nearest first, skipping every block
 // farther than the best photon found so far. Blocks at exactly that distance
 // are still searched, since a photon there may come earlier in table order.
 void OccupancyPyramid::Search(int level, int cx, int cy, int x, int y, Nearest& best) const {
-  struct Child {
-    std::int32_t distance;
-    int cx, cy;
-  };
-  Child children[4];
-  int count = 0;
+  // The four children: columns [x0, xm) and [xm, x1), rows [y0, ym) and
+  // [ym, y1), clipped to the plane (the second may not exist).
   const int child = level - 1;
-  const int across = BlocksAcross(child), down = BlocksDown(child);
-  for (int j = 0; j < 2; ++j) {
-    const int ccy = 2 * cy + j;
-    if (ccy >= down) break;
-    for (int i = 0; i < 2; ++i) {
-      const int ccx = 2 * cx + i;
-      if (ccx >= across) break;
-      if (counts_[LevelStarts[child] + ccy * across + ccx] == 0) continue;
-      const std::int32_t distance = DistanceToBlock(child, ccx, ccy, x, y);
-      if (distance > best.squaredDistance) continue;
-      int at = count++;
-      for (; at > 0 && children[at - 1].distance > distance; --at) children[at] = children[at - 1];
-      children[at] = {distance, ccx, ccy};
-    }
-  }
-  for (int n = 0; n < count; ++n) {
-    if (children[n].distance > best.squaredDistance) break;
+  const int x0 = cx << level, xm = x0 + (1 << child), x1 = std::min(xm + (1 << child), PlaneWidth);
+  const int y0 = cy << level, ym = y0 + (1 << child), y1 = std::min(ym + (1 << child), PlaneHeight);
+  const bool twoColumns = xm < PlaneWidth, twoRows = ym < PlaneHeight;
+  // Distances along each axis to the near and the far child: the child on
+  // the pixel's side comes first.
+  const bool leftNear = x < xm, topNear = y < ym;
+  auto gap = [](int v, int from, int to) {
+    return v < from ? from - v : (v >= to ? v - to + 1 : 0);
+  };
+  const int nearDx = leftNear ? gap(x, x0, xm) : gap(x, xm, x1);
+  const int farDx = leftNear ? gap(x, xm, x1) : gap(x, x0, xm);
+  const int nearDy = topNear ? gap(y, y0, ym) : gap(y, ym, y1);
+  const int farDy = topNear ? gap(y, ym, y1) : gap(y, y0, ym);
+  const int nearColumn = 2 * cx + (leftNear ? 0 : 1), farColumn = 2 * cx + (leftNear ? 1 : 0);
+  const int nearRow = 2 * cy + (topNear ? 0 : 1), farRow = 2 * cy + (topNear ? 1 : 0);
+  const bool hasFarColumn = twoColumns, hasFarRow = twoRows;
+
+  auto visit = [&](int ccx, int ccy, std::int32_t distance) {
+    if (distance > best.squaredDistance) return;
+    if (counts_[BlockIndex(child, ccx, ccy)] == 0) return;
     if (child == LeafLevel)
-      SearchLeaf(children[n].cx, children[n].cy, x, y, best);
+      SearchLeaf(ccx, ccy, x, y, best);
     else
-      Search(child, children[n].cx, children[n].cy, x, y, best);
+      Search(child, ccx, ccy, x, y, best);
+  };
+  // Nearest first, farthest last; the two between by their distance.
+  visit(nearColumn, nearRow, nearDx * nearDx + nearDy * nearDy);
+  const std::int32_t acrossDistance = farDx * farDx + nearDy * nearDy;
+  const std::int32_t downDistance = nearDx * nearDx + farDy * farDy;
+  if (acrossDistance <= downDistance) {
+    if (hasFarColumn) visit(farColumn, nearRow, acrossDistance);
+    if (hasFarRow) visit(nearColumn, farRow, downDistance);
+  } else {
+    if (hasFarRow) visit(nearColumn, farRow, downDistance);
+    if (hasFarColumn) visit(farColumn, nearRow, acrossDistance);
   }
+  if (hasFarColumn && hasFarRow) visit(farColumn, farRow, farDx * farDx + farDy * farDy);
 }
 
 // In each row of the block only the photons next to x on either side can be
@@ -215,23 +250,16 @@ void OccupancyPyramid::SearchLeaf(int cx, int cy, int x, int y, Nearest& best) c
   const int at = std::clamp(x - x0, -1, LeafSize);  // x within the block's columns
   const unsigned upToX = at < 0 ? 0u : (2u << std::min(at, LeafSize - 1)) - 1;
   const unsigned fromX = at >= LeafSize ? 0u : 0xFFu << std::max(at, 0) & 0xFFu;
-  auto consider = [&](int dx, int dy) {
-    const std::int32_t distance = dx * dx + dy * dy;
-    if (distance > best.squaredDistance) return;
-    // Nearer wins; at the same distance the table's order decides.
-    if (!best.found || distance < best.squaredDistance ||
-        OffsetOrderKey(dx, dy) < OffsetOrderKey(best.dx, best.dy))
-      best = {distance, dx, dy, true};
-  };
+  const int gapX = at < 0 ? -at : (at >= LeafSize ? at - LeafSize + 1 : 0);
   for (int i = 0; i < LeafSize; ++i) {
+    const int dy = y0 + i - y;
+    if (gapX * gapX + dy * dy > best.squaredDistance) continue;
     const unsigned bits =
         static_cast<unsigned>(rows_[(y0 + i) * WordsPerRow + word] >> shift) & 0xFFu;
-    if (bits == 0) continue;
-    const int dy = y0 + i - y;
     if (const unsigned left = bits & upToX; left != 0)
-      consider(x0 + 31 - std::countl_zero(left) - x, dy);
+      Consider(x0 + 31 - std::countl_zero(left) - x, dy, best);
     if (const unsigned right = bits & fromX; right != 0)
-      consider(x0 + std::countr_zero(right) - x, dy);
+      Consider(x0 + std::countr_zero(right) - x, dy, best);
   }
 }
 

@@ -32,16 +32,19 @@ class OccupancyPyramid {
   };
   // The pixel holding a photon nearest to (x, y) within a squared distance of
   // `limit`; of several at the same distance, the one that comes first in the
-  // offset table's order (OffsetOrderKey).
-  Nearest NearestTo(int x, int y, std::int32_t limit) const;
+  // offset table's order (OffsetOrderKey). A hint, a pixel that photons may
+  // lie next to (or x -1), can make the search quicker; it never changes the
+  // answer.
+  Nearest NearestTo(int x, int y, std::int32_t limit, int hintX = -1, int hintY = -1) const;
 
-  // Whether no pixel within the disk around (x, y) holds a photon, given that
-  // none within the disk around (fromX, y), fromX < x, does: then only the
-  // sliver of the first disk that the second leaves out needs a look, a few
-  // pixels in each row. `halfWidth[|dy|]` is the disk's largest |dx| in row
-  // dy, for |dy| up to `radius`. "false" means a photon may be there, or that
-  // the disk's rows hold too many photons for the look to be worth it.
-  bool NoneInSliver(int x, int y, int fromX, const std::int32_t* halfWidth, int radius) const;
+  // Given that no pixel within the disk around (x, y) holds a photon, the last
+  // pixel x' >= x of row y such that none does within the disk around any
+  // pixel x..x' either: only the parts of those disks that the first leaves
+  // out need a look, in the few rows within reach that hold photons at all.
+  // `halfWidth[|dy|]` is the disk's largest |dx| in row y + dy, for |dy| up
+  // to `radius`. -1 when the rows within reach hold too many photons for the
+  // look to be worth it.
+  int EmptyAlongRow(int x, int y, const std::int32_t* halfWidth, int radius) const;
 
  private:
   static constexpr int WordsPerRow = 10;  // 640 bits
@@ -49,7 +52,10 @@ class OccupancyPyramid {
 
   void Search(int level, int cx, int cy, int x, int y, Nearest& best) const;
   void SearchLeaf(int cx, int cy, int x, int y, Nearest& best) const;
-  bool AnyInRow(int row, int from, int to) const;
+  static void Consider(int dx, int dy, Nearest& best);
+  // The first column from..to (clamped to the plane) of a row that holds a
+  // photon, or -1.
+  int FirstInRow(int row, int from, int to) const;
 
   std::vector<std::uint64_t> rows_;          // bit x % 64 of word x / 64 of row y
   std::vector<std::int32_t> pixelsInRow_;    // non-zero pixels per row

@@ -25,7 +25,8 @@ PhotonSubtraction::PhotonSubtraction(std::int32_t searchDistance)
       count_(offsets_->CountWithin(searchDistance)),
       // Not zeroed: only the entries of the pending list are ever read, and
       // untouched memory costs nothing until a run needs it.
-      pending_(std::make_unique_for_overwrite<PendingPixel[]>(PlaneSize)) {
+      pending_(std::make_unique_for_overwrite<PendingPixel[]>(PlaneSize)),
+      missed_(std::make_unique_for_overwrite<std::int32_t[]>(PlaneSize)) {
   // Beyond the plane's diagonal every distance reaches as far.
   const int radius = std::clamp(searchDistance, 0, 1024);
   squaredRadius_ = radius * radius;
@@ -43,8 +44,6 @@ void PhotonSubtraction::Start(const CountPlane& image1, const CountPlane& image2
   scanCount_ = 0;
   unsubtracted_ = 0;
   TrackWork(work);
-  pyramidValid_ = false;
-  emptyAroundX_ = emptyAroundY_ = -1;
   Watch(result, work);
 }
 
@@ -56,77 +55,99 @@ void PhotonSubtraction::Watch(const CountPlane& result, const CountPlane& work) 
 }
 
 bool PhotonSubtraction::Scan(CountPlane& result, CountPlane& work) {
-  if (&work != workPlane_ || work.Revision() != workRevision_) TrackWork(work);
-  if (&result != resultPlane_ || result.Revision() != resultRevision_) ForgetSearches();
+  // A work plane changed from outside is read afresh; a result changed from
+  // outside may have gained photons anywhere, so every search starts afresh.
+  if (&work != workPlane_ || work.Revision() != workRevision_ || &result != resultPlane_ ||
+      result.Revision() != resultRevision_)
+    TrackWork(work);
 
-  const bool workWasEmpty = pendingCount_ == 0;
-  std::uint16_t* const resultCounts = result.MutableData();
-  std::uint16_t* const workCounts = work.MutableData();
-  const std::int32_t* const steps = offsets_->Steps();
-  const std::int32_t count = count_;
-  PendingPixel* const pending = pending_.get();
-  std::uint16_t nowhere = 0;  // where a photon that found nothing is "taken" from
-  std::int64_t unsubtracted = 0;
-
-  std::int32_t kept = 0;
-  for (std::int32_t n = 0; n < pendingCount_; ++n) {
-    PendingPixel pixel = pending[n];
-    // Most often the photon is where this pixel found one last time. An
-    // offset it resumes at always lies inside the plane: it is (0, 0) or
-    // one where a photon was found.
-    if (pixel.resume < count && resultCounts[pixel.index + steps[pixel.resume]] == 0)
-      pixel.resume = FindPhoton(resultCounts, pixel.index, pixel.resume + 1);
-    // Once a pixel has found nothing within reach, its remaining photons find
-    // nothing either: the result only loses photons. The bookkeeping below is
-    // branch-free, as found or not is as good as random on real images.
-    const bool found = pixel.resume < count;
-    const std::int32_t target = found ? pixel.index + steps[pixel.resume] : 0;
-    std::uint16_t* cell = found ? resultCounts + target : &nowhere;
-    *cell = static_cast<std::uint16_t>(*cell - found);
-    unsubtracted += !found;
-    if (pyramidValid_ && found && *cell == 0) pyramid_.Clear(target);
-    // Keep the pixel while it holds photons (written always, kept or not).
-    pending[kept] = pixel;
-    kept += --workCounts[pixel.index] != 0;
-  }
-  pendingCount_ = kept;
-
+  const bool workWasEmpty = pendingCount_ + missedCount_ == 0;
+  unsubtracted_ += ScanPixels(result.MutableData(), work.MutableData());
   ++scanCount_;
-  unsubtracted_ += unsubtracted;
   Watch(result, work);
   return workWasEmpty;
 }
 
+std::int64_t PhotonSubtraction::ScanPixels(std::uint16_t* const result, std::uint16_t* const work) {
+  // The pixels that found nothing: one photon less each. New ones join
+  // behind them during the scan below.
+  std::int32_t kept = 0;
+  for (std::int32_t n = 0; n < missedCount_; ++n) {
+    const std::int32_t index = missed_[n];
+    missed_[kept] = index;
+    kept += --work[index] != 0;
+  }
+  std::int64_t unsubtracted = missedCount_;
+  missedCount_ = kept;
+
+  const std::int32_t* const steps = offsets_->Steps();
+  const std::int32_t count = count_;
+  PendingPixel* const pending = pending_.get();
+  const std::int32_t handled = pendingCount_;
+  kept = 0;
+  for (std::int32_t n = 0; n < handled; ++n) {
+    PendingPixel pixel = pending[n];
+    const std::int32_t index = IndexOf(pixel);
+    // Most often the photon is where this pixel found one last time. An
+    // offset it resumes at always lies inside the plane: it is (0, 0) or
+    // one where a photon was found.
+    std::int32_t target = index + steps[ResumeOf(pixel)];
+    std::uint16_t left = result[target];
+    if (left == 0) {
+      const std::int32_t resume = FindPhoton(result, index, ResumeOf(pixel) + 1);
+      if (resume == count) {
+        // Nothing within reach, now or later: the result only loses photons.
+        ++unsubtracted;
+        if (--work[index] != 0) missed_[missedCount_++] = index;
+        continue;
+      }
+      pixel = Pending(index, resume);
+      target = index + steps[resume];
+      left = result[target];
+    }
+    result[target] = --left;
+    if (pyramidValid_ && left == 0) pyramid_.Clear(target);
+    // Keep the pixel while it holds photons (written always, kept or not).
+    pending[kept] = pixel;
+    kept += --work[index] != 0;
+  }
+  pendingCount_ = kept;
+  return unsubtracted;
+}
+
 void PhotonSubtraction::TrackWork(const CountPlane& work) {
   // Four counts at a time: a block of four empty pixels is skipped at once,
-  // the others are written branch-free.
+  // the others are written branch-free. Every search starts at the first
+  // offset, (0, 0); with a distance that has none, every pixel finds nothing.
   const std::uint16_t* counts = work.Data();
-  PendingPixel* pending = pending_.get();
-  std::int32_t kept = 0;
+  PendingPixel* const pending = pending_.get();
+  std::int32_t* const missed = missed_.get();
+  const bool searching = count_ > 0;
+  std::int32_t listed = 0;
   static_assert(PlaneSize % 4 == 0);
   for (std::int32_t i = 0; i < PlaneSize; i += 4) {
     std::uint64_t four;
     std::memcpy(&four, counts + i, sizeof four);
     if (four == 0) continue;
-    for (std::int32_t j = i; j < i + 4; ++j) {
-      pending[kept] = {j, 0};
-      kept += counts[j] != 0;
+    for (std::int32_t index = i; index < i + 4; ++index) {
+      if (searching)
+        pending[listed] = Pending(index, 0);
+      else
+        missed[listed] = index;
+      listed += counts[index] != 0;
     }
   }
-  pendingCount_ = kept;
-}
-
-void PhotonSubtraction::ForgetSearches() {
-  // The result may have gained photons anywhere: every search starts afresh.
-  for (std::int32_t n = 0; n < pendingCount_; ++n) pending_[n].resume = 0;
+  pendingCount_ = searching ? listed : 0;
+  missedCount_ = searching ? 0 : listed;
   pyramidValid_ = false;
-  emptyAroundX_ = emptyAroundY_ = -1;
+  empty_ = {};
 }
 
 std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int32_t index,
                                            std::int32_t from) {
-  if (from >= count_ || (pyramidValid_ && pyramid_.Empty())) return count_;
+  if (from >= count_) return count_;
   const int x = index % PlaneWidth, y = index / PlaneWidth;
+  if (pyramidValid_ && (pyramid_.Empty() || empty_.Holds(x, y))) return count_;
   const std::int32_t walkEnd =
       count_ - from <= ShortRest && !pyramidValid_ ? count_ : std::min(from + WalkLength, count_);
   const int reach = offsets_->Reach()[walkEnd - 1];
@@ -135,8 +156,14 @@ std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int
   if (walk) {
     if (x >= reach && x < PlaneWidth - reach && y >= reach && y < PlaneHeight - reach) {
       // Every offset of the walk stays inside the plane.
+      // Four offsets at a time, tested together: most are empty.
       const std::int32_t* steps = offsets_->Steps();
-      for (std::int32_t k = from; k < walkEnd; ++k)
+      std::int32_t k = from;
+      for (; k + 4 <= walkEnd; k += 4) {
+        const std::uint16_t* at = result + index;
+        if ((at[steps[k]] | at[steps[k + 1]] | at[steps[k + 2]] | at[steps[k + 3]]) != 0) break;
+      }
+      for (; k < walkEnd; ++k)
         if (result[index + steps[k]] != 0) return k;
     } else {
       const std::int32_t* dx = offsets_->Dx();
@@ -161,16 +188,28 @@ std::int32_t PhotonSubtraction::NearestInPyramid(const std::uint16_t* result, in
     pyramid_.Build(result);
     pyramidValid_ = true;
   }
-  if (y == emptyAroundY_ && emptyAroundX_ < x &&
-      pyramid_.NoneInSliver(x, y, emptyAroundX_, halfWidth_.data(),
-                            static_cast<int>(halfWidth_.size()) - 1)) {
-    emptyAroundX_ = x;
-    return count_;
+  const int radius = static_cast<int>(halfWidth_.size()) - 1;
+  if (y == empty_.y && x > empty_.toX && empty_.widens) {
+    const int toX = pyramid_.EmptyAlongRow(empty_.toX, y, halfWidth_.data(), radius);
+    empty_.widens = toX >= 0;
+    if (toX >= x) {
+      empty_.toX = toX;
+      return count_;
+    }
   }
-  const OccupancyPyramid::Nearest best = pyramid_.NearestTo(x, y, squaredRadius_);
-  if (best.found) return offsets_->IndexOf(best.dx, best.dy);
-  emptyAroundX_ = x;
-  emptyAroundY_ = y;
+  // Photons taken one after the other tend to lie side by side: the last one
+  // found here points to where the next may be.
+  const OccupancyPyramid::Nearest best =
+      pyramid_.NearestTo(x, y, squaredRadius_, lastFound_.x, lastFound_.y);
+  if (best.found) {
+    lastFound_ = {x + best.dx, y + best.dy};
+    return offsets_->IndexOf(best.dx, best.dy);
+  }
+  // A row whose reach holds too many photons to widen a stretch stays so for
+  // the rest of the scan, or nearly: do not try again in it.
+  const bool crowded = y == empty_.y && !empty_.widens;
+  const int toX = crowded ? -1 : pyramid_.EmptyAlongRow(x, y, halfWidth_.data(), radius);
+  empty_ = {y, x, std::max(x, toX), toX >= 0};
   return count_;
 }
 

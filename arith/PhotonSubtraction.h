@@ -50,13 +50,25 @@ class PhotonSubtraction {
   std::int64_t UnsubtractedCount() const { return unsubtracted_; }
 
  private:
-  struct PendingPixel {
-    std::int32_t index;   // in the plane's memory order
-    std::int32_t resume;  // offsets before this one are known to be empty
-  };
+  // A pixel of the work plane whose search goes on: its index in the
+  // plane's memory order (low half) and the offset its search resumes at
+  // (high half), the offsets before it being known to be empty. One 64-bit
+  // word, which the scan moves as one.
+  using PendingPixel = std::uint64_t;
+  static PendingPixel Pending(std::int32_t index, std::int32_t resume) {
+    return static_cast<std::uint32_t>(index) | std::uint64_t{static_cast<std::uint32_t>(resume)}
+                                                   << 32;
+  }
+  static std::int32_t IndexOf(PendingPixel pixel) {
+    return static_cast<std::int32_t>(pixel & 0xFFFFFFFFu);
+  }
+  static std::int32_t ResumeOf(PendingPixel pixel) {
+    return static_cast<std::int32_t>(pixel >> 32);
+  }
 
+  // One scan over the pending pixels; gives the photons that found nothing.
+  std::int64_t ScanPixels(std::uint16_t* result, std::uint16_t* work);
   void TrackWork(const CountPlane& work);
-  void ForgetSearches();
   std::int32_t FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
   std::int32_t NearestInPyramid(const std::uint16_t* result, int x, int y);
   void Watch(const CountPlane& result, const CountPlane& work);
@@ -67,16 +79,28 @@ class PhotonSubtraction {
   std::int32_t squaredRadius_ = 0;
   std::vector<std::int32_t> halfWidth_;  // the largest |dx| within the distance, by |dy|
 
-  // The pixels of the work plane that hold photons, in row order.
+  // The pixels of the work plane that hold photons: those whose search goes
+  // on, in row order (the order in which they take photons), and those that
+  // found nothing within reach, which never will until the result changes
+  // from outside (in any order: they only lose photons).
   std::unique_ptr<PendingPixel[]> pending_;
   std::int32_t pendingCount_ = 0;
+  std::unique_ptr<std::int32_t[]> missed_;
+  std::int32_t missedCount_ = 0;
 
   OccupancyPyramid pyramid_;  // of the result, while pyramidValid_
   bool pyramidValid_ = false;
-  // A pixel (0-based) around which no photon of the result lies within the
-  // distance (x -1: none known); it stays so while the result only loses
-  // photons, which spares the next pixels of its row most of their search.
-  int emptyAroundX_ = -1, emptyAroundY_ = -1;
+  // Pixels (0-based) of one row around which no photon of the result lies
+  // within the distance: they stay so while the result only loses photons.
+  // Most searches that find nothing find it here, without a search.
+  struct EmptyStretch {
+    int y = -1, fromX = 0, toX = -1;
+    bool widens = false;  // whether the pyramid can widen it cheaply
+    bool Holds(int px, int py) const { return py == y && px >= fromX && px <= toX; }
+  } empty_;
+  struct {
+    int x = -1, y = -1;
+  } lastFound_;  // the photon the last search of the pyramid found
 
   // Which planes, in which state, the searches and the pending list describe.
   const CountPlane* resultPlane_ = nullptr;
