@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "arith/PhotonSubtraction.h"
+#include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
 #include "core/Rendering.h"
 #include "core/SearchDistance.h"
@@ -253,15 +254,16 @@ void TForm1::Button4Click() {
   PhotonSubtraction engine(SearchDistanceFromEdit1());
   engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
   Workspace.AbortRequested = false;
-  DifferenceProgress::Run bar(*progressBar_, ScansOfRun(Workspace.Plane4));
+  const std::int32_t scans = ScansOfRun(Workspace.Plane4);
+  DifferenceProgress::Run bar(*progressBar_, scans);
   ProgressLabels labels(*Label4, *Label5);
-  for (;;) {
-    const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);
-    labels.Show(engine.ScanCount(), engine.UnsubtractedCount());
-    progressBar_->Scanned(engine.ScanCount());
+  // After each scan: its labels, then pending events, then "中断" or the end.
+  RunScans(engine, Workspace.Plane3, Workspace.Plane4, scans, [&](const ScanProgress& progress) {
+    labels.Show(progress.ScansDone, progress.Unsubtracted);
+    progressBar_->Scanned(progress.ScansDone);
     ProcessMessages();  // "中断", view settings, clear, open, save, scrolling...
-    if (Workspace.AbortRequested || planeWasEmpty) break;
-  }
+    return !Workspace.AbortRequested;
+  });
   RenderView(3);
   ShowStats(3, ComputePlaneStats(Workspace.Plane3));
 }
