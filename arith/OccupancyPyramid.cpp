@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
+#include "arith/EmptyRuns.h"
 #include "arith/OffsetTable.h"
 #include "core/CountPlane.h"
 
@@ -50,21 +50,15 @@ constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
   return bits;
 }();
 
-// Bit i (i = 0..3) set when counts[i] is not 0.
+// Bit i (i = 0..3) set when counts[i] is not 0, for all four at once: bit 15
+// of each 16-bit lane says "not 0", and a multiplication gathers the four
+// into bits 48..51.
 unsigned NonZeroMask(const std::uint16_t* counts) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // All four at once: bit 15 of each 16-bit lane says "not 0", and a
-    // multiplication gathers the four into bits 48..51.
-    constexpr std::uint64_t Low = 0x7fff7fff7fff7fffULL, High = 0x8000800080008000ULL;
-    std::uint64_t four;
-    std::memcpy(&four, counts, sizeof four);
-    const std::uint64_t flags = ((((four & Low) + Low) | four) & High) >> 15;
-    return static_cast<unsigned>((flags * 0x0000000200040008ULL + (flags << 48)) >> 48) & 0xFu;
-  } else {
-    unsigned bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= unsigned{counts[i] != 0} << i;
-    return bits;
-  }
+  constexpr std::uint64_t Low = 0x7fff7fff7fff7fffULL, High = 0x8000800080008000ULL;
+  const std::uint64_t four = std::uint64_t{counts[0]} | std::uint64_t{counts[1]} << 16 |
+                             std::uint64_t{counts[2]} << 32 | std::uint64_t{counts[3]} << 48;
+  const std::uint64_t flags = ((((four & Low) + Low) | four) & High) >> 15;
+  return static_cast<unsigned>((flags * 0x0000000200040008ULL + (flags << 48)) >> 48) & 0xFu;
 }
 
 }  // namespace
@@ -88,8 +82,13 @@ void OccupancyPyramid::Build(const std::uint16_t* counts) {
     int inRow = 0;
     for (int w = 0; w < WordsPerRow; ++w) {
       std::uint64_t bits = 0;
-      for (int i = 0; i < 64; i += 4) bits |= std::uint64_t{NonZeroMask(row + w * 64 + i)} << i;
+      for (int i = 0; i < 64; i += 16) {
+        if (SixteenEmpty(row + w * 64 + i)) continue;
+        for (int j = i; j < i + 16; j += 4)
+          bits |= std::uint64_t{NonZeroMask(row + w * 64 + j)} << j;
+      }
       words[w] = bits;
+      if (bits == 0) continue;
       for (int b = 0; b < 8; ++b) {
         const int inByte = BitsInByte[(bits >> (b * 8)) & 0xFF];
         counts_[BlockIndex(LeafLevel, w * 8 + b, y >> LeafLevel)] += inByte;

@@ -1,7 +1,8 @@
 #include "arith/PhotonSubtraction.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "arith/EmptyRuns.h"
 
 namespace tkv {
 
@@ -116,20 +117,18 @@ std::int64_t PhotonSubtraction::ScanPixels(std::uint16_t* const result, std::uin
 }
 
 void PhotonSubtraction::TrackWork(const CountPlane& work) {
-  // Four counts at a time: a block of four empty pixels is skipped at once,
-  // the others are written branch-free. Every search starts at the first
-  // offset, (0, 0); with a distance that has none, every pixel finds nothing.
+  // Sixteen counts at a time: a run of empty pixels is skipped at once, the
+  // others are written branch-free. Every search starts at the first offset,
+  // (0, 0); with a distance that has none, every pixel finds nothing.
   const std::uint16_t* counts = work.Data();
   PendingPixel* const pending = pending_.get();
   std::int32_t* const missed = missed_.get();
   const bool searching = count_ > 0;
   std::int32_t listed = 0;
-  static_assert(PlaneSize % 4 == 0);
-  for (std::int32_t i = 0; i < PlaneSize; i += 4) {
-    std::uint64_t four;
-    std::memcpy(&four, counts + i, sizeof four);
-    if (four == 0) continue;
-    for (std::int32_t index = i; index < i + 4; ++index) {
+  static_assert(PlaneSize % 16 == 0);
+  for (std::int32_t i = 0; i < PlaneSize; i += 16) {
+    if (SixteenEmpty(counts + i)) continue;
+    for (std::int32_t index = i; index < i + 16; ++index) {
       if (searching)
         pending[listed] = Pending(index, 0);
       else
