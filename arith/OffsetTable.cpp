@@ -5,26 +5,14 @@
 
 namespace tkv {
 
-namespace {
-
-// How many offsets a pair (c, d) with 0 <= d <= c expands to.
-std::int32_t MirrorCount(std::int32_t c, std::int32_t d) {
-  return c == 0 ? 1 : (d == 0 || c == d) ? 4 : 8;
-}
-
-}  // namespace
-
-OffsetTable BuildOffsetTable(std::int32_t distance) {
-  OffsetTable table;
-  if (distance < 0) return table;
-
-  // A counting sort of the pairs by squared distance: first how many offsets
-  // each squared distance s holds, then where its offsets begin. Comparing
-  // integer squares is exact, where comparing square roots would need care.
-  // Pairs are visited by ascending c, so pairs of equal distance take their
-  // places by ascending c, as a stable sort of the pairs in that order would.
+std::vector<OffsetPair> OffsetPairsInOrder(std::int32_t distance) {
+  if (distance < 0) return {};
+  // A counting sort of the pairs by squared distance: first how many pairs
+  // each squared distance s holds, then where they begin. Comparing integer
+  // squares is exact, where comparing square roots would need care. Pairs
+  // are visited by ascending c, so pairs of equal distance take their places
+  // by ascending c, as a stable sort of the pairs in that order would.
   const std::int64_t limit = std::int64_t{distance} * distance;
-  std::vector<std::int32_t> firstOf(static_cast<std::size_t>(limit) + 2, 0);
   auto forEachPair = [distance, limit](auto&& visit) {
     for (std::int32_t c = 0; c <= distance; ++c) {
       for (std::int32_t d = 0; d <= c; ++d) {
@@ -34,32 +22,26 @@ OffsetTable BuildOffsetTable(std::int32_t distance) {
       }
     }
   };
-  forEachPair(
-      [&](std::int32_t c, std::int32_t d, std::size_t s) { firstOf[s + 1] += MirrorCount(c, d); });
+  std::vector<std::int32_t> firstOf(static_cast<std::size_t>(limit) + 2, 0);
+  forEachPair([&](std::int32_t, std::int32_t, std::size_t s) { ++firstOf[s + 1]; });
   for (std::size_t s = 1; s < firstOf.size(); ++s) firstOf[s] += firstOf[s - 1];
+  std::vector<OffsetPair> pairs(static_cast<std::size_t>(firstOf.back()));
+  forEachPair([&](std::int32_t c, std::int32_t d, std::size_t s) { pairs[firstOf[s]++] = {c, d}; });
+  return pairs;
+}
 
-  table.Count = firstOf.back();
-  table.Dx.resize(table.Count);
-  table.Dy.resize(table.Count);
-  forEachPair([&](std::int32_t c, std::int32_t d, std::size_t s) {
-    std::int32_t at = firstOf[s];
-    auto add = [&](std::int32_t dx, std::int32_t dy) {
-      table.Dx[at] = dx;
-      table.Dy[at] = dy;
-      ++at;
-    };
-    if (c == 0) {
-      add(0, 0);
-    } else if (d == 0) {
-      add(c, 0), add(-c, 0), add(0, c), add(0, -c);
-    } else if (c == d) {
-      add(c, c), add(-c, c), add(c, -c), add(-c, -c);
-    } else {
-      add(c, d), add(-c, d), add(c, -d), add(-c, -d);
-      add(d, c), add(-d, c), add(d, -c), add(-d, -c);
-    }
-    firstOf[s] = at;
-  });
+OffsetTable BuildOffsetTable(std::int32_t distance) {
+  OffsetTable table;
+  const std::vector<OffsetPair> pairs = OffsetPairsInOrder(distance);
+  table.Dx.reserve(pairs.size() * 8);
+  table.Dy.reserve(pairs.size() * 8);
+  for (const OffsetPair pair : pairs) {
+    ForEachMirror(pair, [&table](std::int32_t dx, std::int32_t dy) {
+      table.Dx.push_back(dx);
+      table.Dy.push_back(dy);
+    });
+  }
+  table.Count = static_cast<std::int32_t>(table.Dx.size());
   return table;
 }
 

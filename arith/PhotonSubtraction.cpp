@@ -149,7 +149,9 @@ std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int
   if (pyramidValid_ && (pyramid_.Empty() || empty_.Holds(x, y))) return count_;
   const std::int32_t walkEnd =
       count_ - from <= ShortRest && !pyramidValid_ ? count_ : std::min(from + WalkLength, count_);
-  const int reach = offsets_->Reach()[walkEnd - 1];
+  // How far the walk can reach along x or y: no farther than the distance of
+  // its last offset, which |dx| + |dy| of that offset bounds.
+  const int reach = std::abs(offsets_->Dx()[walkEnd - 1]) + std::abs(offsets_->Dy()[walkEnd - 1]);
   // With the pyramid at hand, a walk among empty blocks is skipped.
   const bool walk = !pyramidValid_ || (reach <= FarReach && pyramid_.AnyNear(x, y, reach));
   if (walk) {
@@ -165,8 +167,8 @@ std::int32_t PhotonSubtraction::FindPhoton(const std::uint16_t* result, std::int
       for (; k < walkEnd; ++k)
         if (result[index + steps[k]] != 0) return k;
     } else {
-      const std::int32_t* dx = offsets_->Dx();
-      const std::int32_t* dy = offsets_->Dy();
+      const std::int16_t* dx = offsets_->Dx();
+      const std::int16_t* dy = offsets_->Dy();
       for (std::int32_t k = from; k < walkEnd; ++k) {
         const int tx = x + dx[k], ty = y + dy[k];
         if (static_cast<unsigned>(tx) < PlaneWidth && static_cast<unsigned>(ty) < PlaneHeight &&

@@ -10,31 +10,34 @@
 namespace tkv {
 
 SearchOffsets::SearchOffsets(std::int32_t distance) : distance_(std::max(distance, 0)) {
-  OffsetTable table = BuildOffsetTable(distance_);
-  const std::size_t count = static_cast<std::size_t>(table.Count);
-  dx_ = std::move(table.Dx);
-  dy_ = std::move(table.Dy);
-  dx_.push_back(0);
-  dy_.push_back(0);
+  // Straight from the pairs in table order into arrays of just the size
+  // needed: in a short-lived program this table is most of what a first
+  // subtraction costs beyond the work itself.
+  const std::vector<OffsetPair> pairs = OffsetPairsInOrder(distance_);
+  std::size_t count = 0;
+  for (const OffsetPair pair : pairs) ForEachMirror(pair, [&count](int, int) { ++count; });
+  dx_ = std::make_unique_for_overwrite<std::int16_t[]>(count + 1);
+  dy_ = std::make_unique_for_overwrite<std::int16_t[]>(count + 1);
+  steps_ = std::make_unique_for_overwrite<std::int32_t[]>(count + 1);
+  const std::size_t squares = static_cast<std::size_t>(distance_) * distance_ + 2;
+  firstOfSquare_ = std::make_unique_for_overwrite<std::int32_t[]>(squares);
 
-  steps_.resize(count + 1);
-  reach_.resize(count + 1);
-  firstOfSquare_.assign(static_cast<std::size_t>(distance_) * distance_ + 2, 0);
-  std::int32_t reach = 0;
-  std::size_t square = 0;  // squares up to this one have their first entry
-  for (std::size_t k = 0; k < count; ++k) {
-    steps_[k] = dy_[k] * PlaneWidth + dx_[k];
-    // Anything past the plane's width is as good as infinite, which keeps the
-    // numbers small.
-    reach = std::min(std::max({reach, std::abs(dx_[k]), std::abs(dy_[k])}), PlaneWidth);
-    reach_[k] = static_cast<std::uint16_t>(reach);
-    const std::size_t s = static_cast<std::size_t>(dx_[k] * dx_[k] + dy_[k] * dy_[k]);
+  std::size_t k = 0, square = 0;  // squares up to `square` have their first entry
+  firstOfSquare_[0] = 0;
+  for (const OffsetPair pair : pairs) {
+    const std::size_t s =
+        static_cast<std::size_t>(pair.c) * pair.c + static_cast<std::size_t>(pair.d) * pair.d;
     while (square < s) firstOfSquare_[++square] = static_cast<std::int32_t>(k);
+    ForEachMirror(pair, [&](std::int32_t dx, std::int32_t dy) {
+      dx_[k] = static_cast<std::int16_t>(dx);
+      dy_[k] = static_cast<std::int16_t>(dy);
+      steps_[k] = dy * PlaneWidth + dx;
+      ++k;
+    });
   }
-  while (square + 1 < firstOfSquare_.size())
-    firstOfSquare_[++square] = static_cast<std::int32_t>(count);
+  while (square + 1 < squares) firstOfSquare_[++square] = static_cast<std::int32_t>(count);
+  dx_[count] = dy_[count] = 0;
   steps_[count] = 0;
-  reach_[count] = reach_[count == 0 ? 0 : count - 1];
 }
 
 std::int32_t SearchOffsets::IndexOf(std::int32_t dx, std::int32_t dy) const {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "arith/OffsetTable.h"
 
@@ -37,23 +36,21 @@ class SearchOffsets {
 
   // Per entry, in table order; each array has one entry more than the table,
   // a harmless 0, so that an index one past the end may be read.
-  const std::int32_t* Dx() const { return dx_.data(); }
-  const std::int32_t* Dy() const { return dy_.data(); }
+  const std::int16_t* Dx() const { return dx_.get(); }
+  const std::int16_t* Dy() const { return dy_.get(); }
   // Dy * PlaneWidth + Dx: the offset as a step between indices of a plane.
-  const std::int32_t* Steps() const { return steps_.data(); }
-  // The largest |Dx| or |Dy| among entries 0..k, capped at PlaneWidth.
-  const std::uint16_t* Reach() const { return reach_.data(); }
+  const std::int32_t* Steps() const { return steps_.get(); }
 
   // The entry of the offset (dx, dy), which must lie within Distance().
   std::int32_t IndexOf(std::int32_t dx, std::int32_t dy) const;
 
  private:
   std::int32_t distance_;
-  std::vector<std::int32_t> dx_, dy_, steps_;
-  std::vector<std::uint16_t> reach_;
+  std::unique_ptr<std::int16_t[]> dx_, dy_;
+  std::unique_ptr<std::int32_t[]> steps_;
   // For each squared distance s = 0..Distance()^2 + 1, the first entry at a
   // squared distance of s or more.
-  std::vector<std::int32_t> firstOfSquare_;
+  std::unique_ptr<std::int32_t[]> firstOfSquare_;
 };
 
 }  // namespace tkv

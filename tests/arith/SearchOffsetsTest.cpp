@@ -19,13 +19,10 @@ void ExpectServes(const SearchOffsets& offsets, std::int32_t distance) {
                << "distance " << distance << " of a table for " << offsets.Distance());
   const OffsetTable table = BuildOffsetTable(distance);
   ASSERT_EQ(offsets.CountWithin(distance), table.Count);
-  int reach = 0;
   for (std::int32_t k = 0; k < table.Count; ++k) {
     ASSERT_EQ(offsets.Dx()[k], table.Dx[k]) << "entry " << k;
     ASSERT_EQ(offsets.Dy()[k], table.Dy[k]) << "entry " << k;
     ASSERT_EQ(offsets.Steps()[k], table.Dy[k] * PlaneWidth + table.Dx[k]);
-    reach = std::max({reach, std::abs(table.Dx[k]), std::abs(table.Dy[k])});
-    ASSERT_EQ(offsets.Reach()[k], std::min(reach, PlaneWidth));
     ASSERT_EQ(offsets.IndexOf(table.Dx[k], table.Dy[k]), k);
   }
 }
