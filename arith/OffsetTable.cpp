@@ -5,6 +5,19 @@
 
 namespace tkv {
 
+std::int32_t OffsetCountWithin(std::int32_t distance) {
+  if (distance < 0) return 0;
+  // Row by row: the points (dx, dy) with dx^2 <= distance^2 - dy^2.
+  const std::int64_t limit = std::int64_t{distance} * distance;
+  std::int64_t count = 0;
+  for (std::int64_t dy = -distance, dx = 0; dy <= distance; ++dy) {
+    while ((dx + 1) * (dx + 1) + dy * dy <= limit) ++dx;
+    while (dx > 0 && dx * dx + dy * dy > limit) --dx;
+    count += 2 * dx + 1;
+  }
+  return static_cast<std::int32_t>(count);
+}
+
 std::vector<OffsetPair> OffsetPairsInOrder(std::int32_t distance) {
   if (distance < 0) return {};
   // A counting sort of the pairs by squared distance: first how many pairs

@@ -24,6 +24,10 @@ struct OffsetTable {
 //   (c, d):     (c, d), (-c, d), (c, -d), (-c, -d), (d, c), (-d, c), (d, -c), (-d, -c)
 OffsetTable BuildOffsetTable(std::int32_t distance);
 
+// How many offsets the table for `distance` holds, counted without building
+// it (0 for a negative distance).
+std::int32_t OffsetCountWithin(std::int32_t distance);
+
 // The pairs (c, d), 0 <= d <= c, of the table for `distance` in table order.
 struct OffsetPair {
   std::int32_t c, d;

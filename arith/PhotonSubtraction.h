@@ -50,39 +50,77 @@ class PhotonSubtraction {
   std::int64_t UnsubtractedCount() const { return unsubtracted_; }
 
  private:
-  // A pixel of the work plane whose search goes on: its index in the
-  // plane's memory order (low half) and the offset its search resumes at
-  // (high half), the offsets before it being known to be empty. One 64-bit
-  // word, which the scan moves as one.
+  // Where a pixel's search stands: the photon it takes next lies at `step`
+  // from it (a difference of plane indices), and `resume` says how it was
+  // found. Below FarResume it is an entry of the offset table, every entry
+  // before it known to be empty, and a search goes on with the next; at
+  // FarResume the pyramid found it, the first in table order, and so will
+  // the next search.
+  static constexpr std::int32_t FarResume = 0x1FFF;
+  // What a search gives: the resume and step of the photon found, or no
+  // resume at all. Two words, so that it comes back in a register.
+  struct Found {
+    std::int32_t resume = -1, step = 0;
+    bool found() const { return resume >= 0; }
+  };
+
+  // A pixel of the work plane whose search goes on, in one 64-bit word that
+  // the scan moves as one: its plane index (bits 0-18), its resume (bits
+  // 19-31) and its step (bits 32-63), so that finding the photon it takes
+  // next needs no look-up.
   using PendingPixel = std::uint64_t;
-  static PendingPixel Pending(std::int32_t index, std::int32_t resume) {
-    return static_cast<std::uint32_t>(index) | std::uint64_t{static_cast<std::uint32_t>(resume)}
-                                                   << 32;
+  static PendingPixel Pending(std::int32_t index, std::int32_t resume, std::int32_t step) {
+    return static_cast<std::uint32_t>(index) | static_cast<std::uint64_t>(resume) << 19 |
+           std::uint64_t{static_cast<std::uint32_t>(step)} << 32;
   }
   static std::int32_t IndexOf(PendingPixel pixel) {
-    return static_cast<std::int32_t>(pixel & 0xFFFFFFFFu);
+    return static_cast<std::int32_t>(pixel & 0x7FFFF);
   }
   static std::int32_t ResumeOf(PendingPixel pixel) {
-    return static_cast<std::int32_t>(pixel >> 32);
+    return static_cast<std::int32_t>(pixel >> 19 & FarResume);
   }
+  static std::int32_t StepOf(PendingPixel pixel) { return static_cast<std::int32_t>(pixel >> 32); }
 
-  // One scan over the pending pixels; gives the photons that found nothing.
-  std::int64_t ScanPixels(std::uint16_t* result, std::uint16_t* work);
-  void TrackWork(const CountPlane& work);
-  std::int32_t FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
-  std::int32_t NearestInPyramid(const std::uint16_t* result, int x, int y);
+  // The first scan after the work plane was taken afresh walks the plane;
+  // later ones walk the lists it leaves. Both give the photons that found
+  // nothing.
+  std::int64_t ScanPlane(std::uint16_t* result, std::uint16_t* work, bool& sawPhotons);
+  struct PlaneCursor {
+    std::int32_t next = 0, listed = 0, missed = 0;
+    std::int64_t unsubtracted = 0;
+    bool sawPhotons = false;
+  };
+  template <bool WithPyramid>
+  void ScanPlanePart(std::uint16_t* result, std::uint16_t* work, PlaneCursor& cursor);
+  std::int64_t ScanList(std::uint16_t* result, std::uint16_t* work);
+  struct ListCursor {
+    std::int32_t next = 0, kept = 0;  // the next pixel to handle, the pixels kept so far
+    std::int64_t unsubtracted = 0;
+  };
+  template <bool WithPyramid>
+  void ScanListPart(std::uint16_t* result, std::uint16_t* work, ListCursor& cursor);
+  void TrackWork();
+  // The search of the pixel at `index` from table entry `from` on (FarResume:
+  // only the pyramid can tell).
+  Found FindPhoton(const std::uint16_t* result, std::int32_t index, std::int32_t from);
+  Found NearestInPyramid(const std::uint16_t* result, int x, int y);
   void Watch(const CountPlane& result, const CountPlane& work);
 
   std::int32_t distance_;
+  // The first offsets of the table, walked one by one where that is quick;
+  // the pyramid answers for the others.
   std::shared_ptr<const SearchOffsets> offsets_;
-  std::int32_t count_;  // offsets within the distance
+  std::int32_t count_;      // offsets within the distance
+  std::int32_t nearCount_;  // of them in offsets_
   std::int32_t squaredRadius_ = 0;
   std::vector<std::int32_t> halfWidth_;  // the largest |dx| within the distance, by |dy|
 
-  // The pixels of the work plane that hold photons: those whose search goes
-  // on, in row order (the order in which they take photons), and those that
-  // found nothing within reach, which never will until the result changes
-  // from outside (in any order: they only lose photons).
+  // The pixels of the work plane that hold photons, unless the next scan
+  // walks the plane: those whose search goes on, in row order (the order in
+  // which they take photons), and those that found nothing within reach,
+  // which never will until the result changes from outside (in any order:
+  // they only lose photons).
+  bool walkPlane_ = true;
   std::unique_ptr<PendingPixel[]> pending_;
   std::int32_t pendingCount_ = 0;
   std::unique_ptr<std::int32_t[]> missed_;

@@ -40,15 +40,6 @@ SearchOffsets::SearchOffsets(std::int32_t distance) : distance_(std::max(distanc
   steps_[count] = 0;
 }
 
-std::int32_t SearchOffsets::IndexOf(std::int32_t dx, std::int32_t dy) const {
-  // Offsets at one squared distance are few: look through them.
-  const std::size_t s = static_cast<std::size_t>(dx * dx + dy * dy);
-  std::int32_t k = firstOfSquare_[s];
-  const std::int32_t end = firstOfSquare_[s + 1];
-  while (k < end && (dx_[k] != dx || dy_[k] != dy)) ++k;
-  return k;
-}
-
 std::shared_ptr<const SearchOffsets> SearchOffsets::Shared(std::int32_t distance) {
   distance = std::max(distance, 0);
   if (distance > MaxSearchDistance) return std::make_shared<const SearchOffsets>(distance);

@@ -41,9 +41,6 @@ class SearchOffsets {
   // Dy * PlaneWidth + Dx: the offset as a step between indices of a plane.
   const std::int32_t* Steps() const { return steps_.get(); }
 
-  // The entry of the offset (dx, dy), which must lie within Distance().
-  std::int32_t IndexOf(std::int32_t dx, std::int32_t dy) const;
-
  private:
   std::int32_t distance_;
   std::unique_ptr<std::int16_t[]> dx_, dy_;

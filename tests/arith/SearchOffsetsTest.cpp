@@ -23,7 +23,6 @@ void ExpectServes(const SearchOffsets& offsets, std::int32_t distance) {
     ASSERT_EQ(offsets.Dx()[k], table.Dx[k]) << "entry " << k;
     ASSERT_EQ(offsets.Dy()[k], table.Dy[k]) << "entry " << k;
     ASSERT_EQ(offsets.Steps()[k], table.Dy[k] * PlaneWidth + table.Dx[k]);
-    ASSERT_EQ(offsets.IndexOf(table.Dx[k], table.Dy[k]), k);
   }
 }
 
