@@ -104,8 +104,8 @@ void RunSubtraction(benchmark::State& state, const Workload& workload) {
 // a new engine costs beyond a warm one (the offset table is shared by every
 // engine of the process, so neither builds it after the first). Run in one
 // thread and in two at once, each thread with its own engine and planes, as a
-// pool working through pairs does: items_per_second of two threads against
-// one says how well the engine scales.
+// pool working through pairs does: two threads making their runs in about
+// the time one thread makes its own is an engine that scales.
 void RunWarm(benchmark::State& state, const Workload& workload) {
   std::mt19937_64 random(20261215);
   auto image1 = std::make_unique<CountPlane>();
@@ -119,7 +119,6 @@ void RunWarm(benchmark::State& state, const Workload& workload) {
     while (!engine.Scan(*plane3, *plane4)) {
     }
   }
-  state.SetItemsProcessed(state.iterations());
 }
 
 // The table of the largest distance, as the first engine of a process builds
@@ -136,13 +135,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Single runs, or of repetitions their median.
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      Times& times = times_[run.benchmark_name()];
+      Times& times = times_[run.run_name.str()];
       times.wall = run.GetAdjustedRealTime() / unit;
       times.cpu = run.GetAdjustedCPUTime() / unit;
-      const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) times.rate = rate->second;
     }
   }
 
@@ -168,14 +167,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     (fast->cpu - one->cpu) * 1e3);
       else
         std::printf(" %11s %9.3fms %11s", "", one->cpu * 1e3, "");
-      if (two != nullptr && one->rate > 0) std::printf(" %13.2fx", two->rate / one->rate);
+      // Each of the two threads made its runs in the wall time per run shown,
+      // side by side: two runs in that time against one.
+      if (two != nullptr && two->wall > 0) std::printf(" %13.2fx", 2 * one->wall / two->wall);
       std::printf("\n");
     }
   }
 
  private:
   struct Times {
-    double wall = 0, cpu = 0, rate = 0;
+    double wall = 0, cpu = 0;
   };
   const Times* Find(const std::string& prefix) const {
     for (const auto& [name, times] : times_)
