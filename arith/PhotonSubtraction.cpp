@@ -137,7 +137,14 @@ void PhotonSubtraction::ScanPlanePart(std::uint16_t* const result, std::uint16_t
         if (photons > 1) pending[listed++] = Pending(index, next.resume, next.step);
       } else {
         ++unsubtracted;
-        if (photons > 1) missed_[missed++] = index;
+        missed_[missed] = index;
+        missed += photons > 1;
+        if (pyramidValid_ && pyramid_.Empty()) {
+          // Nothing is left to find: every pixel after this one misses.
+          MissAll(work, index + 1, PlaneSize, missed, unsubtracted);
+          cursor = {PlaneSize, listed, missed, unsubtracted, true};
+          return;
+        }
       }
       ++index;
       if (pyramidBuilt) break;  // the pixels after this one keep it in step
@@ -146,13 +153,32 @@ void PhotonSubtraction::ScanPlanePart(std::uint16_t* const result, std::uint16_t
     // The photon on the pixel itself, or nothing for a pixel without any.
     const std::uint16_t left = result[index] - holds;
     result[index] = left;
-    if (WithPyramid && holds && left == 0) pyramid_.Clear(index);
+    // Emptied by this photon: a pixel without photons took none. One test of
+    // one value, as holding or not is as good as random.
+    if (WithPyramid && (left | (holds ^ 1)) == 0) pyramid_.Clear(index);
     work[index] = photons - holds;
     pending[listed] = Pending(index, 0, 0);
     listed += photons > 1;
     ++index;
   }
   cursor = {index, listed, missed, unsubtracted, sawPhotons};
+}
+
+void PhotonSubtraction::MissAll(std::uint16_t* const work, std::int32_t from, std::int32_t to,
+                                std::int32_t& missed, std::int64_t& unsubtracted) {
+  // Each pixel of the plane from..to holding photons loses one and finds
+  // nothing; those holding more join the missed ones.
+  for (std::int32_t index = from; index < to; ++index) {
+    if (index % 16 == 0 && index + 16 <= to && SixteenEmpty(work + index)) {
+      index += 15;
+      continue;
+    }
+    const std::uint16_t photons = work[index];
+    unsubtracted += photons != 0;
+    work[index] = photons - (photons != 0);
+    missed_[missed] = index;
+    missed += photons > 1;
+  }
 }
 
 std::int64_t PhotonSubtraction::ScanList(std::uint16_t* const result, std::uint16_t* const work) {
@@ -196,6 +222,16 @@ void PhotonSubtraction::ScanListPart(std::uint16_t* const result, std::uint16_t*
         // Nothing within reach, now or later: the result only loses photons.
         ++unsubtracted;
         if (--work[index] != 0) missed_[missedCount_++] = index;
+        if (pyramidValid_ && pyramid_.Empty()) {
+          // Nothing is left to find: every pixel after this one misses.
+          for (; n < handled; ++n) {
+            const std::int32_t other = IndexOf(pending[n]);
+            ++unsubtracted;
+            missed_[missedCount_] = other;
+            missedCount_ += --work[other] != 0;
+          }
+          break;
+        }
         if (!WithPyramid && pyramidValid_) break;
         continue;
       }

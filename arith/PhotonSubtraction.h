@@ -92,6 +92,8 @@ class PhotonSubtraction {
   };
   template <bool WithPyramid>
   void ScanPlanePart(std::uint16_t* result, std::uint16_t* work, PlaneCursor& cursor);
+  void MissAll(std::uint16_t* work, std::int32_t from, std::int32_t to, std::int32_t& missed,
+               std::int64_t& unsubtracted);
   std::int64_t ScanList(std::uint16_t* result, std::uint16_t* work);
   struct ListCursor {
     std::int32_t next = 0, kept = 0;  // the next pixel to handle, the pixels kept so far
