@@ -24,13 +24,16 @@ namespace tkv {
 // outcome after every scan is exactly that of trying the table's offsets one
 // by one at every pixel; the engine only skips work whose outcome is known:
 // it visits just the pixels that still hold photons, resumes each pixel's
-// search where it last found a photon (the result only loses photons), and
-// answers long searches from an occupancy pyramid of the result, which also
-// tells when no photon is left to find at all.
+// search where it last found a photon (the result only loses photons), sets
+// aside the pixels that found nothing, and answers long searches from an
+// occupancy pyramid of the result, which also tells when no photon is left
+// to find at all and proves whole stretches of a row empty within reach.
 //
-// The offset table is shared with every other engine of the process
-// (SearchOffsets::Shared), so a new engine costs little more than its work
-// memory. One engine serves one thread at a time.
+// The first offsets of the table (within distance 50) are shared with every
+// other engine of the process (SearchOffsets::Shared) and the pyramid answers
+// beyond them, so a new engine costs little more than its work memory, which
+// a run touches only as far as it needs. One engine serves one thread at a
+// time.
 class PhotonSubtraction {
  public:
   // An engine for the search distance (0..MaxSearchDistance in the programs).
