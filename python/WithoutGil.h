@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cxxabi.h>
 #include <pybind11/pybind11.h>
 
 #include <exception>
@@ -31,6 +32,10 @@ auto WithoutGil(Work&& work) {
     } else {
       result.emplace(work());
     }
+  } catch (abi::__forced_unwind&) {
+    // The thread took the GIL back (for a callback) while the interpreter
+    // ends, and is being ended: let it go; the GIL is not its to restore.
+    throw;
   } catch (...) {
     error = std::current_exception();
   }

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "arith/PhotonSubtraction.h"
+#include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
 #include "core/Rendering.h"
+#include "core/SearchDistance.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
@@ -63,7 +65,7 @@ void TForm1::FormCreate() {
     image->Picture() = TBitmap(PlaneWidth, PlaneHeight);
   }
   for (ViewId view = 1; view <= ViewCount; ++view) Workspace.SettingsOf(view) = ViewSettings{};
-  Workspace.SearchDistanceLimit = DefaultSearchDistanceLimit;
+  Workspace.SearchDistanceLimit = MaxSearchDistance;
   Button5->setEnabled(false);
   Workspace.ScrollSync = true;
 }
@@ -237,15 +239,16 @@ void TForm1::Button4Click() {
   PhotonSubtraction engine(SearchDistanceFromEdit1());
   engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
   Workspace.AbortRequested = false;
-  DifferenceProgress::Run bar(*progressBar_, ScansOfRun(Workspace.Plane4));
+  const std::int32_t scans = ScansOfRun(Workspace.Plane4);
+  DifferenceProgress::Run bar(*progressBar_, scans);
   ProgressLabels labels(*Label4, *Label5);
-  for (;;) {
-    const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);
-    labels.Show(engine.ScanCount(), engine.UnsubtractedCount());
-    progressBar_->Scanned(engine.ScanCount());
+  // After each scan: its labels, then pending events, then "中断" or the end.
+  RunScans(engine, Workspace.Plane3, Workspace.Plane4, scans, [&](const ScanProgress& progress) {
+    labels.Show(progress.ScansDone, progress.Unsubtracted);
+    progressBar_->Scanned(progress.ScansDone);
     ProcessMessages();  // "中断", view settings, clear, open, save, scrolling...
-    if (Workspace.AbortRequested || planeWasEmpty) break;
-  }
+    return !Workspace.AbortRequested;
+  });
   RenderView(3);
   ShowStats(3, ComputePlaneStats(Workspace.Plane3));
 }
@@ -255,13 +258,13 @@ void TForm1::Button5Click() {
 }
 
 std::int32_t TForm1::SearchDistanceFromEdit1() {
-  constexpr std::int32_t fallback = 10;
-  std::int32_t distance = fallback;
+  static_assert(DefaultSearchDistance == 10, "the messages below name the default");
+  std::int32_t distance = DefaultSearchDistance;
   const std::optional<std::int32_t> value = StrToInt(Edit1->text().toStdString());
   if (!value) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。"));
-  } else if (*value < 0 || *value > Workspace.SearchDistanceLimit) {
+  } else if (!SearchDistanceInRange(*value, Workspace.SearchDistanceLimit)) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
   } else {

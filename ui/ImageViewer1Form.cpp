@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <array>
 
+#include "core/SearchDistance.h"
 #include "ui/DifferenceProgress.h"
 #include "ui/FileDrop.h"
 #include "ui/ImageViewer1.h"
@@ -205,7 +206,7 @@ void TForm1::CreateControls() {
   Label4 = MakeLabel(GroupBox11, "Label4", QStringLiteral("ScanNum=***"), {9, 45});
   Label5 = MakeLabel(GroupBox11, "Label5", QStringLiteral("引けなかったフォトン数=***"), {10, 60});
   Label6 = MakeLabel(GroupBox11, "Label6", QStringLiteral("探索距離"), {20, 20});
-  Edit1 = Named(new QLineEdit(QStringLiteral("10"), GroupBox11), "Edit1");
+  Edit1 = Named(new QLineEdit(QString::number(DefaultSearchDistance), GroupBox11), "Edit1");
   Edit1->setGeometry(68, 16, 49, 20);
   GroupBox13 =
       MakeGroupBox(client, "GroupBox13", QStringLiteral("スクロールバーの同期"), {472, 4, 185, 37});
