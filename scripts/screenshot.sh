@@ -10,5 +10,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)" --target ui_screenshot tkvtool
 scripts/make-samples.sh
 mkdir -p docs
+# Opened from a neutral folder, so that the picture shows no path of this machine.
+neutral=/tmp/samples
+mkdir -p "$neutral"
+cp samples/image1-signal.tkv samples/image2-background.tkv "$neutral/"
 xvfb-run -a -s "-screen 0 1280x1024x24" build/release/tests/ui/ui_screenshot docs/screenshot.png \
-  "$(pwd)/samples/image1-signal.tkv" "$(pwd)/samples/image2-background.tkv"
+  "$neutral/image1-signal.tkv" "$neutral/image2-background.tkv"
