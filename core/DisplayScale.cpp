@@ -176,4 +176,19 @@ std::string DescribeScale(const DisplayScale& scale, CountRange range) {
          std::to_string(range.High) + " " + maps[static_cast<int>(scale.Map)];
 }
 
+std::vector<LevelTick> ColourBarTicks(const DisplayRule& rule, int n) {
+  std::vector<LevelTick> ticks;
+  const DisplayRule::LevelTable& levels = rule.Levels();
+  for (int i = 0; i < n; ++i) {
+    const int wanted = n < 2 ? 0 : (255 * i + (n - 1) / 2) / (n - 1);
+    for (int c = 0; c < 65536; ++c) {
+      if (levels[c] < wanted) continue;
+      const LevelTick tick{levels[c], c};
+      if (ticks.empty() || !(ticks.back() == tick)) ticks.push_back(tick);
+      break;
+    }
+  }
+  return ticks;
+}
+
 }  // namespace tkv

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Rendering.h"
 #include "core/ViewSettings.h"
@@ -68,5 +69,18 @@ DisplayRule ScaledRule(const DisplayScale& scale, const ViewSettings& settings,
 // A short name of the scale for captions, e.g. "sqrt 3..250 viridis"; empty
 // for the shifter scale.
 std::string DescribeScale(const DisplayScale& scale, CountRange range);
+
+// A label of a colour bar: the smallest count shown at `Level` or above.
+struct LevelTick {
+  int Level;
+  int Count;
+  friend bool operator==(const LevelTick&, const LevelTick&) = default;
+};
+
+// Labels for a colour bar of `rule`, at levels 0, 255 / (n - 1), ..., 255
+// (n >= 2): each the smallest count whose level reaches that level, placed
+// at that count's own level; levels that no count reaches, and repeats, are
+// left out.
+std::vector<LevelTick> ColourBarTicks(const DisplayRule& rule, int n);
 
 }  // namespace tkv

@@ -32,6 +32,10 @@ DisplayScale Scale(ScaleKind kind, ColourMap map, ScaleLimits limits = ScaleLimi
   return {kind, map, limits, low, high};
 }
 
+void PrintTo(const LevelTick& t, std::ostream* os) {
+  *os << "level " << t.Level << " count " << t.Count;
+}
+
 class ScaledRendering : public ::testing::TestWithParam<ScaleCase> {};
 
 // Each count is rendered through the one render loop and compared with a
@@ -179,6 +183,23 @@ TEST(DisplayScale, Description) {
   EXPECT_EQ(DescribeScale(DisplayScale{}, {0, 1}), "");
   EXPECT_EQ(DescribeScale(Scale(ScaleKind::SquareRoot, ColourMap::Viridis), {3, 250}),
             "sqrt 3..250 viridis");
+}
+
+// The colour bar's labels: shifter 4 reaches level 255 at count 16 and
+// rises by 16 a count; the linear 0..1000 scale reaches each fifth of the
+// levels at the counts worked out by hand (level = round(255 c / 1000): 999
+// gives 254.7, already the last level).
+TEST(DisplayScale, ColourBarTicks) {
+  const DisplayRule shifter = ShifterRule({Background::White, ColorMode::BW, 4});
+  EXPECT_EQ(ColourBarTicks(shifter, 5),
+            (std::vector<LevelTick>{{0, 0}, {64, 4}, {128, 8}, {192, 12}, {255, 16}}));
+  const std::vector<std::uint16_t> image = {0, 1000};
+  const DisplayRule linear = ScaledRule(Scale(ScaleKind::Linear, ColourMap::Heat), ViewSettings{},
+                                        image.data(), image.size());
+  EXPECT_EQ(ColourBarTicks(linear, 3), (std::vector<LevelTick>{{0, 0}, {128, 500}, {255, 999}}));
+  // Shifter 1 jumps from level 128 at count 1 to 255 at count 2.
+  const DisplayRule steep = ShifterRule({Background::White, ColorMode::BW, 1});
+  EXPECT_EQ(ColourBarTicks(steep, 5), (std::vector<LevelTick>{{0, 0}, {128, 1}, {255, 2}}));
 }
 
 }  // namespace
