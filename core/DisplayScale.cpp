@@ -168,6 +168,13 @@ DisplayRule ScaledRule(const DisplayScale& scale, const ViewSettings& settings,
   return DisplayRule(std::move(levels), ColourMapPalette(scale.Map));
 }
 
+DisplayRule RenderPlaneScaled(const CountPlane& plane, const ViewSettings& settings,
+                              const DisplayScale& scale, PictureRows picture) {
+  DisplayRule rule = ScaledRule(scale, settings, plane.Data(), PlaneSize);
+  RenderCounts(plane.Data(), PlaneWidth, PlaneHeight, rule, picture);
+  return rule;
+}
+
 std::string DescribeScale(const DisplayScale& scale, CountRange range) {
   static constexpr std::array<const char*, 5> kinds = {"", "linear", "sqrt", "log", "asinh"};
   static constexpr std::array<const char*, 3> maps = {"grey", "heat", "viridis"};

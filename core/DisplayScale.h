@@ -66,6 +66,11 @@ DisplayRule::Palette ColourMapPalette(ColourMap map);
 DisplayRule ScaledRule(const DisplayScale& scale, const ViewSettings& settings,
                        const std::uint16_t* counts, std::size_t size);
 
+// Redraws every pixel of a 640 x 480 picture from the plane under `scale`
+// (as RenderPlane does for the shifter scale) and gives the rule it drew by.
+DisplayRule RenderPlaneScaled(const CountPlane& plane, const ViewSettings& settings,
+                              const DisplayScale& scale, PictureRows picture);
+
 // A short name of the scale for captions, e.g. "sqrt 3..250 viridis"; empty
 // for the shifter scale.
 std::string DescribeScale(const DisplayScale& scale, CountRange range);
