@@ -56,7 +56,8 @@ TForm1::~TForm1() {
   for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
   // The readout, the zoom and the large views watch the views and read the
   // workspace; they go before the workspace and the views do.
-  for (LargeView* large : LargeViews()) delete large;
+  for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
+    delete large;
   delete readout_;
   delete zoom_;
 }

@@ -126,8 +126,9 @@ TEST_F(LargeViewTest, DoubleClickOpensThatImage) {
     EXPECT_EQ(open.back()->Image(), view);
     EXPECT_EQ(Shown(*open.back()), Rendered(PlaneOf(form->Workspace, view), ViewSettings{}));
   }
-  // A double-click with the right button opens none.
-  QTest::mouseDClick(Boxes()[0]->viewport(), Qt::RightButton, {}, QPoint(40, 50));
+  // A double-click with another button opens none.
+  SendMouse(Boxes()[0]->viewport(), QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton,
+            QPoint(40, 50));
   EXPECT_EQ(form->LargeViews().size(), 3u);
 }
 
