@@ -15,6 +15,7 @@
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
+#include "ui/LargeView.h"
 #include "ui/PixelReadout.h"
 #include "ui/ProgressLabels.h"
 #include "ui/ScrollBoxEx.h"
@@ -22,6 +23,8 @@
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ViewDecoration.h"
+#include "ui/ViewMenu.h"
 #include "ui/ZoomController.h"
 
 namespace tkv::ui {
@@ -53,8 +56,10 @@ TForm1::~TForm1() {
   // no handler may run on a window that is half destroyed.
   for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
   for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
-  // The readout and the zoom watch the views and read the workspace; they go
-  // before the workspace and the views do.
+  // The readout, the zoom and the large views watch the views and read the
+  // workspace; they go before the workspace and the views do.
+  for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
+    delete large;
   delete readout_;
   delete zoom_;
 }
@@ -73,8 +78,15 @@ void TForm1::FormCreate() {
 void TForm1::RenderView(ViewId view) {
   if (!IsViewId(view)) return;
   TImage& image = *ControlsOf(view).Image;
-  RenderPlane(PlaneOf(Workspace, view), Workspace.SettingsOf(view), image.Picture().Rows());
-  zoom_->PictureRendered(view, PlaneOf(Workspace, view), Workspace.SettingsOf(view));
+  const CountPlane& plane = PlaneOf(Workspace, view);
+  const DisplayScale& scale = scales_[view - 1];
+  const DisplayRule rule =
+      RenderPlaneScaled(plane, Workspace.SettingsOf(view), scale, image.Picture().Rows());
+  zoom_->PictureRendered(view, plane, rule);
+  decorations_[view - 1]->SetCaption(
+      scale.IsShifterRule()
+          ? QString()
+          : Text(DescribeScale(scale, ScaleRange(scale, plane.Data(), PlaneSize))));
   image.Refresh();
   readout_->Refresh();
 }
@@ -179,17 +191,20 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::SetBackground(ViewId view, Background background) {
+  scales_[view - 1] = DisplayScale{};
   Workspace.SettingsOf(view).Background = background;
   RenderView(view);
 }
 
 void TForm1::SetColorMode(ViewId view, ColorMode mode) {
+  scales_[view - 1] = DisplayScale{};
   Workspace.SettingsOf(view).ColorMode = mode;
   RenderView(view);
 }
 
 void TForm1::SelectShifter(ViewId view) {
   TComboBox& combo = *ControlsOf(view).Shifter;
+  scales_[view - 1] = DisplayScale{};
   const int index = combo.ItemIndex();
   if (index >= 0 && index < MaxShifter) {
     Workspace.SettingsOf(view).Shifter = index + 1;  // from the index, never the text
@@ -343,6 +358,47 @@ void TForm1::ZoomActualSize(ViewId view) {
 double TForm1::ZoomFactor(ViewId view) const {
   return zoom_->Factor(view);
 }
+ViewId TForm1::ViewUnderMouse() const {
+  return zoom_->Hovered();
+}
+
+// Display scales and large views ------------------------------------------------
+
+void TForm1::SetDisplayScale(ViewId view, const DisplayScale& scale) {
+  if (!IsViewId(view)) return;
+  scales_[view - 1] = scale;
+  RenderView(view);
+}
+
+LargeView* TForm1::OpenLargeView(ViewId view) {
+  if (!IsViewId(view)) return nullptr;
+  auto* large = new LargeView(this, Workspace, view, scales_[view - 1]);
+  large->show();
+  return large;
+}
+
+std::vector<LargeView*> TForm1::LargeViews() const {
+  std::vector<LargeView*> open;
+  for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
+    if (large->isVisible()) open.push_back(large);
+  return open;
+}
+
+ViewMenuTarget TForm1::MenuTargetOf(ViewId view, QPoint at) {
+  ViewMenuTarget target;
+  target.Image = view;
+  target.Zoom = zoom_;
+  target.ZoomView = view;
+  target.At = at;
+  target.Scale = scales_[view - 1];
+  target.Range = ScaleRange(target.Scale, PlaneOf(Workspace, view).Data(), PlaneSize);
+  target.SetScale = [this, view](const DisplayScale& scale) {
+    guard_.Run([&] { SetDisplayScale(view, scale); });
+  };
+  target.OpenLargeView = [this, view] { guard_.Run([&] { OpenLargeView(view); }); };
+  target.DialogParent = this;
+  return target;
+}
 
 // Window -------------------------------------------------------------------------
 
@@ -356,6 +412,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  for (LargeView* large : LargeViews()) large->close();
   QMainWindow::closeEvent(event);
 }
 

@@ -21,6 +21,8 @@
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ViewDecoration.h"
+#include "ui/ViewMenu.h"
 #include "ui/ZoomController.h"
 
 namespace tkv::ui {
@@ -244,6 +246,13 @@ void TForm1::CreateViewTools() {
   readout_->setObjectName(QStringLiteral("PixelReadout"));
   readout_->setGeometry(458, 608, 434, 14);
   zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  zoom_->OnDoubleClick = [this](ViewId view) { guard_.Run([&] { OpenLargeView(view); }); };
+  zoom_->BuildMenu = [this](ViewId view, QMenu& menu, QPoint at) {
+    FillViewMenu(menu, MenuTargetOf(view, at));
+  };
+  zoom_->WatchKeysOf(this);
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    decorations_[view - 1] = new ViewDecoration(views[view - 1].Box);
   progressBar_ = new DifferenceProgress(centralWidget());
   progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
   progressBar_->setGeometry(458, 623, 434, 14);

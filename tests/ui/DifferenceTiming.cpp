@@ -2,8 +2,10 @@
 // engine alone on a run of many short scans: Image 2 holds 3,000 photons in
 // one pixel over a low background, so the run makes 3,001 scans at distance
 // 10, nearly all of them handling a single pixel. What the command adds per
-// scan (progress labels, pending events) shows here. Needs a display:
-//   xvfb-run -a build/release/tests/ui/ui_difference_timing
+// scan (progress labels, pending events) shows here. With --large-view,
+// Image 3 is open in a large view during the runs, which follows the run.
+// Needs a display:
+//   xvfb-run -a build/release/tests/ui/ui_difference_timing [--large-view]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "arith/PhotonSubtraction.h"
 #include "tests/support/RandomImages.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
 
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   form.Workspace.Plane1 = one;
   form.Workspace.Plane2 = two;
+  if (argc > 1 && std::strcmp(argv[1], "--large-view") == 0) {
+    if (!QTest::qWaitForWindowExposed(form.OpenLargeView(3))) return 1;
+    std::printf("Image 3 open in a large view\n");
+  }
 
   constexpr int kRuns = 15;
   std::vector<double> engine, command, events, render;
