@@ -5,52 +5,54 @@
 
 namespace tkv {
 
-namespace {
+std::int32_t OffsetCountWithin(std::int32_t distance) {
+  if (distance < 0) return 0;
+  // Row by row: the points (dx, dy) with dx^2 <= distance^2 - dy^2.
+  const std::int64_t limit = std::int64_t{distance} * distance;
+  std::int64_t count = 0;
+  for (std::int64_t dy = -distance, dx = 0; dy <= distance; ++dy) {
+    while ((dx + 1) * (dx + 1) + dy * dy <= limit) ++dx;
+    while (dx > 0 && dx * dx + dy * dy > limit) --dx;
+    count += 2 * dx + 1;
+  }
+  return static_cast<std::int32_t>(count);
+}
 
-struct Pair {
-  std::int64_t squaredDistance;
-  std::int32_t c;
-  std::int32_t d;
-};
-
-}  // namespace
+std::vector<OffsetPair> OffsetPairsInOrder(std::int32_t distance) {
+  if (distance < 0) return {};
+  // A counting sort of the pairs by squared distance: first how many pairs
+  // each squared distance s holds, then where they begin. Comparing integer
+  // squares is exact, where comparing square roots would need care. Pairs
+  // are visited by ascending c, so pairs of equal distance take their places
+  // by ascending c, as a stable sort of the pairs in that order would.
+  const std::int64_t limit = std::int64_t{distance} * distance;
+  auto forEachPair = [distance, limit](auto&& visit) {
+    for (std::int32_t c = 0; c <= distance; ++c) {
+      for (std::int32_t d = 0; d <= c; ++d) {
+        const std::int64_t s = std::int64_t{c} * c + std::int64_t{d} * d;
+        if (s > limit) break;
+        visit(c, d, static_cast<std::size_t>(s));
+      }
+    }
+  };
+  std::vector<std::int32_t> firstOf(static_cast<std::size_t>(limit) + 2, 0);
+  forEachPair([&](std::int32_t, std::int32_t, std::size_t s) { ++firstOf[s + 1]; });
+  for (std::size_t s = 1; s < firstOf.size(); ++s) firstOf[s] += firstOf[s - 1];
+  std::vector<OffsetPair> pairs(static_cast<std::size_t>(firstOf.back()));
+  forEachPair([&](std::int32_t c, std::int32_t d, std::size_t s) { pairs[firstOf[s]++] = {c, d}; });
+  return pairs;
+}
 
 OffsetTable BuildOffsetTable(std::int32_t distance) {
   OffsetTable table;
-  if (distance < 0) return table;
-
-  // Pairs in the order found (ascending c); a stable sort by squared distance
-  // then orders them by distance with ties by ascending c. Comparing integer
-  // squares is exact, where comparing square roots would need care.
-  std::vector<Pair> pairs;
-  pairs.reserve(static_cast<std::size_t>(distance + 1) * (distance + 2) / 2);
-  const std::int64_t limit = std::int64_t{distance} * distance;
-  for (std::int32_t c = 0; c <= distance; ++c)
-    for (std::int32_t d = 0; d <= c; ++d)
-      if (std::int64_t{c} * c + std::int64_t{d} * d <= limit)
-        pairs.push_back({std::int64_t{c} * c + std::int64_t{d} * d, c, d});
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-    return a.squaredDistance < b.squaredDistance;
-  });
-
+  const std::vector<OffsetPair> pairs = OffsetPairsInOrder(distance);
   table.Dx.reserve(pairs.size() * 8);
   table.Dy.reserve(pairs.size() * 8);
-  auto add = [&table](std::int32_t dx, std::int32_t dy) {
-    table.Dx.push_back(dx);
-    table.Dy.push_back(dy);
-  };
-  for (const Pair& p : pairs) {
-    const std::int32_t c = p.c, d = p.d;
-    if (c == 0) {
-      add(0, 0);
-    } else if (d == 0) {
-      add(c, 0), add(-c, 0), add(0, c), add(0, -c);
-    } else if (c == d) {
-      add(c, c), add(-c, c), add(c, -c), add(-c, -c);
-    } else {
-      add(c, d), add(-c, d), add(c, -d), add(-c, -d);
-      add(d, c), add(-d, c), add(d, -c), add(-d, -c);
-    }
+  for (const OffsetPair pair : pairs) {
+    ForEachMirror(pair, [&table](std::int32_t dx, std::int32_t dy) {
+      table.Dx.push_back(dx);
+      table.Dy.push_back(dy);
+    });
   }
   table.Count = static_cast<std::int32_t>(table.Dx.size());
   return table;

@@ -24,6 +24,32 @@ struct OffsetTable {
 //   (c, d):     (c, d), (-c, d), (c, -d), (-c, -d), (d, c), (-d, c), (d, -c), (-d, -c)
 OffsetTable BuildOffsetTable(std::int32_t distance);
 
+// How many offsets the table for `distance` holds, counted without building
+// it (0 for a negative distance).
+std::int32_t OffsetCountWithin(std::int32_t distance);
+
+// The pairs (c, d), 0 <= d <= c, of the table for `distance` in table order.
+struct OffsetPair {
+  std::int32_t c, d;
+};
+std::vector<OffsetPair> OffsetPairsInOrder(std::int32_t distance);
+
+// Calls visit(dx, dy) for each mirror image of a pair, in table order.
+template <typename Visit>
+void ForEachMirror(OffsetPair pair, Visit&& visit) {
+  const std::int32_t c = pair.c, d = pair.d;
+  if (c == 0) {
+    visit(0, 0);
+  } else if (d == 0) {
+    visit(c, 0), visit(-c, 0), visit(0, c), visit(0, -c);
+  } else if (c == d) {
+    visit(c, c), visit(-c, c), visit(c, -c), visit(-c, -c);
+  } else {
+    visit(c, d), visit(-c, d), visit(c, -d), visit(-c, -d);
+    visit(d, c), visit(-d, c), visit(d, -c), visit(-d, -c);
+  }
+}
+
 // A number that orders offsets exactly as every offset table does: a smaller
 // key comes earlier. For |dx|, |dy| up to 10,000.
 std::int64_t OffsetOrderKey(std::int32_t dx, std::int32_t dy);

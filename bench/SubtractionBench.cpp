@@ -2,7 +2,11 @@
 // engine against the plain algorithm in the same run, with their ratio.
 //
 //   tkvbench --benchmark_filter=Subtract        all workloads (the plain runs take minutes)
-//   tkvbench --benchmark_filter=Subtract/Fast   the engine alone
+//   tkvbench --benchmark_filter=Subtract/Fast   the engine alone, a new engine for each run
+//   tkvbench --benchmark_filter=Subtract/Warm   one engine for all runs, in one thread and in two
+//   tkvbench --benchmark_filter=OffsetTable     building the table of distance 200
+//
+// bench/engine_goals.sh runs the ones the engine's goals are measured by.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "arith/PhotonSubtraction.h"
+#include "arith/SearchOffsets.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LiteralSubtraction.h"
 #include "tests/support/RandomImages.h"
@@ -54,6 +59,11 @@ const Workload Workloads[] = {
        a = testing::PoissonImage(2.0, random);
        b = testing::PoissonImage(2.0, random);
      }},
+    {"Dense20_d10", 10,
+     [](auto& random, CountPlane& a, CountPlane& b) {
+       a = testing::PoissonImage(20.0, random);
+       b = testing::PoissonImage(20.0, random);
+     }},
     {"Dense_d0", 0,
      [](auto& random, CountPlane& a, CountPlane& b) {
        a = testing::PoissonImage(2.0, random);
@@ -90,35 +100,90 @@ void RunSubtraction(benchmark::State& state, const Workload& workload) {
   state.counters["scan_allocs"] = static_cast<double>(scanAllocations);
 }
 
-// Keeps the time of each run, to print the ratios at the end.
+// The same runs with one engine for all of them: against Subtract/Fast, what
+// a new engine costs beyond a warm one (the offset table is shared by every
+// engine of the process, so neither builds it after the first). Run in one
+// thread and in two at once, each thread with its own engine and planes, as a
+// pool working through pairs does: two threads making their runs in about
+// the time one thread makes its own is an engine that scales.
+void RunWarm(benchmark::State& state, const Workload& workload) {
+  std::mt19937_64 random(20261215);
+  auto image1 = std::make_unique<CountPlane>();
+  auto image2 = std::make_unique<CountPlane>();
+  workload.make(random, *image1, *image2);
+  auto plane3 = std::make_unique<CountPlane>();
+  auto plane4 = std::make_unique<CountPlane>();
+  PhotonSubtraction engine(workload.distance);
+  for (auto _ : state) {
+    engine.Start(*image1, *image2, *plane3, *plane4);
+    while (!engine.Scan(*plane3, *plane4)) {
+    }
+  }
+}
+
+// The table of the largest distance, as the first engine of a process builds
+// it: the part of a program's first subtraction that no later one pays.
+void BM_OffsetTable(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SearchOffsets(200));
+}
+BENCHMARK(BM_OffsetTable)->Unit(benchmark::kMicrosecond);
+
+// Keeps the times of each run, to print the ratios at the end: by wall time
+// and by CPU time, which a busy machine spoils less.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds_[run.benchmark_name()] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const Run& run : runs) {
+      // Single runs, or of repetitions their median.
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      Times& times = times_[run.run_name.str()];
+      times.wall = run.GetAdjustedRealTime() / unit;
+      times.cpu = run.GetAdjustedCPUTime() / unit;
+    }
   }
 
   void PrintRatios() const {
-    std::printf("\n%-28s %12s %12s %10s\n", "workload", "literal", "fast", "speed-up");
+    std::printf("\n%-24s %12s %12s %10s %10s\n", "workload", "literal", "fast", "wall x", "cpu x");
     for (const Workload& w : Workloads) {
-      auto fast = Find(std::string("Subtract/Fast/") + w.name);
-      auto literal = Find(std::string("Subtract/Literal/") + w.name);
-      if (fast < 0 || literal < 0) continue;
-      std::printf("%-28s %10.1fms %10.2fms %9.0fx\n", w.name, literal * 1e3, fast * 1e3,
-                  literal / fast);
+      const Times* fast = Find("Subtract/Fast/" + std::string(w.name) + "/");
+      const Times* literal = Find("Subtract/Literal/" + std::string(w.name) + "/");
+      if (fast == nullptr || literal == nullptr) continue;
+      std::printf("%-24s %10.1fms %10.2fms %9.1fx %9.1fx\n", w.name, literal->wall * 1e3,
+                  fast->wall * 1e3, literal->wall / fast->wall, literal->cpu / fast->cpu);
+    }
+    std::printf("\n%-24s %11s %11s %11s %14s\n", "workload", "new engine", "warm", "new - warm",
+                "2 threads / 1");
+    for (const Workload& w : Workloads) {
+      const Times* fast = Find("Subtract/Fast/" + std::string(w.name) + "/");
+      const Times* one = Find("Subtract/Warm/" + std::string(w.name) + "/real_time/threads:1");
+      const Times* two = Find("Subtract/Warm/" + std::string(w.name) + "/real_time/threads:2");
+      if (one == nullptr) continue;
+      std::printf("%-24s", w.name);
+      if (fast != nullptr)
+        std::printf(" %9.3fms %9.3fms %+9.3fms", fast->cpu * 1e3, one->cpu * 1e3,
+                    (fast->cpu - one->cpu) * 1e3);
+      else
+        std::printf(" %11s %9.3fms %11s", "", one->cpu * 1e3, "");
+      // Each of the two threads made its runs in the wall time per run shown,
+      // side by side: two runs in that time against one.
+      if (two != nullptr && two->wall > 0) std::printf(" %13.2fx", 2 * one->wall / two->wall);
+      std::printf("\n");
     }
   }
 
  private:
-  double Find(const std::string& prefix) const {
-    for (const auto& [name, seconds] : seconds_)
-      if (name.rfind(prefix, 0) == 0) return seconds;
-    return -1;
+  struct Times {
+    double wall = 0, cpu = 0;
+  };
+  const Times* Find(const std::string& prefix) const {
+    for (const auto& [name, times] : times_)
+      if (name.rfind(prefix, 0) == 0) return &times;
+    return nullptr;
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
@@ -138,6 +203,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
+    benchmark::RegisterBenchmark((std::string("Subtract/Warm/") + w.name).c_str(),
+                                 [&w](benchmark::State& s) { RunWarm(s, w); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Threads(1)
+        ->Threads(2);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

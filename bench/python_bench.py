@@ -15,6 +15,17 @@ ones to compare on a busy machine.
 batch: pairs per second of examples/dask_batch.py on a local cluster against
 a loop of `tkvtool diff` calls, one per pair, and one `tkvtool diff` batch
 over the two folders, on the same generated pairs.
+
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py threads [--pairs 8]
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py fresh [--repeats N]
+
+threads: a pool of threads working through 8 pairs of each workload with
+tkv.subtract, two threads against one: the pairs per second and their ratio
+(best of --rounds), which only a quiet machine shows truly.
+
+fresh: a subtraction at distance 200 made in a thread of its own, started for
+it, against the same subtraction in a thread that has made it before (best of
+--repeats each, by the thread's own CPU time and by wall time).
 """
 
 import argparse
@@ -23,7 +34,9 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import numpy as np
@@ -111,6 +124,62 @@ def bench_subtract(args):
         print(line, flush=True)
 
 
+def bench_threads(args):
+    print(f"{'workload':28} {'1 thread':>12} {'2 threads':>12} {'ratio':>7}   (pairs per second)"
+          f"   {'cpu/pair 1':>10} {'cpu/pair 2':>10}")
+    for name, (distance, make) in WORKLOADS.items():
+        if name.startswith("AllZero"):
+            continue
+        rng = np.random.default_rng(20261215)
+        pairs = [make(rng) for _ in range(args.pairs)]
+
+        def rate(workers):
+            # Pairs per second by wall time, and the process's CPU time per
+            # pair, which grows with two threads only if they hinder each other.
+            with ThreadPoolExecutor(workers) as pool:
+                list(pool.map(lambda p: tkv.subtract(*p, distance), pairs[:workers]))  # warm
+                best, cpu = float("inf"), float("inf")
+                for _ in range(args.rounds):
+                    start, start_cpu = time.perf_counter(), time.process_time()
+                    list(pool.map(lambda p: tkv.subtract(*p, distance), pairs))
+                    best = min(best, time.perf_counter() - start)
+                    cpu = min(cpu, time.process_time() - start_cpu)
+            return len(pairs) / best, cpu / len(pairs)
+
+        (one, cpu1), (two, cpu2) = rate(1), rate(2)
+        print(f"{name:28} {one:12.1f} {two:12.1f} {two / one:6.2f}x {'':20} "
+              f"{cpu1 * 1e3:8.2f}ms {cpu2 * 1e3:8.2f}ms", flush=True)
+
+
+def bench_fresh(args):
+    print(f"{'workload':28} {'fresh cpu':>10} {'warm cpu':>10} {'ratio':>7} "
+          f"{'fresh wall':>11} {'warm wall':>10} {'ratio':>7}")
+    for name, (distance, make) in WORKLOADS.items():
+        if distance != 200:
+            continue
+        counts1, counts2 = make(np.random.default_rng(20261215))
+
+        def timed():
+            w, c = time.perf_counter(), time.thread_time()
+            tkv.subtract(counts1, counts2, distance)
+            return time.thread_time() - c, time.perf_counter() - w
+
+        def in_fresh_thread():
+            got = []
+            thread = threading.Thread(target=lambda: got.append(timed()))
+            thread.start()
+            thread.join()
+            return got[0]
+
+        tkv.subtract(counts1, counts2, distance)  # the process's first call
+        fresh = [in_fresh_thread() for _ in range(args.repeats)]
+        warm = [timed() for _ in range(args.repeats)]
+        fc, fw = min(c for c, _ in fresh), min(w for _, w in fresh)
+        wc, ww = min(c for c, _ in warm), min(w for _, w in warm)
+        print(f"{name:28} {fc * 1e3:8.3f}ms {wc * 1e3:8.3f}ms {fc / wc:6.2f}x "
+              f"{fw * 1e3:9.3f}ms {ww * 1e3:8.3f}ms {fw / ww:6.2f}x", flush=True)
+
+
 def bench_batch(args):
     rng = np.random.default_rng(7)
     with tempfile.TemporaryDirectory() as folder:
@@ -164,8 +233,14 @@ def main():
     batch.add_argument("--pairs", type=int, default=100)
     batch.add_argument("--distance", type=int, default=10)
     batch.add_argument("--workers", type=int, default=os.cpu_count() or 1)
+    threads = commands.add_parser("threads")
+    threads.add_argument("--pairs", type=int, default=8)
+    threads.add_argument("--rounds", type=int, default=5)
+    fresh = commands.add_parser("fresh")
+    fresh.add_argument("--repeats", type=int, default=20)
     args = parser.parse_args()
-    bench_subtract(args) if args.command == "subtract" else bench_batch(args)
+    {"subtract": bench_subtract, "batch": bench_batch, "threads": bench_threads,
+     "fresh": bench_fresh}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "cli/PairWorker.h"
 
+#include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
 #include "cli/OutputFile.h"
 #include "cli/ToolMessage.h"
@@ -43,14 +44,13 @@ std::string PairWorker::Run(const ImagePair& pair, const ScanFunction& onScan) {
     return StatsLine(stats);
   }
 
-  const std::int32_t totalScans = ScansOfRun(ws.Plane2);
   PhotonSubtraction& subtraction = *subtraction_;
   subtraction.Start(ws.Plane1, ws.Plane2, ws.Plane3, ws.Plane4);
-  bool done = false;
-  while (!done) {
-    done = subtraction.Scan(ws.Plane3, ws.Plane4);
-    if (onScan) onScan(subtraction.ScanCount(), totalScans);
-  }
+  RunScans(subtraction, ws.Plane3, ws.Plane4, onScan ? ScansOfRun(ws.Plane4) : 0,
+           [&onScan](const ScanProgress& progress) {
+             if (onScan) onScan(progress.ScansDone, progress.ScansTotal);
+             return true;
+           });
   WriteTkvOutput(pair.Output, ws.Header, ws.Plane3);
   return "scans=" + IntToStr(subtraction.ScanCount()) +
          " unsubtracted=" + IntToStr(subtraction.UnsubtractedCount()) + ' ' +

@@ -17,7 +17,9 @@
 #include "cli/ToolMessage.h"
 #include "core/FileExtension.h"
 #include "core/ImageWorkspace.h"
+#include "core/IoError.h"
 #include "core/ProjectVersion.h"
+#include "core/SearchDistance.h"
 #include "core/SyntheticImage.h"
 #include "core/TemporaryFiles.h"
 #include "core/ViewSettings.h"
@@ -118,8 +120,8 @@ int main(int argc, char** argv) {
   using tkv::tool::WholeNumber;
 
   std::string file, output;
-  std::int32_t distance = 10;
-  const auto distanceNumber = WholeNumber(0, tkv::DefaultSearchDistanceLimit);
+  std::int32_t distance = tkv::DefaultSearchDistance;
+  const auto distanceNumber = WholeNumber(0, tkv::MaxSearchDistance);
 
   tkv::tool::PairOptions diffPairs;
   CLI::App* diff = app.add_subcommand(

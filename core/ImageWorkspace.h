@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/CountPlane.h"
+#include "core/SearchDistance.h"
 #include "core/TkvFile.h"
 #include "core/ViewSettings.h"
 
@@ -13,8 +14,6 @@ namespace tkv {
 // Names a view, and through it its plane, settings, picture and labels.
 using ViewId = int;
 inline constexpr ViewId ViewCount = 3;
-
-inline constexpr std::int32_t DefaultSearchDistanceLimit = 200;
 
 // The whole state of the program apart from its window: the four planes, the
 // kept header, the view settings and the names of the files last used.
@@ -28,7 +27,7 @@ struct ImageWorkspace {
   CountPlane Plane4;  // photons of Image 2 the running difference has not handled
   std::array<ViewSettings, ViewCount> Views{};  // indexed by ViewId - 1
   bool AbortRequested = false;
-  std::int32_t SearchDistanceLimit = DefaultSearchDistanceLimit;
+  std::int32_t SearchDistanceLimit = MaxSearchDistance;
   HeaderBlock Header{};  // of the last file read as Image 1; zeros until then
   bool ScrollSync = true;
 

@@ -54,7 +54,8 @@ def parse_arguments(argv):
     parser.add_argument("--scheduler", help="address of a running Dask scheduler")
     parser.add_argument("--connect-timeout", type=float, default=5.0, metavar="SECONDS",
                         help="how long to wait for the scheduler (default: 5)")
-    parser.add_argument("--distance", type=int, default=10, help="search distance, 0..200")
+    parser.add_argument("--distance", type=int, default=tkv.DEFAULT_SEARCH_DISTANCE,
+                        help=f"search distance, 0..{tkv.MAX_SEARCH_DISTANCE}")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1,
                         help="workers of the local cluster (default: one per core)")
     args = parser.parse_args(argv)

@@ -8,11 +8,14 @@
 #include <algorithm>
 
 #include "arith/PhotonSubtraction.h"
+#include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
 #include "core/Rendering.h"
+#include "core/SearchDistance.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
+#include "ui/LargeView.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/PixelReadout.h"
 #include "ui/ProgressLabels.h"
@@ -21,6 +24,8 @@
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ViewDecoration.h"
+#include "ui/ViewMenu.h"
 #include "ui/ZoomController.h"
 
 namespace tkv::ui {
@@ -53,9 +58,12 @@ TForm1::~TForm1() {
   // no handler may run on a window that is half destroyed.
   for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
   for (TScrollBoxEx* box : {ScrollBoxEx1, ScrollBoxEx2, ScrollBoxEx3}) box->OnScroll = nullptr;
-  // The readout and the zoom watch the views and read the workspace; they go
-  // before the workspace and the views do.
+  // The readout, the zoom, the large views and the measurement window watch
+  // the views and read the workspace; they go before the workspace and the
+  // views do.
   delete measurement_;
+  for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
+    delete large;
   delete readout_;
   delete zoom_;
 }
@@ -66,7 +74,7 @@ void TForm1::FormCreate() {
     image->Picture() = TBitmap(PlaneWidth, PlaneHeight);
   }
   for (ViewId view = 1; view <= ViewCount; ++view) Workspace.SettingsOf(view) = ViewSettings{};
-  Workspace.SearchDistanceLimit = DefaultSearchDistanceLimit;
+  Workspace.SearchDistanceLimit = MaxSearchDistance;
   Button5->setEnabled(false);
   Workspace.ScrollSync = true;
 }
@@ -74,8 +82,15 @@ void TForm1::FormCreate() {
 void TForm1::RenderView(ViewId view) {
   if (!IsViewId(view)) return;
   TImage& image = *ControlsOf(view).Image;
-  RenderPlane(PlaneOf(Workspace, view), Workspace.SettingsOf(view), image.Picture().Rows());
-  zoom_->PictureRendered(view, PlaneOf(Workspace, view), Workspace.SettingsOf(view));
+  const CountPlane& plane = PlaneOf(Workspace, view);
+  const DisplayScale& scale = scales_[view - 1];
+  const DisplayRule rule =
+      RenderPlaneScaled(plane, Workspace.SettingsOf(view), scale, image.Picture().Rows());
+  zoom_->PictureRendered(view, plane, rule);
+  decorations_[view - 1]->SetCaption(
+      scale.IsShifterRule()
+          ? QString()
+          : Text(DescribeScale(scale, ScaleRange(scale, plane.Data(), PlaneSize))));
   if (view == 3 && differenceRunning_) differenceRevision_ = Workspace.Plane3.Revision();
   image.Refresh();
   readout_->Refresh();
@@ -181,17 +196,20 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::SetBackground(ViewId view, Background background) {
+  scales_[view - 1] = DisplayScale{};
   Workspace.SettingsOf(view).Background = background;
   RenderView(view);
 }
 
 void TForm1::SetColorMode(ViewId view, ColorMode mode) {
+  scales_[view - 1] = DisplayScale{};
   Workspace.SettingsOf(view).ColorMode = mode;
   RenderView(view);
 }
 
 void TForm1::SelectShifter(ViewId view) {
   TComboBox& combo = *ControlsOf(view).Shifter;
+  scales_[view - 1] = DisplayScale{};
   const int index = combo.ItemIndex();
   if (index >= 0 && index < MaxShifter) {
     Workspace.SettingsOf(view).Shifter = index + 1;  // from the index, never the text
@@ -241,15 +259,16 @@ void TForm1::Button4Click() {
   PhotonSubtraction engine(SearchDistanceFromEdit1());
   engine.Start(Workspace.Plane1, Workspace.Plane2, Workspace.Plane3, Workspace.Plane4);
   Workspace.AbortRequested = false;
-  DifferenceProgress::Run bar(*progressBar_, ScansOfRun(Workspace.Plane4));
+  const std::int32_t scans = ScansOfRun(Workspace.Plane4);
+  DifferenceProgress::Run bar(*progressBar_, scans);
   ProgressLabels labels(*Label4, *Label5);
-  for (;;) {
-    const bool planeWasEmpty = engine.Scan(Workspace.Plane3, Workspace.Plane4);
-    labels.Show(engine.ScanCount(), engine.UnsubtractedCount());
-    progressBar_->Scanned(engine.ScanCount());
+  // After each scan: its labels, then pending events, then "中断" or the end.
+  RunScans(engine, Workspace.Plane3, Workspace.Plane4, scans, [&](const ScanProgress& progress) {
+    labels.Show(progress.ScansDone, progress.Unsubtracted);
+    progressBar_->Scanned(progress.ScansDone);
     ProcessMessages();  // "中断", view settings, clear, open, save, scrolling...
-    if (Workspace.AbortRequested || planeWasEmpty) break;
-  }
+    return !Workspace.AbortRequested;
+  });
   RenderView(3);
   ShowStats(3, ComputePlaneStats(Workspace.Plane3));
 }
@@ -259,13 +278,13 @@ void TForm1::Button5Click() {
 }
 
 std::int32_t TForm1::SearchDistanceFromEdit1() {
-  constexpr std::int32_t fallback = 10;
-  std::int32_t distance = fallback;
+  static_assert(DefaultSearchDistance == 10, "the messages below name the default");
+  std::int32_t distance = DefaultSearchDistance;
   const std::optional<std::int32_t> value = StrToInt(Edit1->text().toStdString());
   if (!value) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が整数に変換できません。デフォルト10とします。"));
-  } else if (*value < 0 || *value > Workspace.SearchDistanceLimit) {
+  } else if (!SearchDistanceInRange(*value, Workspace.SearchDistanceLimit)) {
     dialogs_.ShowMessage(
         QStringLiteral("探索距離の値が範囲を超えています。デフォルト10とします。"));
   } else {
@@ -344,6 +363,47 @@ void TForm1::ZoomActualSize(ViewId view) {
 double TForm1::ZoomFactor(ViewId view) const {
   return zoom_->Factor(view);
 }
+ViewId TForm1::ViewUnderMouse() const {
+  return zoom_->Hovered();
+}
+
+// Display scales and large views ------------------------------------------------
+
+void TForm1::SetDisplayScale(ViewId view, const DisplayScale& scale) {
+  if (!IsViewId(view)) return;
+  scales_[view - 1] = scale;
+  RenderView(view);
+}
+
+LargeView* TForm1::OpenLargeView(ViewId view) {
+  if (!IsViewId(view)) return nullptr;
+  auto* large = new LargeView(this, Workspace, view, scales_[view - 1]);
+  large->show();
+  return large;
+}
+
+std::vector<LargeView*> TForm1::LargeViews() const {
+  std::vector<LargeView*> open;
+  for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
+    if (large->isVisible()) open.push_back(large);
+  return open;
+}
+
+ViewMenuTarget TForm1::MenuTargetOf(ViewId view, QPoint at) {
+  ViewMenuTarget target;
+  target.Image = view;
+  target.Zoom = zoom_;
+  target.ZoomView = view;
+  target.At = at;
+  target.Scale = scales_[view - 1];
+  target.Range = ScaleRange(target.Scale, PlaneOf(Workspace, view).Data(), PlaneSize);
+  target.SetScale = [this, view](const DisplayScale& scale) {
+    guard_.Run([&] { SetDisplayScale(view, scale); });
+  };
+  target.OpenLargeView = [this, view] { guard_.Run([&] { OpenLargeView(view); }); };
+  target.DialogParent = this;
+  return target;
+}
 
 // Window -------------------------------------------------------------------------
 
@@ -357,6 +417,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  for (LargeView* large : LargeViews()) large->close();
   QMainWindow::closeEvent(event);
 }
 

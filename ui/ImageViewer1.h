@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/DisplayScale.h"
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
 #include "ui/Dialogs.h"
@@ -23,6 +25,7 @@ class QRadioButton;
 namespace tkv::ui {
 
 class DifferenceProgress;
+class LargeView;
 class MeasurementWindow;
 class PixelReadout;
 class RegionList;
@@ -32,7 +35,9 @@ class TComboBox;
 class TImage;
 class TLabel;
 class TScrollBoxEx;
+class ViewDecoration;
 class ZoomController;
+struct ViewMenuTarget;
 
 // The main window: three views of Image 1, Image 2 and Image 3 with their
 // settings, the sum and the difference, saving, and synchronised scrolling.
@@ -119,6 +124,21 @@ class TForm1 : public QMainWindow {
   void ZoomToFit(ViewId view);
   void ZoomActualSize(ViewId view);
   double ZoomFactor(ViewId view) const;
+  // The view the mouse is over, whose zoom Ctrl +, − and 0 change; 0 for none.
+  ViewId ViewUnderMouse() const;
+
+  // The display scale of a view, as its context menu sets it. Choosing a
+  // background, colour or shifter of the view returns it to the shifter rule.
+  void SetDisplayScale(ViewId view, const DisplayScale& scale);
+  const DisplayScale& DisplayScaleOf(ViewId view) const { return scales_[view - 1]; }
+  // The frame and scale caption drawn over a view.
+  ViewDecoration& DecorationOf(ViewId view) const { return *decorations_[view - 1]; }
+
+  // Opens image 1, 2 or 3 in a large view of its own (as a double-click on
+  // its view or "別ウィンドウで表示" does), starting at the view's scale.
+  LargeView* OpenLargeView(ViewId view);
+  // The large views open now, oldest first.
+  std::vector<LargeView*> LargeViews() const;
 
   // The regions drawn on the views, the overlay of each view, and the
   // "測定" window (made when first opened).
@@ -170,6 +190,9 @@ class TForm1 : public QMainWindow {
   void ShowFileName(ViewId view, const QString& name);
   std::int32_t SearchDistanceFromEdit1();
   void SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second);
+  // What the context menu of a main view, opened at `at` in its viewport,
+  // acts on (ui/ViewMenu.h builds the menu).
+  ViewMenuTarget MenuTargetOf(ViewId view, QPoint at);
 
   Dialogs& dialogs_;
   HandlerGuard guard_;
@@ -177,6 +200,8 @@ class TForm1 : public QMainWindow {
   ZoomController* zoom_ = nullptr;
   PixelReadout* readout_ = nullptr;
   DifferenceProgress* progressBar_ = nullptr;
+  std::array<DisplayScale, ViewCount> scales_{};
+  std::array<ViewDecoration*, ViewCount> decorations_{};
   bool differenceRunning_ = false;
   bool closeWhenIdle_ = false;
   RegionList* regions_ = nullptr;

@@ -11,15 +11,19 @@
 #include <QRadioButton>
 #include <array>
 
+#include "core/SearchDistance.h"
 #include "ui/DifferenceProgress.h"
 #include "ui/FileDrop.h"
 #include "ui/ImageViewer1.h"
 #include "ui/PixelReadout.h"
+#include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ViewDecoration.h"
+#include "ui/ViewMenu.h"
 #include "ui/ZoomController.h"
 
 namespace tkv::ui {
@@ -205,7 +209,7 @@ void TForm1::CreateControls() {
   Label4 = MakeLabel(GroupBox11, "Label4", QStringLiteral("ScanNum=***"), {9, 45});
   Label5 = MakeLabel(GroupBox11, "Label5", QStringLiteral("引けなかったフォトン数=***"), {10, 60});
   Label6 = MakeLabel(GroupBox11, "Label6", QStringLiteral("探索距離"), {20, 20});
-  Edit1 = Named(new QLineEdit(QStringLiteral("10"), GroupBox11), "Edit1");
+  Edit1 = Named(new QLineEdit(QString::number(DefaultSearchDistance), GroupBox11), "Edit1");
   Edit1->setGeometry(68, 16, 49, 20);
   GroupBox13 =
       MakeGroupBox(client, "GroupBox13", QStringLiteral("スクロールバーの同期"), {472, 4, 185, 37});
@@ -243,6 +247,14 @@ void TForm1::CreateViewTools() {
   readout_->setObjectName(QStringLiteral("PixelReadout"));
   readout_->setGeometry(458, 608, 434, 14);
   zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  zoom_->OnDoubleClick = [this](ViewId view) { guard_.Run([&] { OpenLargeView(view); }); };
+  zoom_->BuildMenu = [this](ViewId view, QMenu& menu, QPoint at) {
+    FillViewMenu(menu, MenuTargetOf(view, at));
+    overlays_[view - 1]->FillMenu(menu, at);
+  };
+  zoom_->WatchKeysOf(this);
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    decorations_[view - 1] = new ViewDecoration(views[view - 1].Box);
   progressBar_ = new DifferenceProgress(centralWidget());
   progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
   progressBar_->setGeometry(458, 623, 434, 14);

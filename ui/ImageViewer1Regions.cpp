@@ -25,9 +25,6 @@ void TForm1::CreateRegionTools() {
     auto [box, image] = views[i];
     overlays_[i] = new RegionOverlay(image, box->viewport(), box, *regions_);
   }
-  zoom_->OnFillMenu = [this](ViewId view, QMenu& menu, QPoint at) {
-    overlays_[view - 1]->FillMenu(menu, at);
-  };
   readout_->SetRegions(regions_);
 
   Measure1 = MainMenu1->addAction(QStringLiteral("測定"));

@@ -19,14 +19,28 @@ QString Text(const std::string& utf8) {
 
 }  // namespace
 
+namespace {
+
+std::vector<PixelReadout::ShownView> EachShowingItsOwn(const ViewBoxes& views) {
+  std::vector<PixelReadout::ShownView> shown;
+  for (ViewId view = 1; view <= ViewCount; ++view) shown.push_back({view, views[view - 1]});
+  return shown;
+}
+
+}  // namespace
+
 PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views)
-    : QLabel(parent), workspace_(workspace), views_(views) {
+    : PixelReadout(parent, workspace, EachShowingItsOwn(views)) {}
+
+PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace,
+                           const std::vector<ShownView>& views)
+    : QLabel(parent), workspace_(workspace), views_(views), viewports_(views.size()) {
   setTextFormat(Qt::PlainText);
   // A pixel smaller than the window's font: the longest line (every count
   // 65535) then fits the strip below Image 3.
   setStyleSheet(QStringLiteral("font-size: 11px;"));
   for (std::size_t i = 0; i < views_.size(); ++i) {
-    const ViewBox& view = views_[i];
+    const ViewBox& view = views_[i].Controls;
     QWidget* viewport = view.Box->viewport();
     viewports_[i] = viewport;
     viewport->setMouseTracking(true);
@@ -39,8 +53,10 @@ PixelReadout::PixelReadout(QWidget* parent, const ImageWorkspace& workspace, con
 }
 
 std::optional<QPoint> PixelReadout::PixelAt(ViewId view, QPoint at) const {
-  if (!IsViewId(view)) return std::nullopt;
-  const TImage& image = *views_[view - 1].Image;
+  const auto shown = std::find_if(views_.begin(), views_.end(),
+                                  [view](const ShownView& each) { return each.Image == view; });
+  if (shown == views_.end()) return std::nullopt;
+  const TImage& image = *shown->Controls.Image;
   const QPoint inImage = at - image.pos();
   if (!image.rect().contains(inImage)) return std::nullopt;
   // The picture pixel drawn at that screen pixel; when reduced, the first of
@@ -93,7 +109,7 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
 bool PixelReadout::eventFilter(QObject* watched, QEvent* event) {
   const auto found = std::find(viewports_.begin(), viewports_.end(), watched);
   if (found == viewports_.end()) return false;
-  const ViewId view = static_cast<ViewId>(found - viewports_.begin()) + 1;
+  const ViewId view = views_[found - viewports_.begin()].Image;
   switch (event->type()) {
     case QEvent::MouseMove:
       hovered_ = view;

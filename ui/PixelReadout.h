@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
@@ -22,6 +23,14 @@ class RegionList;
 class PixelReadout : public QLabel {
  public:
   PixelReadout(QWidget* parent, const ImageWorkspace& workspace, const ViewBoxes& views);
+  // Views of any of the images, each with the image it shows (the large view:
+  // one box showing one image).
+  struct ShownView {
+    ViewId Image;
+    ViewBox Controls;
+  };
+  PixelReadout(QWidget* parent, const ImageWorkspace& workspace,
+               const std::vector<ShownView>& views);
 
   void Refresh();
 
@@ -29,8 +38,8 @@ class PixelReadout : public QLabel {
   // the readout); nullptr names none.
   void SetRegions(const RegionList* regions);
 
-  // The plane pixel [x, y] shown at `at`, a point of the view's viewport;
-  // nothing where the viewport shows no picture.
+  // The plane pixel [x, y] shown at `at`, a point of the viewport of the
+  // view that shows image `view`; nothing where the viewport shows no picture.
   std::optional<QPoint> PixelAt(ViewId view, QPoint at) const;
 
  protected:
@@ -45,8 +54,8 @@ class PixelReadout : public QLabel {
   const PlaneStatsText& StatsOf(ViewId view);
 
   const ImageWorkspace& workspace_;
-  ViewBoxes views_;
-  std::array<const QObject*, ViewCount> viewports_{};  // watched for the mouse
+  std::vector<ShownView> views_;
+  std::vector<const QObject*> viewports_;  // watched for the mouse, one per view
   std::array<CachedStats, ViewCount> stats_;
   const RegionList* regions_ = nullptr;
   ViewId hovered_ = 0;  // 0: the mouse is over no view

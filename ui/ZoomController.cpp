@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -32,7 +33,11 @@ QString StepText(double factor) {
 }  // namespace
 
 ZoomController::ZoomController(const ViewBoxes& views, const bool& scrollSync, QObject* parent)
-    : QObject(parent), scrollSync_(scrollSync) {
+    : ZoomController(std::vector<ViewBox>(views.begin(), views.end()), scrollSync, parent) {}
+
+ZoomController::ZoomController(const std::vector<ViewBox>& views, const bool& scrollSync,
+                               QObject* parent)
+    : QObject(parent), views_(views.size()), viewports_(views.size()), scrollSync_(scrollSync) {
   for (std::size_t i = 0; i < views.size(); ++i) {
     views_[i].Controls = views[i];
     views_[i].Counts.assign(PlaneSize, 0);  // the start picture: an empty plane
@@ -43,11 +48,15 @@ ZoomController::ZoomController(const ViewBoxes& views, const bool& scrollSync, Q
 }
 
 double ZoomController::Factor(ViewId view) const {
-  return IsViewId(view) ? StateOf(view).Controls.Image->Zoom() : 0.0;
+  return Has(view) ? StateOf(view).Controls.Image->Zoom() : 0.0;
+}
+
+bool ZoomController::Fitted(ViewId view) const {
+  return Has(view) && StateOf(view).Fitted;
 }
 
 ViewId ZoomController::ViewOf(const QObject* boxOrViewport) const {
-  for (ViewId view = 1; view <= ViewCount; ++view) {
+  for (ViewId view = 1; view <= Count(); ++view) {
     if (boxOrViewport == StateOf(view).Controls.Box || boxOrViewport == viewports_[view - 1])
       return view;
   }
@@ -55,8 +64,10 @@ ViewId ZoomController::ViewOf(const QObject* boxOrViewport) const {
 }
 
 void ZoomController::SetFactor(ViewId view, double factor, std::optional<QPoint> anchor) {
-  if (!IsViewId(view)) return;
+  if (!Has(view)) return;
   factor = std::clamp(factor, MinZoom, MaxZoom);
+  for (ViewId each = 1; each <= Count(); ++each)
+    if (each == view || scrollSync_) StateOf(each).Fitted = false;
   TScrollBoxEx* box = StateOf(view).Controls.Box;
   const TImage* image = StateOf(view).Controls.Image;
   const QPoint at = anchor.value_or(box->viewport()->rect().center());
@@ -65,13 +76,13 @@ void ZoomController::SetFactor(ViewId view, double factor, std::optional<QPoint>
   const double x = (box->HorzPosition() + at.x()) * double(PlaneWidth) / image->width();
   const double y = (box->VertPosition() + at.y()) * double(PlaneHeight) / image->height();
 
-  for (ViewId each = 1; each <= ViewCount; ++each)
+  for (ViewId each = 1; each <= Count(); ++each)
     if (each == view || scrollSync_) Show(each, factor);
 
   box->SetHorzPosition(static_cast<int>(std::lround(x * image->width() / PlaneWidth - at.x())));
   box->SetVertPosition(static_cast<int>(std::lround(y * image->height() / PlaneHeight - at.y())));
   if (scrollSync_) {
-    for (ViewId each = 1; each <= ViewCount; ++each) {
+    for (ViewId each = 1; each <= Count(); ++each) {
       StateOf(each).Controls.Box->SetHorzPosition(box->HorzPosition());
       StateOf(each).Controls.Box->SetVertPosition(box->VertPosition());
     }
@@ -80,18 +91,20 @@ void ZoomController::SetFactor(ViewId view, double factor, std::optional<QPoint>
 }
 
 void ZoomController::ZoomIn(ViewId view, std::optional<QPoint> anchor) {
-  if (IsViewId(view)) SetFactor(view, NextZoomIn(Factor(view)), anchor);
+  if (Has(view)) SetFactor(view, NextZoomIn(Factor(view)), anchor);
 }
 
 void ZoomController::ZoomOut(ViewId view, std::optional<QPoint> anchor) {
-  if (IsViewId(view)) SetFactor(view, NextZoomOut(Factor(view)), anchor);
+  if (Has(view)) SetFactor(view, NextZoomOut(Factor(view)), anchor);
 }
 
 void ZoomController::ZoomToFit(ViewId view) {
-  if (!IsViewId(view)) return;
+  if (!Has(view)) return;
   // The viewport as it is without scroll bars, which a fitting image needs not.
   const QSize room = StateOf(view).Controls.Box->maximumViewportSize();
   SetFactor(view, FitZoom(room.width(), room.height(), PlaneWidth, PlaneHeight), QPoint(0, 0));
+  for (ViewId each = 1; each <= Count(); ++each)
+    if (each == view || scrollSync_) StateOf(each).Fitted = true;
 }
 
 void ZoomController::ZoomActualSize(ViewId view) {
@@ -99,9 +112,9 @@ void ZoomController::ZoomActualSize(ViewId view) {
 }
 
 void ZoomController::MatchZoomOf(ViewId view) {
-  if (!IsViewId(view) || !scrollSync_) return;
+  if (!Has(view) || !scrollSync_) return;
   bool changed = false;
-  for (ViewId each = 1; each <= ViewCount; ++each) {
+  for (ViewId each = 1; each <= Count(); ++each) {
     if (SameFactor(Factor(each), Factor(view))) continue;
     Show(each, Factor(view));
     changed = true;
@@ -110,11 +123,11 @@ void ZoomController::MatchZoomOf(ViewId view) {
 }
 
 void ZoomController::PictureRendered(ViewId view, const CountPlane& plane,
-                                     const ViewSettings& settings) {
-  if (!IsViewId(view)) return;
+                                     const DisplayRule& rule) {
+  if (!Has(view)) return;
   ViewState& state = StateOf(view);
   state.Counts.assign(plane.Data(), plane.Data() + PlaneSize);
-  state.Settings = settings;
+  state.Rule = rule;
   if (Factor(view) < 1) Show(view, Factor(view));
 }
 
@@ -131,7 +144,7 @@ QImage ZoomController::Reduced(const ViewState& state, double factor) const {
   // Coloured by the rule of the view's render: the largest count of a block
   // gives the brightest colour of the block.
   QImage picture(width, height, QImage::Format_BGR888);
-  RenderCounts(counts.data(), width, height, ShifterRule(state.Settings),
+  RenderCounts(counts.data(), width, height, state.Rule,
                {picture.bits(), static_cast<std::ptrdiff_t>(picture.bytesPerLine())});
   return picture;
 }
@@ -154,7 +167,34 @@ void ZoomController::FillMenu(ViewId view, QMenu& menu, QPoint at) {
   }
 }
 
+void ZoomController::WatchKeysOf(QObject* window) {
+  window_ = window;
+  window->installEventFilter(this);
+}
+
+bool ZoomController::ZoomKey(ViewId view, const QKeyEvent& key) {
+  if (!(key.modifiers() & Qt::ControlModifier)) return false;
+  switch (key.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // "+" without Shift on many layouts
+      ZoomIn(view);
+      return true;
+    case Qt::Key_Minus:
+      ZoomOut(view);
+      return true;
+    case Qt::Key_0:
+      ZoomActualSize(view);
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool ZoomController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && window_ != nullptr) {
+    if (event->type() != QEvent::KeyPress || hovered_ == 0) return false;
+    return ZoomKey(hovered_, *static_cast<QKeyEvent*>(event));
+  }
   const ViewId view = ViewOf(watched);
   if (view == 0) return false;
   const bool onViewport = watched != StateOf(view).Controls.Box;
@@ -174,29 +214,32 @@ bool ZoomController::eventFilter(QObject* watched, QEvent* event) {
       if (!onViewport) return false;
       auto* request = static_cast<QContextMenuEvent*>(event);
       QMenu menu;
-      FillMenu(view, menu, request->pos());
-      if (OnFillMenu) OnFillMenu(view, menu, request->pos());
+      if (BuildMenu) {
+        BuildMenu(view, menu, request->pos());
+      } else {
+        FillMenu(view, menu, request->pos());
+      }
       menu.exec(request->globalPos());
       return true;
     }
     case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (onViewport || !(key->modifiers() & Qt::ControlModifier)) return false;
-      switch (key->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:  // "+" without Shift on many layouts
-          ZoomIn(view);
-          return true;
-        case Qt::Key_Minus:
-          ZoomOut(view);
-          return true;
-        case Qt::Key_0:
-          ZoomActualSize(view);
-          return true;
-        default:
-          return false;
-      }
+      if (onViewport) return false;
+      // The view under the mouse before the focused one.
+      return ZoomKey(hovered_ != 0 ? hovered_ : view, *static_cast<QKeyEvent*>(event));
     }
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!onViewport || mouse->button() != Qt::LeftButton || !OnDoubleClick) return false;
+      OnDoubleClick(view);
+      return true;
+    }
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+      if (onViewport) hovered_ = view;
+      return false;
+    case QEvent::Leave:
+      if (onViewport && hovered_ == view) hovered_ = 0;
+      return false;
     default:
       return false;
   }

@@ -10,16 +10,19 @@
 
 #include "core/CountPlane.h"
 #include "core/ImageWorkspace.h"
+#include "core/Rendering.h"
 #include "core/ViewSettings.h"
 #include "ui/ViewBox.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace tkv::ui {
 
 // The zoom of the three views. Ctrl + wheel zooms around the mouse, the
 // context menu of a view offers "1:1", "全体" (the whole image) and the steps,
-// and Ctrl +, Ctrl − and Ctrl 0 zoom the focused view. While scrolling is
+// and Ctrl +, Ctrl − and Ctrl 0 zoom the view under the mouse, or the focused
+// view while the mouse is over none. While scrolling is
 // synchronised a zoom applies to all three views, which go on showing the same
 // region. Every view starts at 1:1.
 //
@@ -30,6 +33,9 @@ class ZoomController : public QObject {
  public:
   // `scrollSync` is read at each zoom; it must outlive the controller.
   ZoomController(const ViewBoxes& views, const bool& scrollSync, QObject* parent);
+  // Any number of views, numbered 1, 2, ... in the order given; a single view
+  // (the large view's) passes a flag that stays false.
+  ZoomController(const std::vector<ViewBox>& views, const bool& scrollSync, QObject* parent);
 
   double Factor(ViewId view) const;
 
@@ -42,9 +48,13 @@ class ZoomController : public QObject {
   void ZoomToFit(ViewId view);
   void ZoomActualSize(ViewId view);
 
-  // To be called once the view's picture has been drawn from `plane` with
-  // `settings`: a reduced view is redrawn from them.
-  void PictureRendered(ViewId view, const CountPlane& plane, const ViewSettings& settings);
+  // True while the view's zoom is the fit that ZoomToFit gave it, until the
+  // next zoom of any other kind.
+  bool Fitted(ViewId view) const;
+
+  // To be called once the view's picture has been drawn from `plane` by
+  // `rule`: a reduced view is redrawn from them.
+  void PictureRendered(ViewId view, const CountPlane& plane, const DisplayRule& rule);
 
   // While synchronised, gives the other views the zoom of `view` where theirs
   // differs (it may, after synchronisation was off), so that the scroll offsets
@@ -54,14 +64,24 @@ class ZoomController : public QObject {
   // The view of a scroll box; 0 for none of them.
   ViewId ViewOf(const QObject* boxOrViewport) const;
 
-  // Fills the context menu of `view`, opened at `at` in its viewport.
+  // Adds the zoom items ("1:1", "全体" and the steps) for `view` to a menu
+  // opened at `at` in its viewport.
   void FillMenu(ViewId view, QMenu& menu, QPoint at);
+
+  // Builds the context menu of a view; FillMenu alone when not set.
+  std::function<void(ViewId view, QMenu& menu, QPoint at)> BuildMenu;
 
   // Called after every change of zoom.
   std::function<void()> OnZoomed;
+  // Called when a view is double-clicked with the left button.
+  std::function<void(ViewId view)> OnDoubleClick;
 
-  // Called after FillMenu, to add further items to a view's context menu.
-  std::function<void(ViewId view, QMenu& menu, QPoint at)> OnFillMenu;
+  // Ctrl +, − and 0 that reach `window` unhandled (the focus is on no view)
+  // zoom the view under the mouse, if any.
+  void WatchKeysOf(QObject* window);
+
+  // The view under the mouse; 0 for none.
+  ViewId Hovered() const { return hovered_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,18 +90,25 @@ class ZoomController : public QObject {
   struct ViewState {
     ViewBox Controls;
     std::vector<std::uint16_t> Counts;  // as last rendered
-    ViewSettings Settings;
+    DisplayRule Rule = ShifterRule(ViewSettings{});
+    bool Fitted = false;
   };
 
   void Show(ViewId view, double factor);
   QImage Reduced(const ViewState& state, double factor) const;
+  bool Has(ViewId view) const { return view >= 1 && view <= Count(); }
+  ViewId Count() const { return static_cast<ViewId>(views_.size()); }
   ViewState& StateOf(ViewId view) { return views_[view - 1]; }
   const ViewState& StateOf(ViewId view) const { return views_[view - 1]; }
 
-  std::array<ViewState, ViewCount> views_;
-  std::array<const QObject*, ViewCount> viewports_{};
+  std::vector<ViewState> views_;
+  std::vector<const QObject*> viewports_;
   const bool& scrollSync_;
+  bool ZoomKey(ViewId view, const QKeyEvent& key);
+
   int wheelTurn_ = 0;  // wheel angle not yet turned into a step
+  ViewId hovered_ = 0;
+  QObject* window_ = nullptr;
 };
 
 }  // namespace tkv::ui

@@ -11,6 +11,8 @@ uint16 and shape (480, 640) in which counts[y - 1, x - 1] is pixel [x, y].
 """
 
 from ._tkv import (
+    DEFAULT_SEARCH_DISTANCE,
+    MAX_SEARCH_DISTANCE,
     Box,
     Circle,
     Image,
@@ -39,6 +41,8 @@ from ._tkv import (
 )
 
 __all__ = [
+    "DEFAULT_SEARCH_DISTANCE",
+    "MAX_SEARCH_DISTANCE",
     "Box",
     "Circle",
     "Image",

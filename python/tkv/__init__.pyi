@@ -8,6 +8,11 @@ import numpy as np
 import numpy.typing as npt
 
 _Counts = npt.NDArray[np.uint16]
+
+DEFAULT_SEARCH_DISTANCE: int
+"""The search distance tkv.subtract uses when none is given."""
+MAX_SEARCH_DISTANCE: int
+"""The largest search distance tkv.subtract and tkv.offsets accept."""
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 # A file's contents in memory: any buffer of single bytes.
 _Contents = bytes | bytearray | memoryview
@@ -93,13 +98,15 @@ def write(path: _Path, counts: _Counts, header: _Header = ...) -> None:
 def subtract(
     counts1: _Counts,
     counts2: _Counts,
-    distance: int = 10,
-    progress: Callable[[int, int], bool | None] | None = None,
+    distance: int = ...,
+    progress: Callable[[int, int], object] | None = None,
 ) -> Subtraction:
     """Photon subtraction: each photon of counts2 removes the nearest photon of
-    counts1 within distance (0..200). Runs without the GIL; progress is called
-    as progress(scans_done, scans_total) after the first scan and then at most
-    every 50 ms, and returning False stops the run after the current scan."""
+    counts1 within distance (0..MAX_SEARCH_DISTANCE, by default
+    DEFAULT_SEARCH_DISTANCE). Runs without the GIL; Ctrl-C stops it after the
+    current scan. progress is called as progress(scans_done, scans_total)
+    after the first scan, after the last and in between at most every 50 ms;
+    returning False (or numpy.False_) stops the run after the current scan."""
 
 def add(counts1: _Counts, counts2: _Counts) -> _Counts:
     """The pixel-wise sum; a sum above 65,535 is stored as 65,535."""
@@ -127,7 +134,7 @@ def pair_folders(
     writes or reads; IoError (an OSError) when a folder cannot be read."""
 
 def offsets(distance: int) -> npt.NDArray[np.int32]:
-    """The search offsets (dx, dy) of a distance (0..200), int32 of shape
+    """The search offsets (dx, dy) of a distance (0..MAX_SEARCH_DISTANCE), int32 of shape
     (N, 2), in the order tkv.subtract tries them."""
 
 class RegionFileError(ValueError):

@@ -117,3 +117,15 @@ TEST(OffsetOrderKey, RisesAlongTheTable) {
 
 }  // namespace
 }  // namespace tkv
+
+namespace tkv {
+namespace {
+
+TEST(OffsetCountWithin, CountsWhatTheTableHolds) {
+  EXPECT_EQ(OffsetCountWithin(-1), 0);
+  for (std::int32_t distance = 0; distance <= 200; ++distance)
+    ASSERT_EQ(OffsetCountWithin(distance), BuildOffsetTable(distance).Count) << distance;
+}
+
+}  // namespace
+}  // namespace tkv

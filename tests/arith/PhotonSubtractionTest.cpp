@@ -235,6 +235,38 @@ TEST(PhotonSubtractionDifferential, DenseImagesAtSmallDistances) {
   }
 }
 
+// Where most searches go far or find nothing: a sparse Image 1 under a band
+// of dense Image 2, and a block of Image 1 that the searches eat from its
+// edge, now and then with the result changed between scans.
+TEST(PhotonSubtractionDifferential, FarSearchesAndSearchesThatFindNothing) {
+  struct Case {
+    int distance;
+    bool block;       // Image 1 a 40 x 40 block in a corner, else 400 scattered photons
+    int top, bottom;  // the rows of Image 2, Poisson mean 1.5
+    Meddling meddling;
+  };
+  const Case cases[] = {
+      {25, false, 1, 40, Meddling::None},          {60, false, 100, 120, Meddling::ClearResult},
+      {60, false, 1, 20, Meddling::ChangeResult},  {80, true, 1, 30, Meddling::None},
+      {120, true, 30, 40, Meddling::ChangeResult}, {200, true, 150, 153, Meddling::None},
+  };
+  std::uint64_t seed = 300;
+  for (const Case& c : cases) {
+    std::mt19937_64 random(++seed);
+    auto image1 = std::make_unique<CountPlane>(c.block ? testing::FilledBlock(1, 1, 40, 40, 1)
+                                                       : testing::ScatteredPhotons(400, random));
+    if (c.block)
+      for (int n = 0; n < 30; ++n)
+        image1->Set(1 + random() % PlaneWidth, 1 + random() % PlaneHeight, 1);
+    const CountPlane dense = testing::PoissonImage(1.5, random);
+    auto image2 = std::make_unique<CountPlane>();
+    for (int y = c.top; y <= c.bottom; ++y)
+      for (int x = 1; x <= PlaneWidth; ++x) image2->Set(x, y, dense.At(x, y));
+    ExpectSameAsLiteral(*image1, *image2, c.distance, c.meddling, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(PhotonSubtractionDifferential, PlanesChangedBetweenScans) {
   const Meddling kinds[] = {Meddling::ClearResult, Meddling::ChangeResult, Meddling::ChangeWork};
   const int distances[] = {1, 4, 10, 30, 120};

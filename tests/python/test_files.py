@@ -356,8 +356,12 @@ def test_stubs_declare_every_public_name_with_the_module_parameters():
     declared = {node.name: node for node in stub.body
                 if isinstance(node, (ast.FunctionDef, ast.ClassDef))
                 and not node.name.startswith("_")}
-    assert set(declared) == set(tkv.__all__)
-    for name in tkv.__all__:
+    constants = {node.target.id: node for node in stub.body
+                 if isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name)}
+    assert set(declared) | set(constants) == set(tkv.__all__)
+    for name in constants:
+        assert constants[name].annotation.id == type(getattr(tkv, name)).__name__, name
+    for name in declared:
         value = getattr(tkv, name)
         if isinstance(declared[name], ast.ClassDef):
             init = [n for n in declared[name].body

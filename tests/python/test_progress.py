@@ -1,6 +1,10 @@
 """The progress callback of tkv.subtract: what it is told, and how it stops a run."""
 
+import os
+import signal
+import subprocess
 import sys
+import textwrap
 import time
 
 import numpy as np
@@ -19,37 +23,44 @@ def many_scans():
     return counts1, counts2
 
 
-def test_progress_reports_scans_done_of_total(rng):
+def test_progress_reports_scans_done_of_total_from_first_to_last(rng):
     counts1, counts2 = poisson(rng, 1.0), poisson(rng, 1.0)
     calls = []
     result = tkv.subtract(counts1, counts2, 10, progress=lambda done, total: calls.append((done, total)))
-    assert calls[0] == (1, counts2.max() + 1)
-    assert all(total == result.scans for _, total in calls)
+    total = counts2.max() + 1
+    assert result.scans == total
+    assert calls[0] == (1, total)
+    assert calls[-1] == (total, total)  # a progress bar reaches its end
+    assert all(t == total for _, t in calls)
     assert [done for done, _ in calls] == sorted({done for done, _ in calls})
     assert np.array_equal(result.counts, tkv.subtract(counts1, counts2, 10).counts)
 
 
-def test_progress_comes_at_most_every_50_ms(many_scans):
+def test_progress_comes_at_most_every_50_ms_between_first_and_last(many_scans):
     calls = []
     start = time.monotonic()
     result = tkv.subtract(*many_scans, 0, progress=lambda done, total: calls.append(done))
     duration = time.monotonic() - start
-    # Calls 50 ms apart fit duration / 50 ms + 1 times into the run; a call
-    # after every scan would be 3,000.
-    assert 2 <= len(calls) <= duration / 0.05 + 1, (len(calls), duration)
     assert result.scans == 3001
+    assert calls[0] == 1 and calls[-1] == 3001
+    assert calls == sorted(set(calls))
+    # Beside the first and the last call, calls 50 ms apart fit duration /
+    # 50 ms times into the run, however fast or slow it went; a call after
+    # every scan would be 3,001.
+    assert len(calls) <= duration / 0.05 + 2, (len(calls), duration)
 
 
-@pytest.mark.parametrize("answer", [None, True, 0, ""])
-def test_only_false_stops_the_run(rng, answer):
+@pytest.mark.parametrize("answer", [None, True, 0, "", np.True_, np.bool_(1), 0.0, [], np.int64(0)])
+def test_answers_that_are_no_false_boolean_go_on(rng, answer):
     counts1, counts2 = poisson(rng, 1.0), poisson(rng, 1.0)
     result = tkv.subtract(counts1, counts2, 3, progress=lambda done, total: answer)
     assert result.scans == counts2.max() + 1
 
 
-def test_false_stops_after_the_current_scan_with_the_partial_result(rng):
+@pytest.mark.parametrize("answer", [False, np.False_, np.bool_(0)], ids=["False", "np.False_", "np.bool_(0)"])
+def test_a_false_boolean_stops_after_the_current_scan_with_the_partial_result(rng, answer):
     counts1, counts2 = scattered(rng, 50_000), poisson(rng, 2.0)
-    result = tkv.subtract(counts1, counts2, 5, progress=lambda done, total: False)
+    result = tkv.subtract(counts1, counts2, 5, progress=lambda done, total: answer)
     assert result.scans == 1
     # The first scan takes one photon at every pixel of counts2 that has one,
     # which is a whole run against those single photons.
@@ -105,3 +116,40 @@ def test_subtracting_inside_progress_leaves_the_outer_run_intact(rng, inner_dist
     outer = tkv.subtract(counts1, counts2, 3, progress=progress)
     assert np.array_equal(outer.counts, tkv.subtract(counts1, counts2, 3).counts)
     assert np.array_equal(inner[0].counts, tkv.subtract(other1, other2, inner_distance).counts)
+
+
+def test_ctrl_c_stops_a_run_without_progress_after_the_current_scan():
+    """SIGINT reaches tkv.subtract between two scans even when no callback
+    runs Python: a run of some twenty seconds (65,536 scans) ends with
+    KeyboardInterrupt soon after the signal, not when the run is over."""
+    child = textwrap.dedent(
+        """
+        import signal, time
+        import numpy as np
+        import tkv
+        # Python's own Ctrl-C handling, even when started with SIGINT ignored.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        full = np.full((480, 640), 65535, np.uint16)
+        print("ready", flush=True)
+        start = time.monotonic()
+        try:
+            tkv.subtract(np.zeros_like(full), full, 0)
+            print("finished", flush=True)
+        except KeyboardInterrupt:
+            print(f"interrupted {time.monotonic() - start:.3f}", flush=True)
+        """
+    )
+    process = subprocess.Popen([sys.executable, "-c", child], stdout=subprocess.PIPE, text=True,
+                               env=os.environ.copy())
+    try:
+        assert process.stdout.readline().strip() == "ready"
+        time.sleep(0.5)
+        process.send_signal(signal.SIGINT)
+        line = process.stdout.readline().split()
+        process.wait(timeout=60)
+    finally:
+        process.kill()
+    assert line[0] == "interrupted", line
+    # The run stops within a scan or two of the signal (each well under a
+    # second); the whole run takes tens of seconds.
+    assert float(line[1]) < 10, line

@@ -73,8 +73,12 @@ def work():
     while True:
         if action == "write":
             tkv.write(f"{folder}/out.tkv", counts)
-        else:
+        elif action == "read":
             tkv.read(f"{folder}/out.tkv")
+        elif action == "measure":
+            tkv.measure(counts, [tkv.Circle(320, 240, 200)])
+        else:  # a run that takes the GIL for its progress calls
+            tkv.subtract(counts * 40, counts * 40, progress=lambda *_: started.set())
         started.set()
 threading.Thread(target=work, daemon=True).start()
 started.wait()
@@ -82,9 +86,9 @@ sys.exit(3)
 """
 
 
-# A daemon thread still reading or saving when the interpreter exits must not
-# crash the exit, and its temporary file goes.
-@pytest.mark.parametrize("action", ["write", "read"])
+# A daemon thread still reading, saving, measuring or subtracting when the
+# interpreter exits must not crash the exit, and its temporary file goes.
+@pytest.mark.parametrize("action", ["write", "read", "measure", "subtract"])
 def test_exit_while_a_daemon_thread_reads_or_saves(tmp_path, action):
     for round_ in range(10):
         folder = tmp_path / str(round_)

@@ -1,56 +1,46 @@
-"""tkv.subtract lets other threads run: two subtractions in two threads take
-clearly less time than the same two one after the other."""
+"""tkv.subtract in several threads: each run gives what it gives alone, and
+other threads keep running Python meanwhile. (How much faster threads are
+together is measured in bench/python_bench.py threads.)"""
 
 import threading
 import time
 
 import numpy as np
+import pytest
 
 import tkv
-from conftest import poisson
+from conftest import poisson, scattered
 
 
-def wall_time(work) -> float:
-    start = time.perf_counter()
-    work()
-    return time.perf_counter() - start
+def test_threads_subtracting_at_once_give_what_each_gives_alone(rng):
+    # Distances differ between the threads, and each thread subtracts twice,
+    # so that engines kept for one distance serve another.
+    jobs = [((poisson(rng, 0.3), poisson(rng, 4.0)), distance) for distance in (200, 10, 0, 50)]
+    jobs += [((scattered(rng, 5000), scattered(rng, 20000)), distance) for distance in (3, 200)]
+    alone = [tkv.subtract(*pair, distance) for pair, distance in jobs]
+    results = [[] for _ in jobs]
+    start = threading.Barrier(len(jobs))
 
+    def run(i):
+        start.wait()
+        for n in (i, (i + 1) % len(jobs)):
+            pair, distance = jobs[n]
+            results[n].append(tkv.subtract(*pair, distance))
 
-def test_two_threads_subtract_at_once(rng):
-    # About 0.15 to 0.3 s per subtraction: long searches at distance 200.
-    pairs = [(poisson(rng, 0.3), poisson(rng, 8.0)) for _ in range(2)]
-    results = [None, None]
-
-    def started(i):
-        def subtract():
-            results[i] = tkv.subtract(*pairs[i], distance=200)
-
-        thread = threading.Thread(target=subtract)
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(jobs))]
+    for thread in threads:
         thread.start()
-        return thread
-
-    # Both ways run in fresh threads, so both pay for setting up a thread's
-    # engine; the only difference is whether the two runs overlap.
-    def one_after_the_other():
-        started(0).join()
-        started(1).join()
-
-    def side_by_side():
-        for thread in [started(0), started(1)]:
-            thread.join()
-
-    # The best of five tries of each, as the machine may be busy with other work.
-    sequential = min(wall_time(one_after_the_other) for _ in range(5))
-    expected = [r.counts.copy() for r in results]
-    parallel = min(wall_time(side_by_side) for _ in range(5))
-
-    assert all(np.array_equal(r.counts, e) for r, e in zip(results, expected))
-    # Holding the GIL would make the threads take turns: no faster at all.
-    assert parallel < 0.8 * sequential, (parallel, sequential)
+    for thread in threads:
+        thread.join()
+    for expected, got in zip(alone, results):
+        assert len(got) == 2
+        for result in got:
+            assert np.array_equal(result.counts, expected.counts)
+            assert (result.scans, result.unsubtracted) == (expected.scans, expected.unsubtracted)
 
 
 def test_python_runs_while_another_thread_subtracts(rng):
-    """The same property, untouched by other load on the machine: while one
+    """The GIL is let go, whatever other load the machine carries: while one
     thread subtracts, this one keeps running Python without long stalls."""
     counts1, counts2 = poisson(rng, 100.0), poisson(rng, 100.0)
     worker = threading.Thread(target=tkv.subtract, args=(counts1, counts2, 10))
@@ -63,3 +53,15 @@ def test_python_runs_while_another_thread_subtracts(rng):
     duration = time.perf_counter() - start
     # With the GIL held, this loop would stand still for nearly the whole run.
     assert longest_stall < duration / 3, (longest_stall, duration)
+
+
+@pytest.mark.parametrize("distance", [0, 200])
+def test_a_fresh_thread_gets_the_same_result(rng, distance):
+    counts1, counts2 = poisson(rng, 0.5), poisson(rng, 2.0)
+    expected = tkv.subtract(counts1, counts2, distance)
+    got = []
+    thread = threading.Thread(target=lambda: got.append(tkv.subtract(counts1, counts2, distance)))
+    thread.start()
+    thread.join()
+    assert np.array_equal(got[0].counts, expected.counts)
+    assert got[0].unsubtracted == expected.unsubtracted

@@ -2,10 +2,12 @@
 // engine alone on a run of many short scans: Image 2 holds 3,000 photons in
 // one pixel over a low background, so the run makes 3,001 scans at distance
 // 10, nearly all of them handling a single pixel. What the command adds per
-// scan (progress labels, pending events) shows here. Needs a display:
-//   xvfb-run -a build/release/tests/ui/ui_difference_timing
+// scan (progress labels, pending events) shows here. With --large-view,
+// Image 3 is open in a large view during the runs, which follows the run.
 // With "--measure table" (or histogram, profile) the 測定 window is open on
 // that page with 20 regions, following Image 3 through the run.
+// Needs a display:
+//   xvfb-run -a build/release/tests/ui/ui_difference_timing [--large-view | --measure PAGE]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@
 #include "arith/PhotonSubtraction.h"
 #include "tests/support/RandomImages.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/RegionList.h"
 #include "ui/StdControls.h"
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   form.Workspace.Plane1 = one;
   form.Workspace.Plane2 = two;
+  if (argc > 1 && std::strcmp(argv[1], "--large-view") == 0) {
+    if (!QTest::qWaitForWindowExposed(form.OpenLargeView(3))) return 1;
+    std::printf("Image 3 open in a large view\n");
+  }
 
   const char* page = nullptr;
   for (int i = 1; i + 1 < argc; ++i)

@@ -1,13 +1,15 @@
 // Makes the README's screenshot: the main window with the two sample images
 // opened through its "FileOpen" buttons (the file dialogs answered by a
 // script), view settings chosen, a difference computed, the views zoomed and
-// the mouse over a pixel of view 3. Writes the
-// window's picture to the PNG file named on the command line. Needs a display;
+// the mouse over a pixel of view 3, and Image 3 open in a large view beside
+// the window, in the asinh scale with viridis. Writes the pictures of both
+// windows, side by side, to the PNG file named on the command line. Needs a display;
 // scripts/screenshot.sh runs it under Xvfb.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <cstdio>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
@@ -76,7 +79,31 @@ int main(int argc, char** argv) {
   QApplication::sendEvent(viewport, &move);
   QTest::qWait(100);  // the boxes drop their scroll bars
 
-  if (!form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+  // Image 3 in a large view, stretched between the 0.5 % and 99.5 % points
+  // of its counts by asinh and coloured by viridis.
+  tkv::ui::LargeView* large = form.OpenLargeView(3);
+  large->resize(740, 560);
+  large->SetScale({tkv::ScaleKind::Asinh, tkv::ColourMap::Viridis, tkv::ScaleLimits::Percentile});
+  if (!QTest::qWaitForWindowExposed(large)) return 1;
+  QTest::qWait(100);
+  QWidget* largeViewport = large->Controls().Box->viewport();
+  const QPoint onSpot(largeViewport->width() / 2, largeViewport->height() / 2);
+  QMouseEvent hover(QEvent::MouseMove, onSpot, largeViewport->mapToGlobal(onSpot), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(largeViewport, &hover);
+
+  const QPixmap main = form.grab();
+  const QPixmap beside = large->grab();
+  constexpr int gap = 8;
+  QImage both(main.width() + gap + beside.width(), std::max(main.height(), beside.height()),
+              QImage::Format_RGB32);
+  both.fill(QColor(64, 64, 64));
+  {
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, main);
+    painter.drawPixmap(main.width() + gap, 0, beside);
+  }
+  if (!both.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }

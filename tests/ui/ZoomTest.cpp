@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,9 @@ TEST_F(ZoomTest, CtrlWheelKeepsThePixelUnderTheMouse) {
 
 TEST_F(ZoomTest, KeysOfTheFocusedView) {
   SyncOff();
+  // The mouse over no view.
+  QCursor::setPos(form->Button4->mapToGlobal(form->Button4->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ViewUnderMouse() == 0; }));
   form->ScrollBoxEx2->setFocus();
   struct Step {
     Qt::Key key;
@@ -155,8 +159,8 @@ TEST_F(ZoomTest, KeysOfTheFocusedView) {
   EXPECT_EQ(form->ZoomFactor(2), 2.0 / 3);
 }
 
-// The context menu offers "1:1", "全体" and the steps, the current one
-// checked; picking "全体" fits the image.
+// The context menu offers the large view, "1:1", "全体" and the steps, the
+// current one checked, and the display scales; picking "全体" fits the image.
 TEST_F(ZoomTest, ContextMenu) {
   form->ZoomIn(1);
   QStringList texts;
@@ -180,11 +184,29 @@ TEST_F(ZoomTest, ContextMenu) {
                             viewport->mapToGlobal(QPoint(20, 20)));
   QCoreApplication::sendEvent(viewport, &request);
 
-  // The zoom items, then the regions' tools and commands.
-  EXPECT_EQ(texts,
-            QStringList({"1:1",  "全体", "25%",    "33%",  "50%",        "67%",   "200%",
-                         "300%", "400%", "600%",   "800%", "1200%",      "1600%", "選択・移動",
-                         "矩形", "円",   "多角形", "線",   "背景に指定", "削除"}));
+  // The view's items, then the regions' tools and commands.
+  EXPECT_EQ(texts, QStringList({"別ウィンドウで表示",
+                                "1:1",
+                                "全体",
+                                "25%",
+                                "33%",
+                                "50%",
+                                "67%",
+                                "200%",
+                                "300%",
+                                "400%",
+                                "600%",
+                                "800%",
+                                "1200%",
+                                "1600%",
+                                "表示スケール",
+                                "選択・移動",
+                                "矩形",
+                                "円",
+                                "多角形",
+                                "線",
+                                "背景に指定",
+                                "削除"}));
   EXPECT_EQ(checked, QStringLiteral("200%") + QStringLiteral("選択・移動"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
   EXPECT_DOUBLE_EQ(form->ZoomFactor(1), std::min(room.width() / 640.0, room.height() / 480.0));

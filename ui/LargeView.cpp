@@ -1,0 +1,203 @@
+#include "ui/LargeView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <cmath>
+
+#include "ui/ColourBar.h"
+#include "ui/PixelReadout.h"
+#include "ui/ScrollBoxEx.h"
+#include "ui/Toolkit.h"
+#include "ui/ViewBitmap.h"
+#include "ui/ViewDecoration.h"
+#include "ui/ViewMenu.h"
+#include "ui/ZoomController.h"
+
+namespace tkv::ui {
+
+namespace {
+
+constexpr ViewId kOnlyView = 1;  // the large view's number in its zoom controller
+
+// The interval of the follow check: one screen refresh (60 Hz when the
+// screen does not tell).
+int RefreshInterval(const QWidget& widget) {
+  const QScreen* screen = widget.screen();
+  const double rate = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+  return std::max(1, static_cast<int>(std::floor(1000.0 / rate)));
+}
+
+}  // namespace
+
+LargeView::LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId image,
+                     const DisplayScale& scale)
+    : QMainWindow(parent, Qt::Window), workspace_(workspace), image_(image), scale_(scale) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("LargeView%1").arg(image));
+  setWindowTitle(QStringLiteral("Image%1").arg(image));
+  setFont(FormFont());
+
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  auto* box = new TScrollBoxEx(central);
+  box->setObjectName(QStringLiteral("LargeViewBox"));
+  box->setFocusPolicy(Qt::StrongFocus);
+  auto* picture = new TImage(box, PlaneWidth, PlaneHeight);
+  box->setWidget(picture);
+  controls_ = {box, picture};
+  bar_ = new ColourBar(central);
+  bar_->setObjectName(QStringLiteral("ColourBar"));
+  layout->addWidget(box, 1);
+  layout->addWidget(bar_);
+  setCentralWidget(central);
+
+  zoom_ = new ZoomController(std::vector<ViewBox>{controls_}, noSync_, this);
+  zoom_->BuildMenu = [this](ViewId, QMenu& menu, QPoint at) { FillViewMenu(menu, MenuTarget(at)); };
+  readout_ = new PixelReadout(statusBar(), workspace_,
+                              std::vector<PixelReadout::ShownView>{{image_, controls_}});
+  readout_->setObjectName(QStringLiteral("LargeViewReadout"));
+  statusBar()->addWidget(readout_, 1);
+  zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  decoration_ = new ViewDecoration(box);
+
+  viewMenu_ = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  viewMenu_->setFont(FormFont());
+  connect(viewMenu_, &QMenu::aboutToShow, this, [this] {
+    viewMenu_->clear();
+    FillViewMenu(*viewMenu_, MenuTarget(controls_.Box->viewport()->rect().center()));
+  });
+
+  box->installEventFilter(this);
+  box->viewport()->installEventFilter(this);
+
+  Render();
+  follow_ = new QTimer(this);
+  follow_->setInterval(RefreshInterval(*this));
+  connect(follow_, &QTimer::timeout, this, &LargeView::Follow);
+  follow_->start();
+
+  resize(900, 700);
+  box->setFocus(Qt::OtherFocusReason);
+}
+
+LargeView::~LargeView() {
+  // The readout and the zoom watch the view's controls; they go first.
+  follow_->stop();
+  delete readout_;
+  delete zoom_;
+}
+
+void LargeView::SetScale(const DisplayScale& scale) {
+  scale_ = scale;
+  Render();
+}
+
+bool LargeView::Follow() {
+  const CountPlane& plane = PlaneOf(workspace_, image_);
+  if (renderedRevision_ == plane.Revision() && renderedSettings_ == workspace_.SettingsOf(image_))
+    return false;
+  Render();
+  return true;
+}
+
+void LargeView::Render() {
+  const CountPlane& plane = PlaneOf(workspace_, image_);
+  const ViewSettings& settings = workspace_.SettingsOf(image_);
+  const DisplayRule rule =
+      RenderPlaneScaled(plane, settings, scale_, controls_.Image->Picture().Rows());
+  range_ = ScaleRange(scale_, plane.Data(), PlaneSize);
+  renderedRevision_ = plane.Revision();
+  renderedSettings_ = settings;
+  ++renders_;
+  zoom_->PictureRendered(kOnlyView, plane, rule);
+  controls_.Image->update();
+  bar_->SetRule(rule);
+  decoration_->SetCaption(QString::fromStdString(DescribeScale(scale_, range_)));
+  readout_->Refresh();
+}
+
+ViewMenuTarget LargeView::MenuTarget(QPoint at) {
+  ViewMenuTarget target;
+  target.Image = image_;
+  target.Zoom = zoom_;
+  target.ZoomView = kOnlyView;
+  target.At = at;
+  target.Scale = scale_;
+  target.Range = range_;
+  target.SetScale = [this](const DisplayScale& scale) { SetScale(scale); };
+  target.DialogParent = this;
+  return target;
+}
+
+bool LargeView::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* viewport = controls_.Box->viewport();
+  if (watched == controls_.Box) {
+    switch (event->type()) {
+      case QEvent::Resize:
+        // Fitted, the image keeps filling the window as it is resized.
+        if (fitOnResize_ || zoom_->Fitted(kOnlyView)) {
+          fitOnResize_ = false;
+          zoom_->ZoomToFit(kOnlyView);
+        }
+        return false;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space) return false;
+        if (!key->isAutoRepeat()) spaceHeld_ = event->type() == QEvent::KeyPress;
+        return true;
+      }
+      case QEvent::FocusOut:
+        spaceHeld_ = false;  // the release goes elsewhere
+        return false;
+      default:
+        return false;
+    }
+  }
+  if (watched == viewport) return Pan(event);
+  return false;
+}
+
+bool LargeView::Pan(QEvent* event) {
+  TScrollBoxEx* box = controls_.Box;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const bool grab =
+          mouse->button() == Qt::MiddleButton || (mouse->button() == Qt::LeftButton && spaceHeld_);
+      if (!grab) return false;
+      panFrom_ = mouse->globalPosition().toPoint();
+      panStart_ = QPoint(box->HorzPosition(), box->VertPosition());
+      box->viewport()->setCursor(Qt::ClosedHandCursor);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!panFrom_) return false;
+      const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - *panFrom_;
+      box->SetHorzPosition(panStart_.x() - moved.x());
+      box->SetVertPosition(panStart_.y() - moved.y());
+      return false;  // the readout follows the mouse as well
+    }
+    case QEvent::MouseButtonRelease: {
+      if (!panFrom_) return false;
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->buttons() & (Qt::MiddleButton | Qt::LeftButton)) return true;
+      panFrom_.reset();
+      box->viewport()->unsetCursor();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tkv::ui

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <cstdint>
+#include <optional>
+
+#include "core/DisplayScale.h"
+#include "core/ImageWorkspace.h"
+#include "ui/ViewBox.h"
+
+class QMenu;
+class QTimer;
+
+namespace tkv::ui {
+
+class ColourBar;
+class PixelReadout;
+class ViewDecoration;
+class ZoomController;
+struct ViewMenuTarget;
+
+// A resizable window of its own showing one of the images (1, 2 or 3) with
+// a colour bar beside it and the readout in its status bar. It starts fitted
+// to the window and stays fitted as the window is resized until zoomed
+// otherwise; the zoom is the main views' (the steps, "1:1", "全体", Ctrl +
+// wheel around the mouse, Ctrl +, − and 0). The middle button, or the left
+// one with Space held, drags the image. It follows its plane and the view's
+// settings, checking their revision at most once a screen refresh, also while
+// a difference runs. Closing it changes nothing else.
+//
+// The view is the same pair of controls as a main view's (a TScrollBoxEx with
+// a TImage in it, mouse events going to the viewport), so anything that
+// paints over or handles the mouse in a main view can be attached to
+// Controls() alike.
+class LargeView : public QMainWindow {
+ public:
+  LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId image,
+            const DisplayScale& scale);
+  ~LargeView() override;
+
+  ViewId Image() const { return image_; }
+  ViewBox Controls() const { return controls_; }
+  ZoomController& Zoom() { return *zoom_; }
+  PixelReadout& Readout() { return *readout_; }
+  ColourBar& Bar() { return *bar_; }
+  QMenu& ViewMenu() { return *viewMenu_; }
+  ViewDecoration& Decoration() { return *decoration_; }
+
+  const DisplayScale& Scale() const { return scale_; }
+  void SetScale(const DisplayScale& scale);
+
+  // Redraws the picture when the plane or the view's settings changed since
+  // the last drawing; true when it did.
+  bool Follow();
+  // How many times the picture has been drawn.
+  int RenderCount() const { return renders_; }
+
+  // What the view's menus act on, opened at `at` in the viewport.
+  ViewMenuTarget MenuTarget(QPoint at);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Render();
+  bool Pan(QEvent* event);
+
+  const ImageWorkspace& workspace_;
+  const ViewId image_;
+  DisplayScale scale_;
+  ViewBox controls_{};
+  ZoomController* zoom_ = nullptr;
+  PixelReadout* readout_ = nullptr;
+  ColourBar* bar_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  ViewDecoration* decoration_ = nullptr;
+  QTimer* follow_ = nullptr;
+  const bool noSync_ = false;  // a single view: nothing to synchronise
+
+  std::optional<std::uint64_t> renderedRevision_;
+  ViewSettings renderedSettings_;
+  CountRange range_{0, 1};
+  int renders_ = 0;
+  bool fitOnResize_ = true;  // until the first layout: start fitted
+
+  bool spaceHeld_ = false;
+  std::optional<QPoint> panFrom_;  // global position where the drag started
+  QPoint panStart_;                // scroll offsets at that moment
+};
+
+}  // namespace tkv::ui

@@ -1,0 +1,135 @@
+#include "ui/ViewMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <array>
+#include <utility>
+
+#include "ui/Toolkit.h"
+#include "ui/ZoomController.h"
+
+namespace tkv::ui {
+
+namespace {
+
+template <class Value>
+struct Choice {
+  const char* Text;
+  Value Is;
+};
+
+constexpr std::array<Choice<ScaleKind>, 5> kKinds = {{{"シフター (標準)", ScaleKind::Shifter},
+                                                      {"リニア", ScaleKind::Linear},
+                                                      {"平方根", ScaleKind::SquareRoot},
+                                                      {"対数", ScaleKind::Logarithmic},
+                                                      {"asinh", ScaleKind::Asinh}}};
+constexpr std::array<Choice<ScaleLimits>, 2> kLimits = {
+    {{"範囲 0〜最大", ScaleLimits::Full}, {"範囲 0.5〜99.5 %", ScaleLimits::Percentile}}};
+constexpr std::array<Choice<ColourMap>, 3> kMaps = {
+    {{"グレー", ColourMap::Grey}, {"ヒート", ColourMap::Heat}, {"viridis", ColourMap::Viridis}}};
+
+// A stretching scale: the shifter rule has no range or map of its own.
+DisplayScale Stretching(DisplayScale scale) {
+  if (scale.IsShifterRule()) scale.Kind = ScaleKind::Linear;
+  return scale;
+}
+
+}  // namespace
+
+void FillViewMenu(QMenu& menu, const ViewMenuTarget& target) {
+  menu.setFont(FormFont());
+  if (target.OpenLargeView) {
+    QObject::connect(menu.addAction(QStringLiteral("別ウィンドウで表示")), &QAction::triggered,
+                     &menu, target.OpenLargeView);
+    menu.addSeparator();
+  }
+  if (target.Zoom) target.Zoom->FillMenu(target.ZoomView, menu, target.At);
+  menu.addSeparator();
+  QMenu* scales = menu.addMenu(QStringLiteral("表示スケール"));
+  scales->setFont(FormFont());
+  AddScaleItems(*scales, target);
+}
+
+void AddScaleItems(QMenu& menu, const ViewMenuTarget& target) {
+  const DisplayScale current = target.Scale;
+  const auto set = target.SetScale;
+  auto add = [&menu](const char* text, bool checked, std::function<void()> pick) {
+    QAction* action = menu.addAction(QString::fromUtf8(text));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    QObject::connect(action, &QAction::triggered, &menu, std::move(pick));
+  };
+  for (const auto& kind : kKinds) {
+    add(kind.Text, current.Kind == kind.Is, [set, current, kind] {
+      DisplayScale scale = current;
+      scale.Kind = kind.Is;
+      set(scale);
+    });
+  }
+  menu.addSeparator();
+  const bool stretching = !current.IsShifterRule();
+  for (const auto& limits : kLimits) {
+    add(limits.Text, stretching && current.Limits == limits.Is, [set, current, limits] {
+      DisplayScale scale = Stretching(current);
+      scale.Limits = limits.Is;
+      set(scale);
+    });
+  }
+  add("範囲を入力...", stretching && current.Limits == ScaleLimits::Typed,
+      [set, current, range = target.Range, parent = target.DialogParent] {
+        const std::optional<CountRange> typed = AskCountRange(parent, range);
+        if (!typed) return;
+        DisplayScale scale = Stretching(current);
+        scale.Limits = ScaleLimits::Typed;
+        scale.TypedLow = typed->Low;
+        scale.TypedHigh = typed->High;
+        set(scale);
+      });
+  menu.addSeparator();
+  for (const auto& map : kMaps) {
+    add(map.Text, stretching && current.Map == map.Is, [set, current, map] {
+      DisplayScale scale = Stretching(current);
+      scale.Map = map.Is;
+      set(scale);
+    });
+  }
+}
+
+std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("CountRangeDialog"));
+  dialog.setWindowTitle(QStringLiteral("表示範囲"));
+  dialog.setFont(FormFont());
+  auto* low = new QSpinBox(&dialog);
+  auto* high = new QSpinBox(&dialog);
+  low->setObjectName(QStringLiteral("Low"));
+  high->setObjectName(QStringLiteral("High"));
+  for (QSpinBox* box : {low, high}) box->setRange(0, 65535);
+  low->setValue(start.Low);
+  high->setValue(start.High);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* layout = new QFormLayout(&dialog);
+  layout->addRow(QStringLiteral("下限 (カウント)"), low);
+  layout->addRow(QStringLiteral("上限 (カウント)"), high);
+  layout->addRow(buttons);
+  // Only a range that holds at least two counts can be chosen.
+  auto check = [low, high, buttons] {
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(low->value() < high->value());
+  };
+  QObject::connect(low, &QSpinBox::valueChanged, &dialog, check);
+  QObject::connect(high, &QSpinBox::valueChanged, &dialog, check);
+  check();
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted || low->value() >= high->value()) return std::nullopt;
+  return CountRange{static_cast<std::uint16_t>(low->value()),
+                    static_cast<std::uint16_t>(high->value())};
+}
+
+}  // namespace tkv::ui
