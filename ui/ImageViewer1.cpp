@@ -378,6 +378,7 @@ void TForm1::SetDisplayScale(ViewId view, const DisplayScale& scale) {
 LargeView* TForm1::OpenLargeView(ViewId view) {
   if (!IsViewId(view)) return nullptr;
   auto* large = new LargeView(this, Workspace, view, scales_[view - 1]);
+  large->HostRegions(*regions_);
   large->show();
   return large;
 }

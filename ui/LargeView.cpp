@@ -13,6 +13,7 @@
 
 #include "ui/ColourBar.h"
 #include "ui/PixelReadout.h"
+#include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/Toolkit.h"
 #include "ui/ViewBitmap.h"
@@ -61,7 +62,10 @@ LargeView::LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId im
   setCentralWidget(central);
 
   zoom_ = new ZoomController(std::vector<ViewBox>{controls_}, noSync_, this);
-  zoom_->BuildMenu = [this](ViewId, QMenu& menu, QPoint at) { FillViewMenu(menu, MenuTarget(at)); };
+  zoom_->BuildMenu = [this](ViewId, QMenu& menu, QPoint at) {
+    FillViewMenu(menu, MenuTarget(at));
+    if (overlay_) overlay_->FillMenu(menu, at);
+  };
   readout_ = new PixelReadout(statusBar(), workspace_,
                               std::vector<PixelReadout::ShownView>{{image_, controls_}});
   readout_->setObjectName(QStringLiteral("LargeViewReadout"));
@@ -94,6 +98,12 @@ LargeView::~LargeView() {
   follow_->stop();
   delete readout_;
   delete zoom_;
+}
+
+void LargeView::HostRegions(RegionList& regions) {
+  if (overlay_) return;
+  overlay_ = new RegionOverlay(controls_.Image, controls_.Box->viewport(), controls_.Box, regions);
+  readout_->SetRegions(&regions);
 }
 
 void LargeView::SetScale(const DisplayScale& scale) {

@@ -16,6 +16,8 @@ namespace tkv::ui {
 
 class ColourBar;
 class PixelReadout;
+class RegionList;
+class RegionOverlay;
 class ViewDecoration;
 class ZoomController;
 struct ViewMenuTarget;
@@ -59,6 +61,11 @@ class LargeView : public QMainWindow {
   // What the view's menus act on, opened at `at` in the viewport.
   ViewMenuTarget MenuTarget(QPoint at);
 
+  // Shows, draws and edits `regions` here as on the main views, and names the
+  // region under the mouse in the readout; `regions` must outlive the view.
+  void HostRegions(RegionList& regions);
+  RegionOverlay* Overlay() const { return overlay_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +82,7 @@ class LargeView : public QMainWindow {
   ColourBar* bar_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   ViewDecoration* decoration_ = nullptr;
+  RegionOverlay* overlay_ = nullptr;
   QTimer* follow_ = nullptr;
   const bool noSync_ = false;  // a single view: nothing to synchronise
 

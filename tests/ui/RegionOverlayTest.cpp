@@ -16,10 +16,12 @@
 
 #include "core/RegionPixels.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
 #include "ui/RegionList.h"
 #include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/ViewBitmap.h"
+#include "ui/ZoomController.h"
 
 namespace tkv::ui::testing {
 namespace {
@@ -267,6 +269,33 @@ TEST_F(RegionOverlayTest, WithoutAToolALeftClickOnlyFocuses) {
   EXPECT_EQ(QApplication::focusWidget(), Box(2));
   Drag(2, {100, 100}, {150, 150});
   EXPECT_TRUE(Regions().empty());
+}
+
+TEST_F(RegionOverlayTest, ALargeViewShowsDrawsAndNamesTheSameRegions) {
+  LargeView* large = form->OpenLargeView(2);
+  ASSERT_NE(large, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(large));
+  // At 1:1 and unscrolled, like a main view.
+  large->Zoom().SetFactor(1, 1, QPoint(0, 0));
+  large->Controls().Box->SetHorzPosition(0);
+  large->Controls().Box->SetVertPosition(0);
+  ASSERT_NE(large->Overlay(), nullptr);
+  QWidget* viewport = large->Controls().Box->viewport();
+
+  // A region drawn on a main view shows on the large view...
+  ChooseMenuItem(1, {5, 5}, QStringLiteral("矩形"));
+  Drag(1, {100, 50}, {140, 80});
+  const QImage shown = large->Controls().Image->grab().toImage();
+  EXPECT_NE(shown.pixelColor(100, 65), QColor(Qt::white));
+  EXPECT_EQ(shown.pixelColor(120, 65), QColor(Qt::white));
+
+  // ... and one drawn on the large view is the same list's.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, {200, 100});
+  QTest::mouseMove(viewport, {210, 120});
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, {210, 120});
+  ASSERT_EQ(Regions().size(), 2u);
+  EXPECT_EQ(Regions()[1].Geometry, Shape(BoxShape{{205.5, 110.5}, 10, 20, 0}));
+  EXPECT_TRUE(Marked(3, {200, 110})) << "and shows on the main views";
 }
 
 TEST_F(RegionOverlayTest, ReadoutNamesTheRegionUnderTheMouse) {
