@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/IoError.h"
@@ -139,16 +140,28 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
 }
 
 void MeasurementWindow::Follow() {
-  if (clock_.elapsed() < nextFollow_) return;
+  // Following takes at most a small share of the time: an update that took t
+  // is followed by a pause of kFollowPause * t, counted from the first change
+  // seen after it. A difference running meanwhile is then slowed by about
+  // 1 / kFollowPause at most, however many regions, and a run shorter than
+  // the pause is not slowed at all (the table follows right after it).
+  if (shown_ == CurrentInputs()) {
+    changeSeen_ = false;
+    return;
+  }
+  const std::int64_t now = clock_.elapsed();
+  if (!changeSeen_) {
+    changeSeen_ = true;
+    nextFollow_ = std::max(nextFollow_, now + pause_);
+  }
+  if (now < nextFollow_) return;
   const std::int64_t start = clock_.nsecsElapsed();
-  if (!Update()) return;
+  Update();
   // The page is painted now rather than later, so that the cost counts it.
   if (QWidget* page = tabs_->currentWidget()) page->repaint();
-  // Following takes at most a small share of the time: after an update that
-  // took t, the next waits kFollowPause * t. A difference running meanwhile
-  // is then slowed by about 1 / kFollowPause at most, however many regions.
-  const std::int64_t cost = clock_.nsecsElapsed() - start;
-  nextFollow_ = clock_.elapsed() + cost * kFollowPause / 1000000;
+  pause_ = (clock_.nsecsElapsed() - start) * kFollowPause / 1000000;
+  nextFollow_ = clock_.elapsed() + pause_;
+  changeSeen_ = false;
 }
 
 bool MeasurementWindow::Update() {

@@ -96,6 +96,8 @@ class MeasurementWindow : public QWidget {
 
   QElapsedTimer clock_;
   std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing
+  std::int64_t pause_ = 0;   // ms the timer waits after a change: kFollowPause x the last update
+  bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
   TableRow header_;
   std::vector<TableRow> rows_;
