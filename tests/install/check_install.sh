@@ -21,6 +21,13 @@ for program in TKVImageViewer tkvtool; do
   [ -x "$root/bin/$program" ] || fail "bin/$program missing or not executable"
 done
 "$root/bin/tkvtool" --help >/dev/null || fail "installed tkvtool does not run"
+# The installed tkvtool finds its image codecs in the installed place.
+"$root/bin/tkvtool" synth --kind signal --seed 1 --output "$stage/s.tkv" >/dev/null &&
+  "$root/bin/tkvtool" export "$stage/s.tkv" --output "$stage/s.fits" &&
+  "$root/bin/tkvtool" import "$stage/s.fits" --output "$stage/back.tkv" &&
+  cmp -s "$stage/s.tkv" "$stage/back.tkv" || fail "installed tkvtool cannot export and import"
+ls "$root"/lib*/tkvtool/tkvtool-codecs.so "$root"/lib/*/tkvtool/tkvtool-codecs.so 2>/dev/null |
+  grep -q . || fail "no lib/.../tkvtool/tkvtool-codecs.so"
 for program in TKVImageViewer tkvtool; do
   [ -f "$root/share/man/man1/$program.1" ] || fail "no manual page share/man/man1/$program.1"
 done
