@@ -72,6 +72,27 @@ std::optional<QString> QtDialogs::AskSaveFileName(QWidget* parent, const QString
   return RunFileDialog(*dialog);
 }
 
+std::optional<QString> QtDialogs::AskExportFileName(QWidget* parent, const QString& startFrom) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  struct Format {
+    QString Filter, Suffix;
+  };
+  const Format formats[] = {{QStringLiteral("16-bit TIFF (*.tif *.tiff)"), QStringLiteral("tif")},
+                            {QStringLiteral("16-bit PNG (*.png)"), QStringLiteral("png")},
+                            {QStringLiteral("FITS (*.fits)"), QStringLiteral("fits")}};
+  QStringList filters;
+  for (const Format& format : formats) filters << format.Filter;
+  dialog->setNameFilters(filters);
+  dialog->setDefaultSuffix(formats[0].Suffix);
+  QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                   [&formats, d = dialog.get()](const QString& filter) {
+                     for (const Format& format : formats)
+                       if (format.Filter == filter) d->setDefaultSuffix(format.Suffix);
+                   });
+  return RunFileDialog(*dialog);
+}
+
 Dialogs& RealDialogs() {
   static QtDialogs dialogs;
   return dialogs;

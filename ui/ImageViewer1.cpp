@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 
 #include "arith/PhotonSubtraction.h"
 #include "arith/SumImages.h"
+#include "codec/CountExchange.h"
 #include "core/Rendering.h"
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
@@ -117,6 +119,19 @@ void TForm1::OpenImageFile(ViewId view, const QString& name) {
   RenderView(view);
   ShowStats(view, result.Stats);
   ShowFileName(view, name);
+}
+
+void TForm1::OpenFile(ViewId view, const QString& name) {
+  guard_.Run([&] { OpenImageFile(view, QFileInfo(name).absoluteFilePath()); });
+}
+
+void TForm1::ExportImage(ViewId view) {
+  guard_.Run([&] {
+    const std::optional<QString> name = dialogs_.AskExportFileName(this, QString());
+    if (!name) return;
+    const CountPlane& plane = PlaneOf(Workspace, view);
+    ExportCounts(FileSystemName(*name), plane, view == 2 ? HeaderBlock{} : Workspace.Header);
+  });
 }
 
 // View settings and clear ----------------------------------------------------

@@ -243,6 +243,7 @@ void TForm1::CreateViewTools() {
   readout_->setObjectName(QStringLiteral("PixelReadout"));
   readout_->setGeometry(458, 608, 434, 14);
   zoom_->OnZoomed = [this] { readout_->Refresh(); };
+  zoom_->OnExport = [this](ViewId view) { ExportImage(view); };
   progressBar_ = new DifferenceProgress(centralWidget());
   progressBar_->setObjectName(QStringLiteral("DifferenceProgress"));
   progressBar_->setGeometry(458, 623, 434, 14);

@@ -152,6 +152,15 @@ void ZoomController::FillMenu(ViewId view, QMenu& menu, QPoint at) {
     add(StepText(step), SameFactor(current, step),
         [this, view, step, at] { SetFactor(view, step, at); });
   }
+  AddExportCommand(view, menu);
+}
+
+void ZoomController::AddExportCommand(ViewId view, QMenu& menu) {
+  if (!OnExport) return;
+  menu.addSeparator();
+  QAction* action = menu.addAction(QStringLiteral("エクスポート..."));
+  action->setObjectName(QStringLiteral("ExportAction"));
+  connect(action, &QAction::triggered, this, [this, view] { OnExport(view); });
 }
 
 bool ZoomController::eventFilter(QObject* watched, QEvent* event) {

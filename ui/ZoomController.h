@@ -56,9 +56,14 @@ class ZoomController : public QObject {
 
   // Fills the context menu of `view`, opened at `at` in its viewport.
   void FillMenu(ViewId view, QMenu& menu, QPoint at);
+  // The command that exports the view's counts, at the end of its menu.
+  void AddExportCommand(ViewId view, QMenu& menu);
 
   // Called after every change of zoom.
   std::function<void()> OnZoomed;
+
+  // Runs for the view's context menu command "エクスポート..." (when set).
+  std::function<void(ViewId)> OnExport;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -44,6 +44,26 @@ else
   fail "share/applications/$id.desktop missing"
 fi
 
+# The file type: *.tkv is application/x-tkv, described in English and
+# Japanese, and the menu entry takes files and opens that type.
+mime="$root/share/mime/packages/$id.xml"
+if [ -f "$mime" ]; then
+  grep -q 'xml:lang="ja"' "$mime" || fail "no Japanese comment in $mime"
+  grep -q '^Exec=TKVImageViewer %F$' "$desktop" || fail "the menu entry does not take files (%F)"
+  grep -q '^MimeType=application/x-tkv;$' "$desktop" || fail "the menu entry opens no TKV files"
+  update-mime-database "$root/share/mime" || fail "update-mime-database rejects $mime"
+  update-desktop-database "$root/share/applications" || fail "update-desktop-database"
+  "$root/bin/tkvtool" synth --kind sparse --seed 2 --output "$stage/some.tkv" >/dev/null
+  export XDG_DATA_DIRS="$root/share:/usr/share" XDG_DATA_HOME="$stage/home" \
+    XDG_CONFIG_HOME="$stage/config"
+  type=$(xdg-mime query filetype "$stage/some.tkv")
+  [ "$type" = application/x-tkv ] || fail "xdg-mime query filetype gives '$type'"
+  handler=$(xdg-mime query default application/x-tkv)
+  [ "$handler" = "$id.desktop" ] || fail "xdg-mime query default gives '$handler'"
+else
+  fail "share/mime/packages/$id.xml missing"
+fi
+
 metainfo="$root/share/metainfo/$id.metainfo.xml"
 if [ -f "$metainfo" ]; then
   appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate $metainfo"

@@ -181,7 +181,7 @@ TEST_F(ZoomTest, ContextMenu) {
   QCoreApplication::sendEvent(viewport, &request);
 
   EXPECT_EQ(texts, QStringList({"1:1", "全体", "25%", "33%", "50%", "67%", "200%", "300%", "400%",
-                                "600%", "800%", "1200%", "1600%"}));
+                                "600%", "800%", "1200%", "1600%", "エクスポート..."}));
   EXPECT_EQ(checked, QStringLiteral("200%"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
   EXPECT_DOUBLE_EQ(form->ZoomFactor(1), std::min(room.width() / 640.0, room.height() / 480.0));
