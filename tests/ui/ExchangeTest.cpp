@@ -145,15 +145,17 @@ TEST_F(ExchangeTest, ContextMenuExportsTheViewsCounts) {
 // A name of another format, or a folder that does not exist: the error box,
 // as for any save, and no file.
 TEST_F(ExchangeTest, ExportErrorsShowTheErrorBox) {
-  const char* names[] = {"counts.bmp", "no/such/folder/counts.fits"};
-  for (const char* name : names) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"counts.bmp", "must end in .tif, .tiff, .png or .fits"},
+      {"no/such/folder/counts.fits", "Invalid filename"}};
+  for (const auto& [name, message] : cases) {
     dialogs.Errors.clear();
     dialogs.SaveAnswers.push_back(Q(folder.File(name)));
     ExportFromMenu(*form, 1);
     ASSERT_EQ(dialogs.Errors.size(), 1u) << name;
+    EXPECT_NE(Utf8(dialogs.Errors[0]).find(message), std::string::npos) << Utf8(dialogs.Errors[0]);
     EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
   }
-  EXPECT_NE(Utf8(dialogs.Errors[0]).find(".fits"), std::string::npos) << Utf8(dialogs.Errors[0]);
   EXPECT_EQ(tkv::testing::FolderEntries(folder.Path()).size(), 0u);
 }
 
