@@ -41,6 +41,9 @@ class Dialogs {
   }
 };
 
+// The least width of a message box whose title bar shows `caption` whole.
+int MessageBoxWidthForCaption(const QString& caption);
+
 // The real boxes and dialogs of Qt.
 class QtDialogs final : public Dialogs {
  public:
