@@ -128,6 +128,12 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   if (images > 1)
     throw CodecError(CodecErrorCode::SeveralImages, std::to_string(images) + " image HDUs");
   fits_movabs_hdu(raw, imageHdu, nullptr, &status);
+  // CFITSIO reads a cut file's missing data as zeros without a word: the
+  // whole image must be in the file.
+  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+  fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
+  if (!status && static_cast<std::size_t>(dataEnd) > fits.size())
+    throw CodecError(CodecErrorCode::Unreadable, "FITS: the file ends inside the image data");
 
   int bitpix = 0, axes = 0;
   LONGLONG lengths[9] = {};
