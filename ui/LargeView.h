@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/DisplayScale.h"
@@ -58,6 +59,9 @@ class LargeView : public QMainWindow {
 
   // What the view's menus act on, opened at `at` in the viewport.
   ViewMenuTarget MenuTarget(QPoint at);
+
+  // Runs for the menu command "エクスポート..." with the view's image (when set).
+  std::function<void(ViewId)> OnExport;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -184,9 +184,9 @@ TEST_F(ZoomTest, ContextMenu) {
                             viewport->mapToGlobal(QPoint(20, 20)));
   QCoreApplication::sendEvent(viewport, &request);
 
-  EXPECT_EQ(texts,
-            QStringList({"別ウィンドウで表示", "1:1", "全体", "25%", "33%", "50%", "67%", "200%",
-                         "300%", "400%", "600%", "800%", "1200%", "1600%", "表示スケール"}));
+  EXPECT_EQ(texts, QStringList({"別ウィンドウで表示", "1:1", "全体", "25%", "33%", "50%", "67%",
+                                "200%", "300%", "400%", "600%", "800%", "1200%", "1600%",
+                                "表示スケール", "エクスポート..."}));
   EXPECT_EQ(checked, QStringLiteral("200%"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
   EXPECT_DOUBLE_EQ(form->ZoomFactor(1), std::min(room.width() / 640.0, room.height() / 480.0));
