@@ -18,6 +18,9 @@ inline constexpr int PictureRowBytes = PlaneWidth * 3;
 
 Picture RenderPicture(const CountPlane& plane, const ViewSettings& settings);
 
+// The picture's pixels as red, green, blue bytes.
+std::vector<std::uint8_t> RgbBytes(const Picture& picture);
+
 // The picture as a BMP file, byte for byte what the desktop program's save
 // writes (both go through tkv::EncodeBmp24).
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture);

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "arith/OffsetTable.h"
+#include "cli/CodecLoader.h"
 #include "cli/OutputFile.h"
 #include "cli/PairWorker.h"
 #include "cli/Picture.h"
-#include "cli/PngEncoder.h"
 #include "cli/ProgressBar.h"
-#include "cli/TiffEncoder.h"
+#include "codec/FileBytes.h"
 #include "core/FileExtension.h"
 #include "core/PlaneStats.h"
 #include "core/TextConversion.h"
@@ -66,16 +66,30 @@ void Render(const std::string& file, const ViewSettings& settings, const std::st
   auto plane = std::make_unique<CountPlane>();
   LoadImage(file, *plane, SkipHeader, NoteTo(err));
   const Picture picture = RenderPicture(*plane, settings);
-  WriteOutput(output,
-              HasExtension(output, {".png"}) ? EncodePicturePng(picture) : EncodeBmp(picture));
+  WriteOutput(output, HasExtension(output, {".png"})
+                          ? LoadedCodecs().EncodeRgbPng(RgbBytes(picture))
+                          : EncodeBmp(picture));
 }
 
 void Export(const std::string& file, const std::string& output, std::ostream& err) {
   auto plane = std::make_unique<CountPlane>();
-  LoadImage(file, *plane, SkipHeader, NoteTo(err));
+  HeaderBlock header{};
+  LoadImage(file, *plane, KeepHeader(header), NoteTo(err));
   // Standard output gets a PNG.
-  const bool png = HasExtension(output, {".png"}) || IsStandardOutput(output);
-  WriteOutput(output, png ? EncodeCountsPng(*plane) : EncodeCountsTiff(*plane));
+  const CountFormat format = CountFormatOfName(output).value_or(CountFormat::Png);
+  WriteOutput(output, LoadedCodecs().EncodeCounts(format, *plane, header));
+}
+
+void Import(const std::string& input, const std::string& output, const std::string& headerFrom,
+            std::ostream& err) {
+  const CodecFunctions& codecs = LoadedCodecs();
+  const ImportedCounts imported = codecs.DecodeCounts(ReadFileBytes(input));
+  HeaderBlock header = imported.Header.value_or(HeaderBlock{});
+  if (!headerFrom.empty()) {
+    auto unused = std::make_unique<CountPlane>();
+    LoadImage(headerFrom, *unused, KeepHeader(header), NoteTo(err));
+  }
+  WriteTkvOutput(output, header, imported.Plane);
 }
 
 void Info(const std::string& file, std::ostream& out) {

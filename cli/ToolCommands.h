@@ -35,9 +35,16 @@ void Table(std::int32_t distance, std::ostream& out);
 void Render(const std::string& file, const ViewSettings& settings, const std::string& output,
             std::ostream& err);
 
-// The counts of `file` as a 16-bit greyscale PNG or TIFF, by the extension of
-// `output` (".png", ".tif" or ".tiff", any case); a PNG to standard output.
+// The counts of `file` as a 16-bit greyscale PNG or TIFF, or as FITS with
+// the file's header, by the extension of `output` (".png", ".tif", ".tiff",
+// ".fits", any case); a PNG to standard output.
 void Export(const std::string& file, const std::string& output, std::ostream& err);
+
+// The counts of a 640 x 480 greyscale TIFF, PNG or FITS image `input` as a
+// TKV file: with the header of `headerFrom` when given, else the header a
+// FITS file kept, else a zero header. A refused image writes nothing.
+void Import(const std::string& input, const std::string& output, const std::string& headerFrom,
+            std::ostream& err);
 
 // Size, completeness, statistics, largest count and the header in hex.
 void Info(const std::string& file, std::ostream& out);

@@ -15,6 +15,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/ToolCommands.h"
 #include "cli/ToolMessage.h"
+#include "codec/CodecError.h"
 #include "core/FileExtension.h"
 #include "core/ImageWorkspace.h"
 #include "core/IoError.h"
@@ -162,12 +163,24 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember(Words(tkv::ColorModeNames)))
       ->capture_default_str();
 
-  CLI::App* exportCommand =
-      app.add_subcommand("export", "The counts of FILE as a 16-bit greyscale PNG or TIFF");
+  CLI::App* exportCommand = app.add_subcommand(
+      "export", "The counts of FILE as a 16-bit greyscale PNG or TIFF, or as FITS");
   exportCommand->add_option("FILE", file, "TKV file")->required();
   exportCommand->add_option("--output", output, "image to write ('-': standard output, as PNG)")
       ->required()
-      ->check(Extensions({".png", ".tif", ".tiff"}, ".png, .tif or .tiff"));
+      ->check(Extensions({".png", ".tif", ".tiff", ".fits"}, ".png, .tif, .tiff or .fits"));
+
+  std::string headerFrom;
+  CLI::App* importCommand =
+      app.add_subcommand("import", "A 640 x 480 greyscale TIFF, PNG or FITS image as a TKV file");
+  importCommand->add_option("IMAGE", file, "image to read (.tif, .tiff, .png or .fits)")
+      ->required()
+      ->check(Extensions({".png", ".tif", ".tiff", ".fits"}, ".png, .tif, .tiff or .fits"));
+  importCommand->add_option("--output", output, "TKV file to write ('-': standard output)")
+      ->required();
+  importCommand->add_option("--header-from", headerFrom,
+                            "TKV file whose header the output gets (default: the one a FITS file "
+                            "kept, else zeros)");
 
   CLI::App* info = app.add_subcommand(
       "info", "Size, completeness, statistics, largest count and header of FILE");
@@ -225,6 +238,7 @@ int main(int argc, char** argv) {
       tkv::tool::Render(file, view, output, std::cerr);
     }
     if (*exportCommand) tkv::tool::Export(file, output, std::cerr);
+    if (*importCommand) tkv::tool::Import(file, output, headerFrom, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
     if (measureCommands.Chosen()) status = measureCommands.Run(std::cout, std::cerr);
     if (*synth) {
@@ -234,6 +248,9 @@ int main(int argc, char** argv) {
       tkv::tool::Synth(kind, synthMean, static_cast<std::uint32_t>(seed), output, std::cout,
                        std::cerr);
     }
+  } catch (const tkv::CodecError& e) {  // about the image read or written
+    std::cerr << tkv::tool::ErrorMessage(e, file) << '\n';
+    status = Failure;
   } catch (const std::exception& e) {
     std::cerr << tkv::tool::ErrorMessage(e) << '\n';
     status = Failure;

@@ -4,6 +4,7 @@
 
 #include "python/Files.h"
 #include "python/FolderPairs.h"
+#include "python/ImageExchange.h"
 #include "python/IoErrorTranslation.h"
 #include "python/Measuring.h"
 #include "python/PlaneFunctions.h"
@@ -21,4 +22,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::DefineFolderPairs(module);
   tkv::python::RemoveTemporaryFilesAtExit();
   tkv::python::DefineMeasuring(module);
+  tkv::python::DefineImageExchange(module);
 }

@@ -1,6 +1,9 @@
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +14,16 @@
 
 namespace tkv::ui {
 
+int MessageBoxWidthForCaption(const QString& caption) {
+  // The title bar's font is the window manager's; the application's bold
+  // font is as wide as the usual ones, and the margin takes a window menu
+  // icon and three buttons.
+  QFont title = QApplication::font();
+  title.setBold(true);
+  constexpr int TitleBarControls = 160;
+  return QFontMetrics(title).horizontalAdvance(caption) + TitleBarControls;
+}
+
 namespace {
 
 void RunBox(QMessageBox::Icon icon, const QString& text) {
@@ -20,6 +33,12 @@ void RunBox(QMessageBox::Icon icon, const QString& text) {
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.setTextFormat(Qt::PlainText);
+  // Wide enough for the whole caption in the title bar beside the window
+  // manager's icon and buttons; Qt sizes a box by its text alone.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MessageBoxWidthForCaption(box.windowTitle()), 0,
+                                  QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 
   // Centre on the screen rather than over some window: lay the box out first,
   // so that its final size is known.
@@ -69,6 +88,27 @@ std::optional<QString> QtDialogs::AskSaveFileName(QWidget* parent, const QString
   std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setDefaultSuffix(defaultExt);  // also decides which name the replace question names
+  return RunFileDialog(*dialog);
+}
+
+std::optional<QString> QtDialogs::AskExportFileName(QWidget* parent, const QString& startFrom) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  struct Format {
+    QString Filter, Suffix;
+  };
+  const Format formats[] = {{QStringLiteral("16-bit TIFF (*.tif *.tiff)"), QStringLiteral("tif")},
+                            {QStringLiteral("16-bit PNG (*.png)"), QStringLiteral("png")},
+                            {QStringLiteral("FITS (*.fits)"), QStringLiteral("fits")}};
+  QStringList filters;
+  for (const Format& format : formats) filters << format.Filter;
+  dialog->setNameFilters(filters);
+  dialog->setDefaultSuffix(formats[0].Suffix);
+  QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                   [&formats, d = dialog.get()](const QString& filter) {
+                     for (const Format& format : formats)
+                       if (format.Filter == filter) d->setDefaultSuffix(format.Suffix);
+                   });
   return RunFileDialog(*dialog);
 }
 

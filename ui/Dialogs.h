@@ -32,7 +32,17 @@ class Dialogs {
   // extension the dialog proposes. Gives nothing when the user cancels.
   virtual std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
                                                  const QString& defaultExt) = 0;
+
+  // Asks for the name of an image of counts for other tools, offering TIFF,
+  // PNG and FITS; the chosen format's extension is added to a name without
+  // one. By default a save question proposing TIFF.
+  virtual std::optional<QString> AskExportFileName(QWidget* parent, const QString& startFrom) {
+    return AskSaveFileName(parent, startFrom, QStringLiteral("tif"));
+  }
 };
+
+// The least width of a message box whose title bar shows `caption` whole.
+int MessageBoxWidthForCaption(const QString& caption);
 
 // The real boxes and dialogs of Qt.
 class QtDialogs final : public Dialogs {
@@ -42,6 +52,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
                                          const QString& defaultExt) override;
+  std::optional<QString> AskExportFileName(QWidget* parent, const QString& startFrom) override;
 };
 
 // The one QtDialogs of the program.

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +11,7 @@
 #include "arith/PhotonSubtraction.h"
 #include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
+#include "codec/CountExchange.h"
 #include "core/Rendering.h"
 #include "core/SearchDistance.h"
 #include "core/TextConversion.h"
@@ -136,6 +138,19 @@ void TForm1::OpenImageFile(ViewId view, const QString& name) {
   RenderView(view);
   ShowStats(view, result.Stats);
   ShowFileName(view, name);
+}
+
+void TForm1::OpenFile(ViewId view, const QString& name) {
+  guard_.Run([&] { OpenImageFile(view, QFileInfo(name).absoluteFilePath()); });
+}
+
+void TForm1::ExportImage(ViewId view) {
+  guard_.Run([&] {
+    const std::optional<QString> name = dialogs_.AskExportFileName(this, QString());
+    if (!name) return;
+    const CountPlane& plane = PlaneOf(Workspace, view);
+    ExportCounts(FileSystemName(*name), plane, view == 2 ? HeaderBlock{} : Workspace.Header);
+  });
 }
 
 // View settings and clear ----------------------------------------------------
@@ -379,6 +394,7 @@ LargeView* TForm1::OpenLargeView(ViewId view) {
   if (!IsViewId(view)) return nullptr;
   auto* large = new LargeView(this, Workspace, view, scales_[view - 1]);
   large->HostRegions(*regions_);
+  large->OnExport = [this](ViewId image) { ExportImage(image); };
   large->show();
   return large;
 }
@@ -402,6 +418,7 @@ ViewMenuTarget TForm1::MenuTargetOf(ViewId view, QPoint at) {
     guard_.Run([&] { SetDisplayScale(view, scale); });
   };
   target.OpenLargeView = [this, view] { guard_.Run([&] { OpenLargeView(view); }); };
+  target.Export = [this, view] { ExportImage(view); };
   target.DialogParent = this;
   return target;
 }

@@ -109,6 +109,15 @@ class TForm1 : public QMainWindow {
   void ScrollBoxEx3Scroll(TScrollBoxEx* sender);
   void About1Click();
 
+  // Opens `name` into view 1 or 2 as "FileOpen" does after its dialog: the
+  // same labels, early-end message and error boxes (for the command line).
+  void OpenFile(ViewId view, const QString& name);
+
+  // Writes the counts of view 1, 2 or 3 for other tools (TIFF, PNG or FITS,
+  // asked in a save dialog) through the writer of every save; views 1 and 3
+  // carry Image 1's header into FITS, view 2 a zero header.
+  void ExportImage(ViewId view);
+
   // Redraws the picture of view 1, 2 or 3 from its plane and settings and
   // repaints it at once; any other id does nothing.
   void RenderView(ViewId view);

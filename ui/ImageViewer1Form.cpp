@@ -9,12 +9,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <array>
 
 #include "core/SearchDistance.h"
 #include "ui/DifferenceProgress.h"
 #include "ui/FileDrop.h"
 #include "ui/ImageViewer1.h"
+#include "ui/LabelRooms.h"
 #include "ui/PixelReadout.h"
 #include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
@@ -225,6 +227,8 @@ void TForm1::CreateControls() {
              {Image3, Label16, Label18, Label21, ComboBox3, fileCaptions[2],
               &ImageWorkspace::File3Name, false}}};
 
+  GiveLabelsRoom(*client, {Label19, Label20, Label21});
+
   // Keyboard order: each parent's controls by their tab numbers, depth first.
   const QWidget* order[] = {
       Button1,       RadioButton1,  RadioButton2, ComboBox1,    RadioButton3, RadioButton4,
@@ -304,6 +308,10 @@ void TForm1::BindEvents() {
   onClick(Button3, &TForm1::Button3Click);
   onClick(Button4, &TForm1::Button4Click);
   onClick(Button5, &TForm1::Button5Click);
+  // Esc stops a running difference as "中断" does, and does nothing otherwise.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (DifferenceRunning()) Button5->click();
+  });
   onClick(Button6, &TForm1::Button6Click);
   onClick(Button7, &TForm1::Button7Click);
   onClick(Button8, &TForm1::Button8Click);

@@ -144,6 +144,7 @@ ViewMenuTarget LargeView::MenuTarget(QPoint at) {
   target.Scale = scale_;
   target.Range = range_;
   target.SetScale = [this](const DisplayScale& scale) { SetScale(scale); };
+  if (OnExport) target.Export = [this] { OnExport(image_); };
   target.DialogParent = this;
   return target;
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/DisplayScale.h"
@@ -65,6 +66,9 @@ class LargeView : public QMainWindow {
   // region under the mouse in the readout; `regions` must outlive the view.
   void HostRegions(RegionList& regions);
   RegionOverlay* Overlay() const { return overlay_; }
+
+  // Runs for the menu command "エクスポート..." with the view's image (when set).
+  std::function<void(ViewId)> OnExport;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -100,7 +100,10 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
   const CountPlane& plane = PlaneOf(workspace_, view);
   CachedStats& cached = stats_[view - 1];
   if (cached.Revision != plane.Revision()) {
-    cached.Text = FormatPlaneStats(ComputePlaneStats(plane));
+    // A plane nothing was ever put into is what the labels show as
+    // "=******", not an image of zeros.
+    static const PlaneStatsText notYet{"=******", "=******"};
+    cached.Text = plane.Revision() == 0 ? notYet : FormatPlaneStats(ComputePlaneStats(plane));
     cached.Revision = plane.Revision();
   }
   return cached.Text;

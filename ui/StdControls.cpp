@@ -1,6 +1,9 @@
 #include "ui/StdControls.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 
 namespace tkv::ui {
 
@@ -13,6 +16,53 @@ void TLabel::SetCaption(const QString& caption) {
   setText(caption);
   setToolTip(caption);
   adjustSize();
+  FitToRoom();
+}
+
+void TLabel::SetRoom(int width, LabelFit fit) {
+  room_ = width;
+  fit_ = fit;
+  adjustSize();
+  FitToRoom();
+}
+
+void TLabel::FitToRoom() {
+  if (fit_ != LabelFit::Grow && room_ > 0 && width() > room_) resize(room_, height());
+}
+
+QFont TLabel::DrawnFont() const {
+  QFont drawn = font();
+  if (fit_ != LabelFit::Narrow || QFontMetrics(drawn).horizontalAdvance(text()) <= width())
+    return drawn;
+  // Condensed first, where the font can be; then smaller, down to 6 pixels.
+  for (int stretch = 95; stretch >= 50; stretch -= 5) {
+    drawn.setStretch(stretch);
+    if (QFontMetrics(drawn).horizontalAdvance(text()) <= width()) return drawn;
+  }
+  const int size = drawn.pixelSize() > 0 ? drawn.pixelSize() : QFontInfo(drawn).pixelSize();
+  for (int pixels = size - 1; pixels >= 6; --pixels) {
+    drawn.setPixelSize(pixels);
+    if (QFontMetrics(drawn).horizontalAdvance(text()) <= width()) return drawn;
+  }
+  return drawn;
+}
+
+QString TLabel::DrawnText() const {
+  if (fit_ != LabelFit::ElideMiddle) return text();
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+  const QFont drawnFont = DrawnFont();
+  const QString drawnText = DrawnText();
+  if (drawnFont == font() && drawnText == text()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.setFont(drawnFont);
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(contentsRect(), static_cast<int>(alignment()), drawnText);
 }
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {

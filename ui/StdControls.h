@@ -5,16 +5,42 @@
 
 namespace tkv::ui {
 
+// How a label's text is drawn when it is wider than the label's room.
+enum class LabelFit {
+  Grow,         // the label grows with its text, wherever that leads
+  Narrow,       // a narrower (then smaller) font until the whole text fits
+  ElideMiddle,  // "…" in the middle, so that the end (a file's name) shows
+};
+
 // A label that sizes itself to its text, as every label of the program does.
 // The text is shown exactly as it is (a file name may hold "<" or "&"), and
-// the tooltip repeats it whole: a long number may run under the control
-// beside the label, which keeps its place.
+// the tooltip repeats it whole. With a room, the label never grows wider than
+// it and draws a text too wide for it as its fit says: a number keeps all its
+// digits, a path its file name.
 class TLabel : public QLabel {
  public:
   TLabel(QWidget* parent, const QString& caption);
 
   void SetCaption(const QString& caption);
   QString Caption() const { return text(); }
+
+  // The widest the label may be (from its left edge), and how a wider text is
+  // drawn; a room of 0 or less lets it grow.
+  void SetRoom(int width, LabelFit fit);
+  int Room() const { return room_; }
+
+  // The font and text the caption is drawn in.
+  QFont DrawnFont() const;
+  QString DrawnText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void FitToRoom();
+
+  int room_ = 0;
+  LabelFit fit_ = LabelFit::Grow;
 };
 
 // An editable combo box with a drop-down list.

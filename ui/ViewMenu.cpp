@@ -54,6 +54,12 @@ void FillViewMenu(QMenu& menu, const ViewMenuTarget& target) {
   QMenu* scales = menu.addMenu(QStringLiteral("表示スケール"));
   scales->setFont(FormFont());
   AddScaleItems(*scales, target);
+  if (target.Export) {
+    menu.addSeparator();
+    QAction* exporting = menu.addAction(QStringLiteral("エクスポート..."));
+    exporting->setObjectName(QStringLiteral("ExportAction"));
+    QObject::connect(exporting, &QAction::triggered, &menu, target.Export);
+  }
 }
 
 void AddScaleItems(QMenu& menu, const ViewMenuTarget& target) {

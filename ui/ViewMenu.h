@@ -26,11 +26,12 @@ struct ViewMenuTarget {
   CountRange Range{0, 1};          // the counts that scale spans now (starts the typed range)
   std::function<void(const DisplayScale&)> SetScale;
   std::function<void()> OpenLargeView;  // none in the large view itself
+  std::function<void()> Export;         // "エクスポート..." of the image's counts
   QWidget* DialogParent = nullptr;
 };
 
 // Builds a view's menu: "別ウィンドウで表示" (where there is one), the zoom
-// items and the display scale submenu. Commands on the view's image that
+// items, the display scale submenu and "エクスポート...". Commands on the view's image that
 // other windows offer go here as well, so that every view's menu has them.
 void FillViewMenu(QMenu& menu, const ViewMenuTarget& target);
 

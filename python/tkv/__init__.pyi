@@ -95,6 +95,18 @@ def write(path: _Path, counts: _Counts, header: _Header = ...) -> None:
     existing file as it was. ValueError or TypeError for a bad array or
     header, IoError (an OSError) when the file cannot be written."""
 
+def export(path: _Path, counts: _Counts, header: _Header | None = None) -> None:
+    """Writes counts for other tools by the extension of path: .tif/.tiff or
+    .png (16-bit greyscale) or .fits (unsigned 16-bit, the header kept in
+    TKVHEAD). ValueError for another extension or a bad array, IoError when
+    the file cannot be written."""
+
+def import_image(path: _Path) -> Image:
+    """The counts of a 640 x 480 single-channel TIFF or PNG (8- or 16-bit) or
+    integer FITS image (0..65535) as an Image; the header is the one a FITS
+    file kept, else zeros. ValueError saying why an image is refused, IoError
+    when the file cannot be read."""
+
 def subtract(
     counts1: _Counts,
     counts2: _Counts,

@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"ExportUnknownExtension",
                         {"export", "@image.tkv", "--output", "@x.bmp"},
                         2,
-                        "tkvtool: --output: '@x.bmp' must end in .png, .tif or .tiff"},
+                        "tkvtool: --output: '@x.bmp' must end in .png, .tif, .tiff or .fits"},
         ToolFailureCase{"ExportToAFolder",
                         {"export", "@image.tkv", "--output", "@folder.tif"},
                         1,

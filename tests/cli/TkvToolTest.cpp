@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"frobnicate"},
                         2,
                         "tkvtool: 'frobnicate' is not a command (diff, sum, stats, table, render, "
-                        "export, info, synth, measure, histogram, profile)"},
+                        "export, import, info, synth, measure, histogram, profile)"},
         ToolFailureCase{"DistanceTooLarge",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
                         2,

@@ -21,6 +21,13 @@ for program in TKVImageViewer tkvtool; do
   [ -x "$root/bin/$program" ] || fail "bin/$program missing or not executable"
 done
 "$root/bin/tkvtool" --help >/dev/null || fail "installed tkvtool does not run"
+# The installed tkvtool finds its image codecs in the installed place.
+"$root/bin/tkvtool" synth --kind signal --seed 1 --output "$stage/s.tkv" >/dev/null &&
+  "$root/bin/tkvtool" export "$stage/s.tkv" --output "$stage/s.fits" &&
+  "$root/bin/tkvtool" import "$stage/s.fits" --output "$stage/back.tkv" &&
+  cmp -s "$stage/s.tkv" "$stage/back.tkv" || fail "installed tkvtool cannot export and import"
+ls "$root"/lib*/tkvtool/tkvtool-codecs.so "$root"/lib/*/tkvtool/tkvtool-codecs.so 2>/dev/null |
+  grep -q . || fail "no lib/.../tkvtool/tkvtool-codecs.so"
 for program in TKVImageViewer tkvtool; do
   [ -f "$root/share/man/man1/$program.1" ] || fail "no manual page share/man/man1/$program.1"
 done
@@ -35,6 +42,26 @@ if [ -f "$desktop" ]; then
   [ "$icon" = "$id" ] || fail "Icon=$icon, expected $id"
 else
   fail "share/applications/$id.desktop missing"
+fi
+
+# The file type: *.tkv is application/x-tkv, described in English and
+# Japanese, and the menu entry takes files and opens that type.
+mime="$root/share/mime/packages/$id.xml"
+if [ -f "$mime" ]; then
+  grep -q 'xml:lang="ja"' "$mime" || fail "no Japanese comment in $mime"
+  grep -q '^Exec=TKVImageViewer %F$' "$desktop" || fail "the menu entry does not take files (%F)"
+  grep -q '^MimeType=application/x-tkv;$' "$desktop" || fail "the menu entry opens no TKV files"
+  update-mime-database "$root/share/mime" || fail "update-mime-database rejects $mime"
+  update-desktop-database "$root/share/applications" || fail "update-desktop-database"
+  "$root/bin/tkvtool" synth --kind sparse --seed 2 --output "$stage/some.tkv" >/dev/null
+  export XDG_DATA_DIRS="$root/share:/usr/share" XDG_DATA_HOME="$stage/home" \
+    XDG_CONFIG_HOME="$stage/config"
+  type=$(xdg-mime query filetype "$stage/some.tkv")
+  [ "$type" = application/x-tkv ] || fail "xdg-mime query filetype gives '$type'"
+  handler=$(xdg-mime query default application/x-tkv)
+  [ "$handler" = "$id.desktop" ] || fail "xdg-mime query default gives '$handler'"
+else
+  fail "share/mime/packages/$id.xml missing"
 fi
 
 metainfo="$root/share/metainfo/$id.metainfo.xml"

@@ -50,8 +50,8 @@ std::string ToolTipOf(QLabel& label) {
   return QToolTip::text().toStdString();
 }
 
-// With full images the totals run under the scroll boxes beside them; the
-// tooltip still gives every digit.
+// With full images the totals are drawn narrower instead of running under
+// the scroll boxes beside them; the tooltip gives every digit too.
 TEST_F(FormTest, ToolTipsGiveTheWholeNumber) {
   const CountPlane full = tkv::testing::FilledBlock(1, 1, PlaneWidth, PlaneHeight, 65535);
   Open(1, WriteImage("one.tkv", full));
@@ -62,8 +62,9 @@ TEST_F(FormTest, ToolTipsGiveTheWholeNumber) {
     EXPECT_EQ(label->text().toStdString(), "=20132352000");
     EXPECT_EQ(ToolTipOf(*label), "=20132352000");
   }
-  // The premise: the end of a total is covered by its view.
-  EXPECT_GT(form->Label10->geometry().right(), form->ScrollBoxEx1->geometry().left());
+  // No total is covered by its view any more.
+  EXPECT_LT(form->Label10->geometry().right(), form->ScrollBoxEx1->geometry().left());
+  EXPECT_LT(form->Label14->geometry().right(), form->ScrollBoxEx2->geometry().left());
 
   // Every other label of both windows, too.
   QList<QLabel*> labels = form->findChildren<QLabel*>();

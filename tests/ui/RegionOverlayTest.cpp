@@ -304,19 +304,23 @@ TEST_F(RegionOverlayTest, ReadoutNamesTheRegionUnderTheMouse) {
   form->Regions().Add(Region(BoxShape{{20.5, 20.5}, 10, 10, 0}, "star"));
   form->Regions().Add(Region(BoxShape{{100.5, 20.5}, 10, 10, 0}));
   const struct {
-    QPoint At;  // at 1:1 the pixel [x + 1, y + 1]
-    const char* Ends;
+    QPoint At;         // at 1:1 the pixel [x + 1, y + 1]
+    const char* Ends;  // nullptr: outside every region
   } cases[] = {{{15, 15}, "  領域 1 (star)"},
                {{24, 24}, "  領域 1 (star)"},
                {{95, 15}, "  領域 2"},
-               {{25, 25}, "総フォトン数=0"},
-               {{14, 14}, "総フォトン数=0"}};
+               {{25, 25}, nullptr},
+               {{14, 14}, nullptr}};
   for (const auto& c : cases) {
     QMouseEvent move(QEvent::MouseMove, c.At, Viewport(1)->mapToGlobal(c.At), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Viewport(1), &move);
     const std::string text = readout->text().toStdString();
-    EXPECT_TRUE(text.ends_with(c.Ends)) << text;
+    if (c.Ends) {
+      EXPECT_TRUE(text.ends_with(c.Ends)) << text;
+    } else {
+      EXPECT_EQ(text.find("領域"), std::string::npos) << text;  // no region named
+    }
   }
 }
 

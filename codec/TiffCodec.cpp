@@ -1,0 +1,194 @@
+#include "codec/TiffCodec.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "codec/CodecError.h"
+
+namespace tkv {
+
+namespace {
+
+// A block of memory that libtiff reads or writes as if it were a file.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  std::span<const std::uint8_t> input;  // reading
+  std::size_t position = 0;
+  bool reading = false;
+  std::size_t Size() const { return reading ? input.size() : bytes.size(); }
+};
+
+MemoryFile& FileOf(thandle_t handle) {
+  return *static_cast<MemoryFile*>(handle);
+}
+
+tmsize_t Read(thandle_t handle, void* data, tmsize_t size) {
+  MemoryFile& file = FileOf(handle);
+  if (!file.reading || file.position >= file.input.size()) return 0;
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(size), file.input.size() - file.position);
+  std::memcpy(data, file.input.data() + file.position, count);
+  file.position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
+  MemoryFile& file = FileOf(handle);
+  if (file.reading) return -1;
+  const auto count = static_cast<std::size_t>(size);
+  if (file.position + count > file.bytes.size()) file.bytes.resize(file.position + count);
+  std::memcpy(file.bytes.data() + file.position, data, count);
+  file.position += count;
+  return size;
+}
+
+toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& file = FileOf(handle);
+  std::size_t base = 0;
+  if (whence == SEEK_CUR) base = file.position;
+  if (whence == SEEK_END) base = file.Size();
+  file.position = base + static_cast<std::size_t>(offset);
+  return file.position;
+}
+
+int Close(thandle_t) {
+  return 0;
+}
+
+toff_t Size(thandle_t handle) {
+  return FileOf(handle).Size();
+}
+
+int MapNothing(thandle_t, void**, toff_t*) {
+  return 0;
+}
+
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+struct TiffClose {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffClose>;
+
+// libtiff reports through global handlers; the last error of this thread
+// becomes the detail of the CodecError, and nothing goes to standard error.
+thread_local std::string lastTiffError;
+
+void KeepError(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  lastTiffError = std::string(module ? module : "TIFF") + ": " + text;
+}
+
+void IgnoreWarning(const char*, const char*, va_list) {}
+
+Tiff OpenTiff(MemoryFile& file, const char* mode) {
+  static const bool handlersSet = [] {
+    TIFFSetErrorHandler(KeepError);
+    TIFFSetWarningHandler(IgnoreWarning);
+    return true;
+  }();
+  (void)handlersSet;
+  lastTiffError.clear();
+  return Tiff(TIFFClientOpen("counts", mode, &file, Read, Write, Seek, Close, Size, MapNothing,
+                             UnmapNothing));
+}
+
+[[noreturn]] void Unreadable() {
+  throw CodecError(CodecErrorCode::Unreadable, lastTiffError.empty() ? "TIFF" : lastTiffError);
+}
+
+template <typename T>
+T Field(TIFF* tiff, ttag_t tag) {
+  T value{};
+  TIFFGetFieldDefaulted(tiff, tag, &value);
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeCountsTiff(const CountPlane& plane) {
+  MemoryFile file;
+  Tiff tiff = OpenTiff(file, "w");
+  if (!tiff) throw CodecError(CodecErrorCode::EncoderFailed, "TIFF: cannot start");
+  TIFF* t = tiff.get();
+  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, PlaneWidth) &&
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, PlaneHeight) &&
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16) &&
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) &&
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, PlaneHeight);
+  // libtiff takes rows as writable buffers, though it does not change them.
+  std::vector<std::uint16_t> row(PlaneWidth);
+  for (int r = 0; ok && r < PlaneHeight; ++r) {
+    std::copy_n(plane.Data() + static_cast<std::size_t>(r) * PlaneWidth, PlaneWidth, row.begin());
+    ok = TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(r), 0) == 1;
+  }
+  ok = ok && TIFFFlush(t);
+  tiff.reset();
+  if (!ok) throw CodecError(CodecErrorCode::EncoderFailed, "TIFF: " + lastTiffError);
+  return std::move(file.bytes);
+}
+
+ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
+  MemoryFile file;
+  file.input = bytes;
+  file.reading = true;
+  Tiff tiff = OpenTiff(file, "rm");
+  if (!tiff) Unreadable();
+  TIFF* t = tiff.get();
+
+  const int pages = TIFFNumberOfDirectories(t);
+  if (pages != 1) throw CodecError(CodecErrorCode::SeveralImages, std::to_string(pages) + " pages");
+  const auto width = Field<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH);
+  const auto height = Field<std::uint32_t>(t, TIFFTAG_IMAGELENGTH);
+  if (width != PlaneWidth || height != PlaneHeight)
+    throw CodecError(CodecErrorCode::WrongSize,
+                     std::to_string(width) + " x " + std::to_string(height));
+  const auto channels = Field<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL);
+  if (channels != 1)
+    throw CodecError(CodecErrorCode::NotSingleChannel, std::to_string(channels) + " channels");
+  const auto photometric = Field<std::uint16_t>(t, TIFFTAG_PHOTOMETRIC);
+  if (photometric != PHOTOMETRIC_MINISBLACK)
+    throw CodecError(CodecErrorCode::NotSingleChannel,
+                     photometric == PHOTOMETRIC_PALETTE ? "palette colour"
+                     : photometric == PHOTOMETRIC_MINISWHITE
+                         ? "inverted grey, white is zero"
+                         : "photometric " + std::to_string(photometric));
+  const auto format = Field<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT);
+  const auto bits = Field<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE);
+  if (format == SAMPLEFORMAT_IEEEFP)
+    throw CodecError(CodecErrorCode::FloatingPoint, std::to_string(bits) + "-bit");
+  if (format == SAMPLEFORMAT_INT)
+    throw CodecError(CodecErrorCode::SignedSamples, std::to_string(bits) + "-bit");
+  if (format != SAMPLEFORMAT_UINT)
+    throw CodecError(CodecErrorCode::UnsupportedLayout, "sample format " + std::to_string(format));
+  if (bits != 8 && bits != 16)
+    throw CodecError(CodecErrorCode::UnsupportedDepth, std::to_string(bits) + " bits per sample");
+  if (TIFFIsTiled(t)) throw CodecError(CodecErrorCode::UnsupportedLayout, "tiled TIFF");
+  if (TIFFScanlineSize64(t) != static_cast<std::int64_t>(PlaneWidth) * bits / 8) Unreadable();
+
+  ImportedCounts result;
+  std::uint16_t* counts = result.Plane.MutableData();
+  std::vector<std::uint8_t> row(PlaneWidth * 2);
+  for (int y = 0; y < PlaneHeight; ++y) {
+    if (TIFFReadScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) != 1) Unreadable();
+    std::uint16_t* out = counts + static_cast<std::size_t>(y) * PlaneWidth;
+    if (bits == 8)
+      std::copy_n(row.begin(), PlaneWidth, out);
+    else
+      std::memcpy(out, row.data(), PlaneWidth * 2);  // libtiff gives the machine's byte order
+  }
+  return result;
+}
+
+}  // namespace tkv
