@@ -3,7 +3,8 @@
 # Debian's packages, apt installs tkvimageviewer, tkvtool and python3-tkv into
 # it (fetching every dependency), and inside it
 #   - both programs' --version print the packages' version,
-#   - tkvtool synth, diff and info make and read images,
+#   - tkvtool synth, diff and info make and read images, export and import
+#     carry them through FITS, TIFF and PNG (the codec module),
 #   - python3 imports tkv and subtracts the same images to the same result,
 #   - the window starts under Xvfb and a screenshot is taken of it;
 # then the packages are purged with the dependencies they brought, and
@@ -76,6 +77,15 @@ if [ "${1:-}" = "--inside" ]; then
   tkvtool info diff.tkv >info.txt || fail "tkvtool info"
   head -n 4 info.txt
   [ "$(stat -c %s diff.tkv)" = 614656 ] || fail "diff.tkv is $(stat -c %s diff.tkv) bytes"
+
+  step "tkvtool export and import (its codec module)"
+  for format in fits tif png; do
+    tkvtool export diff.tkv --output "diff.$format" || fail "tkvtool export .$format"
+    tkvtool import "diff.$format" --output "back-$format.tkv" --header-from diff.tkv ||
+      fail "tkvtool import .$format"
+    cmp diff.tkv "back-$format.tkv" || fail "diff.tkv came back changed through .$format"
+    echo "diff.tkv -> diff.$format -> back-$format.tkv: the same bytes"
+  done
 
   step "python3: import tkv, subtract the same images"
   # Debian's python3 of the root, with no path set: the module must be where
