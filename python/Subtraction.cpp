@@ -145,20 +145,21 @@ Subtraction Subtract(py::handle counts1, py::handle counts2, py::handle distance
                                         now - lastReport >= ProgressInterval);
       const bool look = watchSignals && now - lastLook >= SignalInterval;
       if (!report && !look) return true;
-      py::gil_scoped_acquire locked;
-      lastLook = now;
-      if (!report) {
-        failed = PyErr_CheckSignals() != 0;  // KeyboardInterrupt, say
-        return !failed;
-      }
-      lastReport = now;
-      try {
-        return !StopsRun(progress(scan.ScansDone, scan.ScansTotal));
-      } catch (py::error_already_set& error) {
-        error.restore();
-        failed = true;
-        return false;
-      }
+      return WithGil([&] {
+        lastLook = now;
+        if (!report) {
+          failed = PyErr_CheckSignals() != 0;  // KeyboardInterrupt, say
+          return !failed;
+        }
+        lastReport = now;
+        try {
+          return !StopsRun(progress(scan.ScansDone, scan.ScansTotal));
+        } catch (py::error_already_set& error) {
+          error.restore();
+          failed = true;
+          return false;
+        }
+      });
     });
     outcome.scans = engine.ScanCount();
     outcome.unsubtracted = engine.UnsubtractedCount();

@@ -29,12 +29,18 @@ namespace tkv::python {
 // crash at exit), and would abort the process where it has to leave a
 // noexcept destructor. So the thread is stopped where it stands instead: it
 // holds no lock and nothing it holds is freed, and the process's exit ends it.
+namespace detail {
+// The thread state WithoutGil saved on this thread, for WithGil.
+inline thread_local PyThreadState* releasedState = nullptr;
+}  // namespace detail
+
 template <typename Work>
 auto WithoutGil(Work&& work) {
   using Result = decltype(work());
   std::exception_ptr error;
   std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
   PyThreadState* const state = PyEval_SaveThread();
+  PyThreadState* const outer = std::exchange(detail::releasedState, state);
   try {
     if constexpr (std::is_void_v<Result>) {
       work();
@@ -47,6 +53,7 @@ auto WithoutGil(Work&& work) {
   } catch (...) {
     error = std::current_exception();
   }
+  detail::releasedState = outer;
   try {
     PyEval_RestoreThread(state);
   } catch (abi::__forced_unwind&) {
@@ -54,6 +61,35 @@ auto WithoutGil(Work&& work) {
   }
   if (error) std::rethrow_exception(error);
   if constexpr (!std::is_void_v<Result>) return std::move(*result);
+}
+
+// Inside the work of WithoutGil: runs `call` (which may use Python) with the
+// GIL taken back for the moment, and lets it go again. Takes the thread state
+// WithoutGil saved rather than asking Python for one: once the interpreter
+// has begun to end, the thread waits for the process to exit instead of
+// touching it again (Python's own bookkeeping of thread states may already
+// be gone by then).
+template <typename Call>
+auto WithGil(Call&& call) {
+  if (_Py_IsFinalizing()) WaitForProcessExit();
+  try {
+    PyEval_RestoreThread(detail::releasedState);
+  } catch (abi::__forced_unwind&) {
+    WaitForProcessExit();
+  }
+  using Result = decltype(call());
+  static_assert(!std::is_void_v<Result>, "WithGil gives the call's result");
+  std::optional<Result> result;
+  try {
+    result.emplace(call());
+  } catch (abi::__forced_unwind&) {
+    WaitForProcessExit();  // Python code in the call took the GIL back as the interpreter ended
+  } catch (...) {
+    PyEval_SaveThread();
+    throw;
+  }
+  PyEval_SaveThread();
+  return std::move(*result);
 }
 
 }  // namespace tkv::python
