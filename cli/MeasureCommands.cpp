@@ -30,6 +30,17 @@ void Report(std::ostream& err, const std::string& file, const std::string& messa
   err << "tkvtool: " << file << ": " << message << '\n';
 }
 
+// Reads `image` into `plane`; false, with the error reported, when it cannot.
+bool LoadOrReport(const std::string& image, CountPlane& plane, std::ostream& err) {
+  try {
+    LoadImage(image, plane, SkipHeader, NoteTo(err));
+    return true;
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 void MeasureCommands::AddTo(CLI::App& app) {
@@ -81,10 +92,7 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   auto plane = std::make_unique<CountPlane>();
   std::size_t failures = 0;
   for (const std::string& image : images_) {
-    try {
-      LoadImage(image, *plane, SkipHeader, NoteTo(err));
-    } catch (const IoError& e) {
-      Report(err, e.FileName(), e.what());
+    if (!LoadOrReport(image, *plane, err)) {
       ++failures;
       continue;
     }
@@ -99,12 +107,7 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
 
 int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {
   auto plane = std::make_unique<CountPlane>();
-  try {
-    LoadImage(image_, *plane, SkipHeader, NoteTo(err));
-  } catch (const IoError& e) {
-    Report(err, e.FileName(), e.what());
-    return Failure;
-  }
+  if (!LoadOrReport(image_, *plane, err)) return Failure;
   Print(out, HistogramHeader());
   for (const TableRow& row : HistogramRows(CountHistogram(*plane))) Print(out, row);
   return Success;
@@ -114,12 +117,7 @@ int MeasureCommands::Profile(std::ostream& out, std::ostream& err) const {
   const std::array<double, 4> ends = *ReadLineOption(line_);  // checked as the option was read
   const LineShape line{{ends[0], ends[1]}, {ends[2], ends[3]}, width_};
   auto plane = std::make_unique<CountPlane>();
-  try {
-    LoadImage(image_, *plane, SkipHeader, NoteTo(err));
-  } catch (const IoError& e) {
-    Report(err, e.FileName(), e.what());
-    return Failure;
-  }
+  if (!LoadOrReport(image_, *plane, err)) return Failure;
   Print(out, ProfileHeader());
   for (const ProfileStep& step : LineProfile(*plane, line)) Print(out, ProfileRow(step));
   return Success;

@@ -1,22 +1,16 @@
 #include "codec/FileBytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "codec/CodecError.h"
 #include "core/FileDescriptor.h"
+#include "core/FileReading.h"
 #include "core/IoError.h"
 
 namespace tkv {
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  FileDescriptor file(RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!file.IsOpen()) throw IoError(IoErrorCodeFromErrno(errno, path), path);
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) throw IoError(IoErrorCodeFromErrno(errno, path), path);
-  if (S_ISDIR(status.st_mode)) throw IoError(FileAccessDenied, path);
+  FileDescriptor file = OpenForReading(path);
   // Read in steps, so that a small file costs little and a pipe works too.
   std::vector<std::uint8_t> bytes;
   std::size_t size = 0;
@@ -24,7 +18,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     bytes.resize(size + step);
     int error = 0;
     const std::size_t read = ReadUpTo(file.Get(), bytes.data() + size, step, error);
-    if (error != 0) throw IoError(IoErrorCodeFromErrno(error, path), path);
+    if (error != 0) ThrowIoErrorFromErrno(error, path);
     size += read;
     if (size > MaxImportBytes) throw CodecError(CodecErrorCode::FileTooLarge, {});
     if (read < step) break;

@@ -1,6 +1,5 @@
 #include "core/RegionFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "core/DecimalText.h"
 #include "core/FileDescriptor.h"
+#include "core/FileReading.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
 
@@ -297,10 +297,6 @@ class LineParser {
   std::size_t lineNumber_;
 };
 
-[[noreturn]] void ThrowFromErrno(int error, const std::string& path) {
-  throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
-
 // A name in the first of {...}, "..." and '...' that can hold it.
 std::string Delimited(const std::string& name) {
   if (name.find('}') == std::string::npos) return "{" + name + "}";
@@ -399,12 +395,9 @@ std::vector<Region> ParseRegions(std::string_view text) {
 }
 
 std::vector<Region> ReadRegionFile(const std::string& fileName) {
-  FileDescriptor file(RetryOnInterrupt(
-      [&] { return ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-  if (!file.IsOpen()) ThrowFromErrno(errno, fileName);
+  FileDescriptor file = OpenForReading(fileName);
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowFromErrno(errno, fileName);
-  if (S_ISDIR(info.st_mode)) throw IoError(FileAccessDenied, fileName);
+  if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
   const auto tooLarge = [&] {
     return RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
                            fileName);
@@ -423,12 +416,12 @@ std::vector<Region> ReadRegionFile(const std::string& fileName) {
     int error = 0;
     const std::size_t got =
         ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
-    if (error != 0) ThrowFromErrno(error, fileName);
+    if (error != 0) ThrowIoErrorFromErrno(error, fileName);
     bytes.resize(have + got);
     if (bytes.size() > MaxRegionFileBytes) throw tooLarge();
     if (got < want) break;
   }
-  if (const int e = file.Close()) ThrowFromErrno(e, fileName);
+  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
 
   try {
     return ParseRegions(bytes);

@@ -1,23 +1,16 @@
 #include "core/TkvFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
 #include "core/FileDescriptor.h"
+#include "core/FileReading.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
 
 namespace tkv {
 
 namespace {
-
-[[noreturn]] void ThrowFromErrno(int error, const std::string& path) {
-  throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
 
 // The bytes of one whole file, kept for the life of the thread: a fresh
 // 600 KB buffer per file would cost more in page faults than the I/O itself.
@@ -32,12 +25,7 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
   // Without blocking, a pipe that nobody writes reads as an empty file instead
   // of freezing the program; one written slowly is read for as long as its
   // writer keeps going (see ReadUpTo).
-  FileDescriptor file(RetryOnInterrupt(
-      [&] { return ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-  if (!file.IsOpen()) ThrowFromErrno(errno, fileName);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowFromErrno(errno, fileName);
-  if (S_ISDIR(info.st_mode)) throw IoError(FileAccessDenied, fileName);
+  FileDescriptor file = OpenForReading(fileName);
 
   // Everything is read before anything is stored, so a failed read changes
   // neither the plane nor the header. A device such as /dev/zero gives one
@@ -45,8 +33,8 @@ TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, Header
   const std::span<std::uint8_t, TkvFileSize> bytes = FileBuffer();
   int error = 0;
   const std::size_t size = ReadUpTo(file.Get(), bytes.data(), bytes.size(), error);
-  if (error != 0) ThrowFromErrno(error, fileName);
-  if (const int e = file.Close()) ThrowFromErrno(e, fileName);
+  if (error != 0) ThrowIoErrorFromErrno(error, fileName);
+  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
   try {
     return DecodeTkv(bytes.first(size), plane, header);
   } catch (const IoError& e) {
