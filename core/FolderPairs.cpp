@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "core/FileExtension.h"
 #include "core/IoError.h"
+#include "core/TkvFolder.h"
 
 namespace tkv {
 
@@ -69,18 +69,7 @@ std::optional<std::string> OutputFolderProblem(const std::string& folder) {
 
 // The names of the TKV files in `folder`, sorted.
 std::vector<std::string> TkvNames(const std::string& folder) {
-  std::error_code error;
-  fs::directory_iterator entry(folder, error);
-  if (error) FailOn(folder, error.value());
-  std::vector<std::string> names;
-  for (; entry != fs::directory_iterator(); entry.increment(error)) {
-    if (error) FailOn(folder, error.value());
-    std::string name = entry->path().filename().string();
-    std::error_code ignored;
-    if (HasExtension(name, {".tkv"}) && !entry->is_directory(ignored))
-      names.push_back(std::move(name));
-  }
-  if (error) FailOn(folder, error.value());
+  std::vector<std::string> names = TkvFileNames(folder);
   std::sort(names.begin(), names.end());
   return names;
 }

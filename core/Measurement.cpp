@@ -95,15 +95,16 @@ RegionSet::RegionSet(std::vector<Region> regions) : regions_(std::move(regions))
   if (hasBackground_) backgroundSpans_ = MaskSpans(mask);
 }
 
+PixelSpans RegionSet::SpansOf(std::size_t index) const {
+  return ShapeSpans(regions_[index].Geometry);
+}
+
 std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const {
   std::vector<RegionMeasurement> results(regions_.size());
   std::optional<Measurement> background;
   if (hasBackground_) background = MeasureSpans(plane, backgroundSpans_);
-  PixelSpans spans;
   for (std::size_t i = 0; i < regions_.size(); ++i) {
-    spans.clear();
-    AppendShapeSpans(regions_[i].Geometry, spans);
-    results[i].Values = MeasureSpans(plane, spans);
+    results[i].Values = MeasureSpans(plane, SpansOf(i));
     if (background && !regions_[i].Background)
       results[i].Net = NetSignalOf(results[i].Values, *background);
   }

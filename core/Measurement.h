@@ -92,6 +92,9 @@ class RegionSet {
   bool HasBackground() const { return hasBackground_; }
   const PixelSpans& BackgroundSpans() const { return backgroundSpans_; }
 
+  // The pixels region `index` is measured on.
+  PixelSpans SpansOf(std::size_t index) const;
+
   // One measurement per region, in order, with the net signals when there is
   // a background.
   std::vector<RegionMeasurement> Measure(const CountPlane& plane) const;
