@@ -9,6 +9,7 @@
 #include "python/Measuring.h"
 #include "python/PlaneFunctions.h"
 #include "python/ResultObjects.h"
+#include "python/SeriesBinding.h"
 #include "python/Subtraction.h"
 #include "python/TemporaryCleanup.h"
 
@@ -23,4 +24,5 @@ PYBIND11_MODULE(_tkv, module) {
   tkv::python::RemoveTemporaryFilesAtExit();
   tkv::python::DefineMeasuring(module);
   tkv::python::DefineImageExchange(module);
+  tkv::python::DefineSeries(module);
 }

@@ -23,7 +23,10 @@ from ._tkv import (
     Profile,
     Region,
     RegionFileError,
+    Series,
+    SeriesError,
     Subtraction,
+    accumulate,
     add,
     export,
     histogram,
@@ -55,7 +58,10 @@ __all__ = [
     "Profile",
     "Region",
     "RegionFileError",
+    "Series",
+    "SeriesError",
     "Subtraction",
+    "accumulate",
     "add",
     "export",
     "histogram",
@@ -87,6 +93,8 @@ for _type in (
     Measurement,
     Profile,
     RegionFileError,
+    Series,
+    SeriesError,
 ):
     _type.__module__ = __name__
 del _type

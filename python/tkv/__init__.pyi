@@ -1,8 +1,8 @@
 """TKV photon-counting images in numpy, on the engine of TKVImageViewer."""
 
 import os
-from collections.abc import Callable, Iterable, Mapping, Sequence
-from typing import Any, ClassVar, Literal, Protocol, SupportsIndex
+from collections.abc import Callable, Iterable, Iterator, Mapping, Sequence
+from typing import Any, ClassVar, Literal, Protocol, SupportsIndex, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -325,3 +325,47 @@ def histogram(counts: _Counts) -> npt.NDArray[np.int64]:
 def profile(counts: _Counts, line: Line, width: float | None = None) -> Profile:
     """The profile along a line, one step per pixel of length; width None takes
     the line's own width."""
+
+class SeriesError(ValueError):
+    """A series that cannot be read, or a bad frame that stops the work."""
+
+    frame: int | None
+    """The frame's number, from 1; None when no frame is concerned."""
+    filename: str | None
+    """The file concerned (a frame, a folder, a list), or None."""
+
+class Series:
+    """An ordered series of frames, each read when it is used: the .tkv files
+    of a folder in natural order (frame2 before frame10), the files of a list
+    file (one path a line, # comments), .tkv files, or a sequence of these."""
+
+    def __init__(self, source: _Path | Iterable[_Path]) -> None: ...
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, key: SupportsIndex) -> _Counts:
+        """Reads frame `key` (from 0; negative from the end)."""
+    @overload
+    def __getitem__(self, key: slice) -> Series:
+        """Those frames as a series, read only when used."""
+    def __iter__(self) -> Iterator[_Counts]: ...
+    def name(self, index: SupportsIndex) -> str:
+        """The name of frame `index`: its file."""
+    @property
+    def names(self) -> list[str]:
+        """The names of every frame, in order."""
+    def __array__(self, dtype: Any = None) -> npt.NDArray[np.uint16]:
+        """Every frame, shape (len(self), 480, 640)."""
+
+_SeriesSource = Series | _Path | Iterable[_Path]
+
+def accumulate(
+    series: _SeriesSource,
+    first: int = 1,
+    last: int | None = None,
+    *,
+    skip_bad_frames: bool = False,
+) -> npt.NDArray[np.uint32]:
+    """The sum of frames first..last (numbers from 1, both included), uint32 of
+    shape (480, 640): what `tkvtool accumulate` writes to FITS. A bad frame
+    raises SeriesError unless skip_bad_frames, which names the frames left out
+    in a UserWarning."""
