@@ -91,6 +91,14 @@ std::optional<QString> QtDialogs::AskSaveFileName(QWidget* parent, const QString
   return RunFileDialog(*dialog);
 }
 
+std::optional<QString> QtDialogs::AskFolderName(QWidget* parent, const QString& startFrom) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  return RunFileDialog(*dialog);
+}
+
 std::optional<QString> QtDialogs::AskExportFileName(QWidget* parent, const QString& startFrom) {
   std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
   dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -33,6 +33,10 @@ class Dialogs {
   virtual std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
                                                  const QString& defaultExt) = 0;
 
+  // Asks for a folder to read, starting from `startFrom`. Gives nothing when
+  // the user cancels.
+  virtual std::optional<QString> AskFolderName(QWidget* parent, const QString& startFrom) = 0;
+
   // Asks for the name of an image of counts for other tools, offering TIFF,
   // PNG and FITS; the chosen format's extension is added to a name without
   // one. By default a save question proposing TIFF.
@@ -52,6 +56,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
                                          const QString& defaultExt) override;
+  std::optional<QString> AskFolderName(QWidget* parent, const QString& startFrom) override;
   std::optional<QString> AskExportFileName(QWidget* parent, const QString& startFrom) override;
 };
 

@@ -8,18 +8,18 @@
 
 namespace tkv::ui {
 
-FileDrop::FileDrop(QWidget* target, std::function<void(const QString&)> open)
-    : QObject(target), open_(std::move(open)) {
+FileDrop::FileDrop(QWidget* target, std::function<void(const QString&)> open, DropKind kind)
+    : QObject(target), open_(std::move(open)), kind_(kind) {
   target->setAcceptDrops(true);
   target->installEventFilter(this);
 }
 
-std::optional<QString> FileDrop::DroppedFile(const QMimeData* data) {
+std::optional<QString> FileDrop::DroppedFile(const QMimeData* data, DropKind kind) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
   const QString name = urls.front().toLocalFile();
-  if (name.isEmpty() || QFileInfo(name).isDir()) return std::nullopt;
+  if (name.isEmpty() || (kind == DropKind::File && QFileInfo(name).isDir())) return std::nullopt;
   return name;
 }
 
@@ -47,7 +47,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (DroppedFile(drag->mimeData())) {
+      if (DroppedFile(drag->mimeData(), kind_)) {
         AcceptAsCopy(*drag);
       } else {
         drag->ignore();
@@ -56,7 +56,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const std::optional<QString> name = DroppedFile(drop->mimeData());
+      const std::optional<QString> name = DroppedFile(drop->mimeData(), kind_);
       if (!name) {
         drop->ignore();
         return true;

@@ -22,6 +22,7 @@
 #include "ui/PixelReadout.h"
 #include "ui/ProgressLabels.h"
 #include "ui/ScrollBoxEx.h"
+#include "ui/SeriesWindow.h"
 #include "ui/StdControls.h"
 #include "ui/Toolkit.h"
 #include "ui/Unit1.h"
@@ -51,6 +52,7 @@ TForm1::TForm1(Dialogs& dialogs)
   BindEvents();
   CreateViewTools();
   CreateRegionTools();
+  CreateSeriesTools();
   FormCreate();
   AboutBox = std::make_unique<TAboutBox>();
 }
@@ -64,6 +66,7 @@ TForm1::~TForm1() {
   // the views and read the workspace; they go before the workspace and the
   // views do.
   delete measurement_;
+  delete series_;
   for (LargeView* large : findChildren<LargeView*>(QString(), Qt::FindDirectChildrenOnly))
     delete large;
   delete readout_;

@@ -30,6 +30,7 @@ class MeasurementWindow;
 class PixelReadout;
 class RegionList;
 class RegionOverlay;
+class SeriesWindow;
 class TAboutBox;
 class TComboBox;
 class TImage;
@@ -67,7 +68,7 @@ class TForm1 : public QMainWindow {
   TScrollBoxEx *ScrollBoxEx1, *ScrollBoxEx2, *ScrollBoxEx3;
   TImage *Image1, *Image2, *Image3;
   QMenuBar* MainMenu1;
-  QAction *Exit1, *About1, *Measure1;
+  QAction *Exit1, *About1, *Measure1, *Series1;
   QObject* ActionList1;
   QAction* FileExit1;  // the standard exit action: closes the window
   TOpenDialog OpenDialog1;
@@ -156,6 +157,14 @@ class TForm1 : public QMainWindow {
   MeasurementWindow* Measurement();
   void Measure1Click();
 
+  // The "系列" window (made when first opened) and its menu item.
+  SeriesWindow* Series();
+  void Series1Click();
+  // Shows a sum of frames in view 1 or 2 as a loaded image: its counts, the
+  // header (kept for Image 1, as a file read there) and `name` in the label.
+  void ShowSeriesSum(ViewId view, const CountPlane& counts, const HeaderBlock& header,
+                     const QString& name);
+
   // Whether Image 3 holds the result of a difference: while one runs, and
   // afterwards as long as the plane is as the run left it.
   bool ImageThreeIsDifference() const;
@@ -184,6 +193,7 @@ class TForm1 : public QMainWindow {
   void CreateViewTools();
   void CreateMenu();
   void CreateRegionTools();  // ImageViewer1Regions.cpp
+  void CreateSeriesTools();  // ImageViewer1Series.cpp
   void BindEvents();
   template <class... Args>
   auto Guarded(void (TForm1::*handler)(Args...));
@@ -216,6 +226,7 @@ class TForm1 : public QMainWindow {
   RegionList* regions_ = nullptr;
   std::array<RegionOverlay*, ViewCount> overlays_{};
   MeasurementWindow* measurement_ = nullptr;
+  SeriesWindow* series_ = nullptr;
   std::optional<std::uint64_t> differenceRevision_;  // Plane3 as the last difference left it
 };
 

@@ -239,14 +239,16 @@ TEST_F(FormTest, ResizingMovesNoControl) {
 
 TEST_F(FormTest, MenuHasExitActionAndAbout) {
   const QList<QAction*> items = form->MainMenu1->actions();
-  ASSERT_EQ(items.size(), 3);
+  ASSERT_EQ(items.size(), 4);
   EXPECT_EQ(items[0], form->Exit1);
   EXPECT_EQ(items[0]->text(), QStringLiteral("終了(&X)"));
   EXPECT_EQ(items[1], form->About1);
   EXPECT_EQ(items[1]->text(), QStringLiteral("バージョン情報"));
-  // After them, the measurement window's item.
+  // After them, the measurement window's and the series window's items.
   EXPECT_EQ(items[2], form->Measure1);
   EXPECT_EQ(items[2]->text(), QStringLiteral("測定"));
+  EXPECT_EQ(items[3], form->Series1);
+  EXPECT_EQ(items[3]->text(), QStringLiteral("系列…"));
   EXPECT_EQ(form->FileExit1->text(), QStringLiteral("終了(&X)"));
   EXPECT_EQ(form->FileExit1->statusTip(), QStringLiteral("アプリケーションを終了する"));
   EXPECT_EQ(form->FileExit1->parent(), form->ActionList1);

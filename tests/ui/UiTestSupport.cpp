@@ -48,6 +48,16 @@ std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& sta
   return answer;
 }
 
+std::optional<QString> FakeDialogs::AskFolderName(QWidget*, const QString&) {
+  if (FolderAnswers.empty()) {
+    ADD_FAILURE() << "unexpected folder dialog";
+    return std::nullopt;
+  }
+  std::optional<QString> answer = FolderAnswers.front();
+  FolderAnswers.pop_front();
+  return answer;
+}
+
 void FormTest::SetUp() {
   form = std::make_unique<TForm1>(dialogs);
   form->show();
@@ -57,6 +67,7 @@ void FormTest::SetUp() {
 void FormTest::TearDown() {
   EXPECT_TRUE(dialogs.OpenAnswers.empty()) << "open answers left over";
   EXPECT_TRUE(dialogs.SaveAnswers.empty()) << "save answers left over";
+  EXPECT_TRUE(dialogs.FolderAnswers.empty()) << "folder answers left over";
   form.reset();
 }
 

@@ -29,10 +29,12 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
                                          const QString& defaultExt) override;
+  std::optional<QString> AskFolderName(QWidget* parent, const QString& startFrom) override;
 
   // Answers of the next file dialogs; std::nullopt is a cancel.
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
+  std::deque<std::optional<QString>> FolderAnswers;
 
   // What the program showed and asked, in order.
   std::vector<QString> Messages;

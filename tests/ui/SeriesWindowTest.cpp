@@ -1,0 +1,260 @@
+// The "系列" window with real events: opened from the menu, a folder through
+// its dialog and by a drop, the slider, the frame number and playing; sums of
+// frames into Image 1 and Image 2 as loaded images (saturated pixels named,
+// bad frames named or skipped, "中断"), and bad series refused.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <random>
+
+#include "core/PlaneStats.h"
+#include "core/TkvFile.h"
+#include "tests/support/RandomImages.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
+#include "ui/SeriesWindow.h"
+#include "ui/StdControls.h"
+
+namespace tkv::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SeriesWindowTest : public FormTest {
+ protected:
+  // Frames frame1.tkv .. frameN.tkv in a folder of their own, each a
+  // Poisson image with a bright block whose counts grow frame by frame.
+  std::string WriteFrames(std::size_t n, const std::string& name = "frames") {
+    const fs::path folder = this->folder.Path() / name;
+    fs::create_directory(folder);
+    std::mt19937_64 random(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      CountPlane plane = tkv::testing::PoissonImage(0.5, random);
+      for (int y = 50; y < 60; ++y)
+        for (int x = 80; x < 100; ++x) plane.Set(x, y, static_cast<std::uint16_t>(20000 + i));
+      HeaderBlock header{};
+      header[0] = static_cast<std::uint8_t>(0xA0 + i);
+      WriteTkvFile((folder / ("frame" + std::to_string(i + 1) + ".tkv")).string(), header, plane);
+      frames.push_back(plane);
+    }
+    return folder.string();
+  }
+
+  // Opens the window from the menu and the folder through "フォルダ...".
+  SeriesWindow& OpenFolder(const std::string& path) {
+    form->Series1->trigger();
+    SeriesWindow* window = form->Series();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    dialogs.FolderAnswers.push_back(QString::fromStdString(path));
+    Click(window->findChild<QPushButton*>(QStringLiteral("OpenFolderButton")));
+    return *window;
+  }
+
+  // Types a whole number into a spin box and confirms it with Enter.
+  static void Type(QSpinBox* box, int value) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  void WaitForWork(SeriesWindow& window) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Working(); }, 60000));
+  }
+
+  // The labels of view 1: non-zero pixels and total photons.
+  std::pair<QString, QString> Labels1() const {
+    return {form->Label8->Caption(), form->Label10->Caption()};
+  }
+
+  std::vector<CountPlane> frames;
+};
+
+TEST_F(SeriesWindowTest, FolderOpensAtItsFirstFrameAndTheControlsMoveThroughIt) {
+  const std::string path = WriteFrames(12);
+  SeriesWindow& window = OpenFolder(path);
+  ASSERT_NE(window.Series(), nullptr);
+  EXPECT_EQ(window.Series()->Size(), 12u);
+  EXPECT_EQ(window.FramePlane(), frames[0]);
+  EXPECT_EQ(window.FrameName()->text().toStdString(), path + "/frame1.tkv");
+  EXPECT_EQ(window.Slider()->maximum(), 12);
+  EXPECT_EQ(window.Last()->value(), 12);
+
+  // The slider by its keys, the number by typing.
+  window.Slider()->setFocus();
+  QTest::keyClick(window.Slider(), Qt::Key_Right);
+  EXPECT_EQ(window.CurrentFrame(), 1u);
+  EXPECT_EQ(window.FramePlane(), frames[1]);
+  EXPECT_EQ(window.FrameNumber()->value(), 2);
+  QTest::keyClick(window.Slider(), Qt::Key_End);
+  EXPECT_EQ(window.FramePlane(), frames[11]);
+  Type(window.FrameNumber(), 10);
+  EXPECT_EQ(window.FramePlane(), frames[9]);
+  EXPECT_EQ(window.Slider()->value(), 10);
+  EXPECT_EQ(window.FrameName()->text().toStdString(), path + "/frame10.tkv");
+
+  // The large view draws the frame shown.
+  EXPECT_EQ(PictureBytes(*window.View()->Controls().Image), Rendered(frames[9], ViewSettings{}));
+}
+
+TEST_F(SeriesWindowTest, PlayRunsToTheLastFrameAndPauses) {
+  SeriesWindow& window = OpenFolder(WriteFrames(6));
+  window.Rate()->setValue(100);
+  Click(window.PlayButton());
+  EXPECT_TRUE(window.Playing());
+  EXPECT_EQ(window.PlayButton()->text(), QStringLiteral("一時停止"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Playing(); }, 30000));
+  EXPECT_EQ(window.CurrentFrame(), 5u);
+  EXPECT_EQ(window.FramePlane(), frames[5]);
+  EXPECT_EQ(window.PlayButton()->text(), QStringLiteral("再生"));
+
+  // Playing again starts from the first frame; the button pauses it.
+  Click(window.PlayButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 1; }));
+  Click(window.PlayButton());
+  EXPECT_FALSE(window.Playing());
+}
+
+TEST_F(SeriesWindowTest, AccumulatedFramesBecomeImageOneAsALoadedImage) {
+  const std::string path = WriteFrames(8);
+  SeriesWindow& window = OpenFolder(path);
+  Type(window.First(), 3);
+  Type(window.Last(), 7);
+  Click(window.AccumulateButton(1));
+  WaitForWork(window);
+
+  CountPlane expected;
+  for (int p = 0; p < PlaneSize; ++p) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 2; i <= 6; ++i) sum += frames[i].Data()[p];
+    expected.MutableData()[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(sum, 65535));
+  }
+  EXPECT_EQ(form->Workspace.Plane1, expected);
+  EXPECT_EQ(form->Workspace.Header[0], 0xA2) << "frame 3's header";
+  const PlaneStatsText text = FormatPlaneStats(ComputePlaneStats(expected));
+  EXPECT_EQ(Labels1(),
+            std::make_pair(QString::fromStdString(text.Count), QString::fromStdString(text.Total)));
+  EXPECT_EQ(PictureBytes(*form->Image1), Rendered(expected, ViewSettings{}));
+  // The bright block passed 65,535: its 200 pixels are named.
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0],
+            QStringLiteral("和が 65535 を超えた 200 画素を 65535 としました。"));
+
+  // Into Image 2, one frame: no header kept, nothing saturated.
+  const HeaderBlock header = form->Workspace.Header;
+  Type(window.First(), 2);
+  Type(window.Last(), 2);
+  Click(window.AccumulateButton(2));
+  WaitForWork(window);
+  EXPECT_EQ(form->Workspace.Plane2, frames[1]);
+  EXPECT_EQ(form->Workspace.Header, header);
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+TEST_F(SeriesWindowTest, ABadFrameStopsTheSumWithItsNameOrIsSkippedAndListed) {
+  const std::string path = WriteFrames(4);
+  const std::string bad = path + "/frame3.tkv";
+  fs::resize_file(bad, 1000);
+  SeriesWindow& window = OpenFolder(path);
+  const CountPlane before = form->Workspace.Plane1;
+  Click(window.AccumulateButton(1));
+  WaitForWork(window);
+  EXPECT_EQ(form->Workspace.Plane1, before) << "nothing changes";
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].toStdString(),
+            "系列を読めません:\n" + bad + ": frame 3: ends early: 1000 of 614656 bytes");
+
+  Click(window.SkipBadFrames());
+  ASSERT_TRUE(window.SkipBadFrames()->isChecked());
+  Click(window.AccumulateButton(1));
+  WaitForWork(window);
+  CountPlane expected;
+  for (int p = 0; p < PlaneSize; ++p)
+    expected.MutableData()[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(
+        std::uint32_t{frames[0].Data()[p]} + frames[1].Data()[p] + frames[3].Data()[p], 65535));
+  EXPECT_EQ(form->Workspace.Plane1, expected);
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  EXPECT_TRUE(dialogs.Messages[1].endsWith(QString::fromStdString(
+      "不良フレーム 1 枚を飛ばしました:\n" + bad + ": frame 3: ends early: 1000 of 614656 bytes")))
+      << dialogs.Messages[1].toStdString();
+}
+
+TEST_F(SeriesWindowTest, StopEndsALongSumAndChangesNothing) {
+  WriteFrames(1);
+  // One frame named 20,000 times: long enough to be stopped midway.
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += folder.File("frames/frame1.tkv") + "\n";
+  tkv::testing::WriteBytes(folder.File("long.txt"), {list.begin(), list.end()});
+  form->Series1->trigger();
+  SeriesWindow& window = *form->Series();
+  dialogs.OpenAnswers.push_back(QString::fromStdString(folder.File("long.txt")));
+  Click(window.findChild<QPushButton*>(QStringLiteral("OpenSeriesButton")));
+  ASSERT_EQ(window.Series()->Size(), 20000u);
+
+  const CountPlane before = form->Workspace.Plane1;
+  Click(window.AccumulateButton(1));
+  ASSERT_TRUE(window.Working());
+  EXPECT_FALSE(window.AccumulateButton(1)->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Progress()->value() > 0; }));
+  Click(window.StopButton());
+  WaitForWork(window);
+  EXPECT_LT(window.Progress()->value(), 20000);
+  EXPECT_EQ(form->Workspace.Plane1, before);
+  EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_TRUE(window.AccumulateButton(1)->isEnabled());
+}
+
+TEST_F(SeriesWindowTest, AFolderDroppedOnTheWindowOpens) {
+  const std::string path = WriteFrames(3);
+  form->Series1->trigger();
+  SeriesWindow& window = *form->Series();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  const QPoint at(40, 40);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Series() != nullptr; }));
+  EXPECT_EQ(window.Series()->Size(), 3u);
+  EXPECT_EQ(window.FramePlane(), frames[0]);
+}
+
+TEST_F(SeriesWindowTest, SeriesThatCannotBeOpenedAreRefusedAndTheShownOneStays) {
+  const std::string path = WriteFrames(2);
+  SeriesWindow& window = OpenFolder(path);
+  fs::create_directory(folder.File("empty"));
+  dialogs.FolderAnswers.push_back(QString::fromStdString(folder.File("empty")));
+  Click(window.findChild<QPushButton*>(QStringLiteral("OpenFolderButton")));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].toStdString(),
+            "系列を開けません:\n" + folder.File("empty") + ": holds no frame (no .tkv file)");
+  EXPECT_EQ(window.Series()->Size(), 2u);
+  EXPECT_EQ(window.SourceName().toStdString(), path);
+
+  // A bad frame while browsing is named under the picture, which stays.
+  fs::resize_file(path + "/frame2.tkv", 10);
+  window.Slider()->setFocus();
+  QTest::keyClick(window.Slider(), Qt::Key_Right);
+  EXPECT_EQ(window.FramePlane(), frames[0]);
+  EXPECT_EQ(window.FrameName()->text().toStdString(),
+            path + "/frame2.tkv: frame 2: ends early: 10 of 614656 bytes");
+}
+
+}  // namespace
+}  // namespace tkv::ui::testing
