@@ -79,6 +79,7 @@ std::optional<ChangePoint> FindChangePoint(const SeriesPhotons& photons, std::si
   if (baselineRows == 0 || disjoint.size() <= baselineRows) return std::nullopt;
 
   ChangePoint change;
+  change.Region = region;
   for (std::size_t i = 0; i < baselineRows; ++i) {
     change.BaselinePhotons += photons.PhotonsOf(disjoint[i], region);
     change.BaselineFrames += photons.FramesRead[disjoint[i]];

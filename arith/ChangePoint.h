@@ -17,15 +17,6 @@ namespace tkv {
 // must be positive.
 double TwoPoissonPValue(std::int64_t k1, double exposure1, std::int64_t k2, double exposure2);
 
-// Where a region's counts first depart from its baseline.
-struct ChangePoint {
-  std::size_t Row = 0;  // the row of the light curve, from 0
-  double PValue = 1;    // of its counts against the baseline's
-  std::int64_t BaselinePhotons = 0;
-  std::size_t BaselineFrames = 0;  // the frames read in the baseline
-  friend bool operator==(const ChangePoint&, const ChangePoint&) = default;
-};
-
 // The change point of region `region`: the baseline is the first
 // `baselineRows` rows that share no frame, and the candidates are the rows
 // after it that share no frame with it or with each other, taken in order

@@ -21,6 +21,7 @@ SeriesPhotons MeasureSeries(const FrameSeries& series, const RegionSet& regions,
   for (std::size_t r = 0; r < columns; ++r) {
     spans[r] = regions.SpansOf(r);
     result.Pixels.push_back(PixelCount(spans[r]));
+    result.IsBackground.push_back(regions.Regions()[r].Background);
   }
   if (result.HasBackground) result.BackgroundPixels = PixelCount(regions.BackgroundSpans());
 

@@ -50,6 +50,7 @@ struct SeriesPhotons {
   std::vector<std::size_t> FramesRead;  // per row: its frames less the skipped ones
   std::size_t Regions = 0;
   std::vector<std::int64_t> Pixels;   // per region
+  std::vector<bool> IsBackground;     // per region: part of the background
   std::vector<std::int64_t> Photons;  // per row and region: Photons[row * Regions + region]
   bool HasBackground = false;
   std::int64_t BackgroundPixels = 0;
@@ -59,6 +60,17 @@ struct SeriesPhotons {
   std::int64_t PhotonsOf(std::size_t row, std::size_t region) const {
     return Photons[row * Regions + region];
   }
+};
+
+// Where a region's counts first depart from its baseline (arith/ChangePoint.h
+// finds it).
+struct ChangePoint {
+  std::size_t Region = 0;  // from 0
+  std::size_t Row = 0;     // the row of the light curve, from 0
+  double PValue = 1;       // of its counts against the baseline's
+  std::int64_t BaselinePhotons = 0;
+  std::size_t BaselineFrames = 0;  // the frames read in the baseline
+  friend bool operator==(const ChangePoint&, const ChangePoint&) = default;
 };
 
 }  // namespace tkv
