@@ -16,8 +16,8 @@ std::string Bar(std::int64_t done, std::int64_t total) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::ostream& terminal, bool shown, std::int64_t pairs)
-    : terminal_(terminal), shown_(shown), pairs_(pairs) {}
+ProgressBar::ProgressBar(std::ostream& terminal, bool shown, std::int64_t pairs, std::string unit)
+    : terminal_(terminal), shown_(shown), pairs_(pairs), unit_(std::move(unit)) {}
 
 ProgressBar::~ProgressBar() {
   std::lock_guard lock(mutex_);
@@ -31,6 +31,13 @@ bool ProgressBar::StandardErrorIsTerminal() {
 void ProgressBar::PairDone() {
   std::lock_guard lock(mutex_);
   ++pairsDone_;
+  Draw(pairsDone_ == pairs_);
+}
+
+void ProgressBar::SetDone(std::int64_t done) {
+  if (!shown_) return;
+  std::lock_guard lock(mutex_);
+  pairsDone_ = done;
   Draw(pairsDone_ == pairs_);
 }
 
@@ -62,7 +69,7 @@ void ProgressBar::Draw(bool force) {
            std::to_string(scansTotal_);
   else
     text = Bar(pairsDone_, pairs_) + std::to_string(pairsDone_) + "/" + std::to_string(pairs_) +
-           " pairs";
+           " " + unit_;
   terminal_ << "\r\033[K" << text << std::flush;
   drawn_ = true;
 }

@@ -15,11 +15,14 @@ namespace tkv::tool {
 // threads; lines printed through Print() never tear the bar.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream& terminal, bool shown, std::int64_t pairs);
+  // `pairs` items to do, named `unit` in the bar ("pairs", "frames").
+  ProgressBar(std::ostream& terminal, bool shown, std::int64_t pairs, std::string unit = "pairs");
   ~ProgressBar();  // erases the bar
 
   void PairDone();
   void Scan(std::int32_t done, std::int32_t total);
+  // Sets the items done (for work that counts them itself).
+  void SetDone(std::int64_t done);
 
   // Writes `line` and a newline to `stream` (standard output or error), with
   // the bar taken away and drawn again after it.
@@ -36,6 +39,7 @@ class ProgressBar {
   std::ostream& terminal_;
   const bool shown_;
   const std::int64_t pairs_;
+  const std::string unit_;
   std::int64_t pairsDone_ = 0;
   std::int32_t scansDone_ = 0, scansTotal_ = 0;
   bool drawn_ = false;

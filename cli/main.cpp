@@ -13,6 +13,7 @@
 #include "cli/OutputFile.h"
 #include "cli/PairOptions.h"
 #include "cli/ProgressBar.h"
+#include "cli/SeriesCommands.h"
 #include "cli/ToolCommands.h"
 #include "cli/ToolMessage.h"
 #include "codec/CodecError.h"
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
 
   tkv::tool::MeasureCommands measureCommands;
   measureCommands.AddTo(app);
+  tkv::tool::SeriesCommands seriesCommands;
+  seriesCommands.AddTo(app);
 
   try {
     app.parse(argc, argv);
@@ -241,6 +244,7 @@ int main(int argc, char** argv) {
     if (*importCommand) tkv::tool::Import(file, output, headerFrom, std::cerr);
     if (*info) tkv::tool::Info(file, std::cout);
     if (measureCommands.Chosen()) status = measureCommands.Run(std::cout, std::cerr);
+    if (seriesCommands.Chosen()) status = seriesCommands.Run(std::cout, std::cerr);
     if (*synth) {
       const tkv::SyntheticKind kind = *tkv::SyntheticKindNamed(kindName);  // checked when read
       const double synthMean = meanOption->count() ? *tkv::tool::ReadRealNumber(meanText)

@@ -178,11 +178,11 @@ FrameSeries OpenSeries(std::span<const std::string> names, const StackOpener& st
 FrameRange FrameRange::Within(std::size_t frames) const {
   const FrameRange range{First, Last == 0 ? frames : Last};
   const std::string asked = std::to_string(range.First) + ".." + std::to_string(range.Last);
-  if (range.First > range.Last && range.First >= 1 && range.Last >= 1)
-    throw SeriesError(SeriesErrorCode::BadRange, asked + ": the first comes after the last");
-  if (range.First == 0 || range.Last > frames || range.First > range.Last)
+  if (range.First == 0 || range.First > frames || range.Last > frames)
     throw SeriesError(SeriesErrorCode::BadRange,
                       asked + " are not within 1.." + std::to_string(frames));
+  if (range.First > range.Last)
+    throw SeriesError(SeriesErrorCode::BadRange, asked + ": the first comes after the last");
   return range;
 }
 

@@ -271,7 +271,7 @@ TEST(FrameRange, IsCheckedAgainstTheSeries) {
       {{10, 10}, 10, FrameRange{10, 10}, ""},
       {{0, 5}, 10, std::nullopt, "frames 0..5 are not within 1..10"},
       {{5, 11}, 10, std::nullopt, "frames 5..11 are not within 1..10"},
-      {{11, 0}, 10, std::nullopt, "frames 11..10: the first comes after the last"},
+      {{11, 0}, 10, std::nullopt, "frames 11..10 are not within 1..10"},
       {{7, 3}, 10, std::nullopt, "frames 7..3: the first comes after the last"},
   };
   for (const RangeCase& c : cases) {

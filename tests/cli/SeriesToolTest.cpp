@@ -1,0 +1,243 @@
+// tkvtool accumulate and series on the command line: sums against the core's
+// planes, the result line, saturation, frame ranges, bad frames stopping the
+// work (nothing written) or skipped and listed, the progress bar on a
+// terminal only, and Ctrl-C leaving no partial output.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "core/PlaneStats.h"
+#include "core/TkvFile.h"
+#include "tests/cli/ToolRunner.h"
+#include "tests/support/RandomImages.h"
+#include "tests/support/TestFiles.h"
+
+namespace tkv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectToolFails;
+using testing::FolderEntries;
+using testing::RunTool;
+using testing::TempFolder;
+using testing::ToolFailureCase;
+using testing::ToolRun;
+
+void WriteText(const std::string& path, const std::string& text) {
+  testing::WriteBytes(path, {text.begin(), text.end()});
+}
+
+class SeriesTool : public ::testing::Test {
+ protected:
+  // Frames f1.tkv .. f6.tkv in "frames": Poisson counts with a block that
+  // passes 65,535 when five or more frames are summed.
+  void SetUp() override {
+    fs::create_directory(folder.File("frames"));
+    std::mt19937_64 random(77);
+    for (int i = 1; i <= 6; ++i) {
+      CountPlane plane = testing::PoissonImage(0.4, random);
+      for (int y = 10; y < 14; ++y)
+        for (int x = 30; x < 35; ++x) plane.Set(x, y, 14000);
+      HeaderBlock header{};
+      header[1] = static_cast<std::uint8_t>(i);
+      WriteTkvFile(Frame(i), header, plane);
+      frames.push_back(plane);
+    }
+  }
+
+  std::string Frame(int n) const { return folder.File("frames/f" + std::to_string(n) + ".tkv"); }
+
+  // Frames first..last (from 1) summed and held at 65,535.
+  CountPlane Sum(int first, int last) const {
+    CountPlane sum;
+    for (int p = 0; p < PlaneSize; ++p) {
+      std::uint32_t total = 0;
+      for (int i = first; i <= last; ++i) total += frames[i - 1].Data()[p];
+      sum.MutableData()[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(total, 65535));
+    }
+    return sum;
+  }
+
+  static std::string StatsOf(const CountPlane& plane) {
+    const PlaneStats stats = ComputePlaneStats(plane);
+    return "nonzero=" + std::to_string(stats.NonZeroCount) +
+           " total=" + std::to_string(static_cast<std::int64_t>(stats.TotalPhotons));
+  }
+
+  TempFolder folder;
+  std::vector<CountPlane> frames;
+};
+
+TEST_F(SeriesTool, AccumulateWritesTheSumWithTheFirstFramesHeader) {
+  const std::string out = folder.File("sum.tkv");
+  ToolRun run = RunTool(
+      {"accumulate", folder.File("frames"), "--first", "2", "--last", "4", "--output", out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  CountPlane read;
+  HeaderBlock header{};
+  ReadTkvFile(out, read, KeepHeader(header));
+  EXPECT_EQ(read, Sum(2, 4));
+  EXPECT_EQ(header[1], 2);
+  EXPECT_EQ(run.out, "frames=3 " + StatsOf(Sum(2, 4)) + "\n");
+  EXPECT_EQ(run.err, "");
+
+  // All six: the block passes 65,535 and its 20 pixels are named.
+  run = RunTool({"accumulate", folder.File("frames"), "--output", out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ReadTkvFile(out, read, SkipHeader);
+  EXPECT_EQ(read, Sum(1, 6));
+  EXPECT_EQ(run.out, "frames=6 " + StatsOf(Sum(1, 6)) + "\n");
+  EXPECT_EQ(run.err, "tkvtool: " + out +
+                         ": 20 pixels summed past 65535 are stored as 65535 (a .fits output "
+                         "keeps the whole sum)\n");
+}
+
+TEST_F(SeriesTool, AccumulateTakesListsAndFilesInTheOrderGiven) {
+  WriteText(folder.File("list.txt"), "# two frames\n" + Frame(5) + "\n" + Frame(3) + "\n");
+  const ToolRun run = RunTool({"accumulate", Frame(1), folder.File("list.txt"), "--output",
+                               folder.File("sum.tkv"), "--last", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  CountPlane read;
+  ReadTkvFile(folder.File("sum.tkv"), read, SkipHeader);
+  CountPlane expected;
+  for (int p = 0; p < PlaneSize; ++p)
+    expected.MutableData()[p] = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(std::uint32_t{frames[0].Data()[p]} + frames[4].Data()[p], 65535));
+  EXPECT_EQ(read, expected);
+}
+
+TEST_F(SeriesTool, ABadFrameStopsBeforeAnythingIsWrittenUnlessSkipped) {
+  fs::resize_file(Frame(3), 5000);
+  const std::string out = folder.File("sum.tkv");
+  WriteText(out, "a former file");
+  ToolRun run = RunTool({"accumulate", folder.File("frames"), "--output", out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tkvtool: " + Frame(3) + ": frame 3: ends early: 5000 of 614656 bytes\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(testing::ReadBytes(out), std::vector<std::uint8_t>({'a', ' ', 'f', 'o', 'r', 'm', 'e',
+                                                                'r', ' ', 'f', 'i', 'l', 'e'}));
+
+  run = RunTool(
+      {"accumulate", folder.File("frames"), "--last", "4", "--skip-bad-frames", "--output", out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tkvtool: " + Frame(3) + ": frame 3: ends early: 5000 of 614656 bytes (skipped)\n");
+  CountPlane read, expected;
+  ReadTkvFile(out, read, SkipHeader);
+  for (int p = 0; p < PlaneSize; ++p)
+    expected.MutableData()[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(
+        std::uint32_t{frames[0].Data()[p]} + frames[1].Data()[p] + frames[3].Data()[p], 65535));
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(run.out, "frames=3 " + StatsOf(expected) + "\n");
+}
+
+class SeriesToolFailures : public ::testing::TestWithParam<ToolFailureCase> {};
+
+TEST_P(SeriesToolFailures, SayWhatIsWrongAndWriteNothing) {
+  TempFolder folder;
+  fs::create_directory(folder.File("empty"));
+  fs::create_directory(folder.File("frames"));
+  WriteTkvFile(folder.File("frames/a.tkv"), HeaderBlock{}, CountPlane{});
+  WriteText(folder.File("names-a-folder.txt"), folder.File("frames") + "\n");
+  ::mkfifo(folder.File("pipe.tkv").c_str(), 0600);
+  ExpectToolFails(folder, GetParam());
+  EXPECT_FALSE(fs::exists(folder.File("out.tkv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SeriesToolFailures,
+    ::testing::Values(
+        ToolFailureCase{"folder without frames",
+                        {"accumulate", "@empty", "--output", "@out.tkv"},
+                        1,
+                        "tkvtool: @empty: holds no frame (no .tkv file)"},
+        ToolFailureCase{"list naming a folder",
+                        {"accumulate", "@names-a-folder.txt", "--output", "@out.tkv"},
+                        1,
+                        "tkvtool: @frames: frame 1: is a folder, not a frame"},
+        ToolFailureCase{"fifo",
+                        {"accumulate", "@pipe.tkv", "--output", "@out.tkv"},
+                        1,
+                        "tkvtool: @pipe.tkv: frame 1: is not a regular file (a pipe or a "
+                        "device cannot be read again)"},
+        ToolFailureCase{"range beyond the series",
+                        {"accumulate", "@frames", "--first", "2", "--output", "@out.tkv"},
+                        1,
+                        "tkvtool: frames 2..1 are not within 1..1"},
+        ToolFailureCase{"frame 0",
+                        {"accumulate", "@frames", "--first", "0", "--output", "@out.tkv"},
+                        2,
+                        "tkvtool: --first: '0' is out of range 1..2147483647"},
+        ToolFailureCase{"other output",
+                        {"accumulate", "@frames", "--output", "@out.png"},
+                        2,
+                        "tkvtool: --output: '@out.png' must end in .tkv or .fits"}),
+    [](const ::testing::TestParamInfo<ToolFailureCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// Runs tkvtool with `args` on a pseudo-terminal (its standard error): once
+// the progress bar shows, sends SIGINT; gives how it ended and what the
+// terminal showed.
+std::pair<int, std::string> InterruptOnTerminal(const std::vector<std::string>& args) {
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
+    std::vector<char*> argv{const_cast<char*>(TKVTOOL_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TKVTOOL_PATH, argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  bool sent = false;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (!sent && shown.find(" frames") != std::string::npos) {
+      ::kill(child, SIGINT);
+      sent = true;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), shown};
+}
+
+TEST_F(SeriesTool, ProgressShowsOnATerminalAndCtrlCLeavesNoPartialOutput) {
+  // One frame named 30,000 times: long enough to be interrupted.
+  std::string list;
+  for (int i = 0; i < 30000; ++i) list += Frame(1) + "\n";
+  WriteText(folder.File("long.txt"), list);
+  const std::string out = folder.File("out/sum.tkv");
+  fs::create_directory(folder.File("out"));
+  const auto [status, shown] =
+      InterruptOnTerminal({"accumulate", folder.File("long.txt"), "--output", out});
+  EXPECT_EQ(status, 128 + SIGINT) << shown;
+  EXPECT_NE(shown.find("/30000 frames"), std::string::npos) << shown;
+  EXPECT_TRUE(FolderEntries(folder.Path() / "out").empty()) << "no file, no temporary file";
+
+  // Without a terminal there is no bar.
+  const ToolRun run =
+      RunTool({"accumulate", folder.File("frames"), "--output", folder.File("sum.tkv")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "tkvtool: " + folder.File("sum.tkv") +
+                         ": 20 pixels summed past 65535 are stored as 65535 (a .fits output "
+                         "keeps the whole sum)\n");
+}
+
+}  // namespace
+}  // namespace tkv
