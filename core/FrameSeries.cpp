@@ -135,10 +135,10 @@ void FrameSeries::Read(std::size_t index, CountPlane& plane, HeaderBlock* header
   }
 }
 
-void FrameSeries::AddTo(std::size_t index, std::uint32_t* sum) const {
+void FrameSeries::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const {
   const auto [source, local] = Locate(index);
   try {
-    source->AddTo(local, sum);
+    source->AddTo(local, sum, header);
   } catch (const SeriesError& e) {
     throw e.AtFrame(index + 1);
   }

@@ -55,7 +55,7 @@ class FrameSeries {
 
   // Adds frame `index` to `sum` as FrameSource::AddTo does; its SeriesError
   // names the frame's number.
-  void AddTo(std::size_t index, std::uint32_t* sum) const;
+  void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header = nullptr) const;
 
  private:
   // The source that holds frame `index`, and the frame's index there.

@@ -67,9 +67,9 @@ void ReadFrameBytes(int fd, const std::string& file, std::uint8_t* bytes, std::s
   }
 }
 
-void FrameSource::AddTo(std::size_t index, std::uint32_t* sum) const {
+void FrameSource::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const {
   thread_local CountPlane plane;
-  Read(index, plane, nullptr);
+  Read(index, plane, header);
   const std::uint16_t* counts = plane.Data();
   for (int i = 0; i < PlaneSize; ++i) sum[i] += counts[i];
 }
@@ -83,7 +83,7 @@ void TkvFrameFiles::Read(std::size_t index, CountPlane& plane, HeaderBlock* head
   DecodeTkv(bytes, plane, header ? KeepHeader(*header) : SkipHeader);
 }
 
-void TkvFrameFiles::AddTo(std::size_t index, std::uint32_t* sum) const {
+void TkvFrameFiles::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const {
   const std::string& file = files_[index];
   FileDescriptor fd = OpenFrame(file);
   // Pieces small enough to stay in the processor's cache between the read
@@ -91,6 +91,7 @@ void TkvFrameFiles::AddTo(std::size_t index, std::uint32_t* sum) const {
   constexpr std::size_t Piece = 64 * 1024;
   thread_local std::vector<std::uint8_t> bytes(Piece);
   ReadFrameBytes(fd.Get(), file, bytes.data(), TkvHeaderSize, 0);
+  if (header) std::copy_n(bytes.begin(), TkvHeaderSize, header->begin());
   std::size_t done = 0;  // counts added
   while (done < static_cast<std::size_t>(PlaneSize)) {
     const std::size_t n = std::min(Piece / 2, PlaneSize - done);

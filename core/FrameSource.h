@@ -32,13 +32,15 @@ class FrameSource {
   // naming the file, without a frame number, and changes nothing then.
   virtual void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const = 0;
 
-  // Adds the frame's counts to `sum`, PlaneSize values laid out as a plane's.
-  // The caller sees to it that no value can pass 2^32 - 1. A frame found bad
+  // Adds the frame's counts to `sum`, PlaneSize values laid out as a plane's,
+  // and gives its TKV header in `header` when one is asked for (zeros where
+  // the source keeps none). The caller sees to it that no value can pass
+  // 2^32 - 1. A frame found bad
   // before anything of it is added throws a skippable SeriesError and leaves
   // `sum` as it was; one that fails while it is added (a file cut short
   // meanwhile) throws FramePartlyRead, which no skipping passes.
   // By default the frame is read into a plane and added from there.
-  virtual void AddTo(std::size_t index, std::uint32_t* sum) const;
+  virtual void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const;
 };
 
 // Frames that are TKV files, one a file, in the order given. A frame must be
@@ -54,7 +56,7 @@ class TkvFrameFiles : public FrameSource {
   void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const override;
   // Reads the file in pieces and adds each as it comes, so the counts never
   // leave the processor's caches between the read and the sum.
-  void AddTo(std::size_t index, std::uint32_t* sum) const override;
+  void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const override;
 
  private:
   std::vector<std::string> files_;

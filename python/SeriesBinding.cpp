@@ -68,8 +68,8 @@ class SeriesSlice : public FrameSource {
   void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const override {
     base_->Read(BaseIndex(index), plane, header);
   }
-  void AddTo(std::size_t index, std::uint32_t* sum) const override {
-    base_->AddTo(BaseIndex(index), sum);
+  void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const override {
+    base_->AddTo(BaseIndex(index), sum, header);
   }
 
  private:

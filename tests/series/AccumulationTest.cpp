@@ -129,6 +129,41 @@ TEST(AccumulateFrames, ReportsEveryFrameAndStopsWhenAsked) {
   EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}, {3, 4}}));
 }
 
+// Several threads give the sum, the header, the skipped frames and the first
+// bad frame that one thread gives, whichever thread meets which frame.
+TEST(AccumulateFrames, ThreadsGiveWhatOneThreadGives) {
+  const auto planes = testing::RandomFrames(150, 0.05, 9);
+  const std::vector<std::size_t> bad = {0, 37, 38, 99, 149};
+  const FrameSeries series = SeriesOf(std::make_shared<MemoryFrames>(planes, bad));
+  for (std::size_t threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    SeriesRunControl control;
+    control.Threads = threads;
+    try {
+      AccumulateFrames(series, {20, 0}, control);
+      ADD_FAILURE() << "a bad frame went unnoticed";
+    } catch (const SeriesError& e) {
+      EXPECT_EQ(e.Frame(), 38u) << "the first bad frame of the range";
+    }
+    control.SkipBadFrames = true;
+    std::size_t lastDone = 0;
+    control.Progress = [&](std::size_t done, std::size_t total) {
+      EXPECT_EQ(total, 150u);
+      EXPECT_GE(done, lastDone);
+      lastDone = done;
+    };
+    const Accumulation result = AccumulateFrames(series, {}, control);
+    EXPECT_EQ(lastDone, 150u);
+    std::vector<std::size_t> good;
+    for (std::size_t i = 0; i < planes.size(); ++i)
+      if (std::find(bad.begin(), bad.end(), i) == bad.end()) good.push_back(i);
+    ExpectSumOf(result, planes, good);
+    EXPECT_EQ(result.Header[0], 2) << "frame 2's header: the first added";
+    ASSERT_EQ(result.Skipped.size(), bad.size());
+    for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(result.Skipped[i].Frame(), bad[i] + 1);
+  }
+}
+
 // A source whose frames hold 65,535 in one pixel and nothing elsewhere, added
 // cheaply, to reach the top of a 32-bit sum without adding 65,538 images.
 class OneBrightPixel : public FrameSource {
@@ -142,7 +177,7 @@ class OneBrightPixel : public FrameSource {
     plane.Set(1, 1, 65535);
     plane.Set(2, 1, 1);
   }
-  void AddTo(std::size_t, std::uint32_t* sum) const override {
+  void AddTo(std::size_t, std::uint32_t* sum, HeaderBlock*) const override {
     sum[0] += 65535;
     sum[1] += 1;
   }

@@ -79,6 +79,27 @@ TEST(MeasureSeries, EqualsTheSingleImageMeasureOfEveryFrameSummedPerRow) {
   }
 }
 
+TEST(MeasureSeries, ThreadsGiveWhatOneThreadGives) {
+  FrameSeries series;
+  series.Append(std::make_shared<MemoryFrames>(testing::RandomFrames(130, 0.2, 8),
+                                               std::vector<std::size_t>{5, 70}));
+  const RegionSet regions(SomeRegions());
+  for (const Binning binning : {Binning{BinKind::Bins, 7}, Binning{BinKind::Moving, 5}}) {
+    SeriesRunControl control;
+    control.SkipBadFrames = true;
+    control.Threads = 1;
+    const SeriesPhotons one = MeasureSeries(series, regions, {}, binning, control);
+    control.Threads = 3;
+    const SeriesPhotons three = MeasureSeries(series, regions, {}, binning, control);
+    EXPECT_EQ(three.Photons, one.Photons);
+    EXPECT_EQ(three.BackgroundPhotons, one.BackgroundPhotons);
+    EXPECT_EQ(three.FramesRead, one.FramesRead);
+    ASSERT_EQ(three.Skipped.size(), 2u);
+    EXPECT_EQ(three.Skipped[0].Frame(), 6u);
+    EXPECT_EQ(three.Skipped[1].Frame(), 71u);
+  }
+}
+
 TEST(MeasureSeries, ABadFrameStopsThePassUnlessSkipped) {
   FrameSeries series;
   series.Append(std::make_shared<MemoryFrames>(testing::RandomFrames(4, 0.5, 3),
