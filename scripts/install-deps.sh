@@ -16,7 +16,7 @@ PACKAGES="
   python3-dev python3-numpy pybind11-dev python3-pytest python3-dask python3-distributed
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
-  libcfitsio-dev python3-astropy python3-scipy libboost-math-dev hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
+  libcfitsio-dev python3-astropy python3-scipy python3-mpmath libboost-math-dev hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
 "
 
 # Building the packages: debian/control's Build-Depends are all in the list
