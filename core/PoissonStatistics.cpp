@@ -158,7 +158,7 @@ CountInterval KbnInterval(std::int64_t n, double background, double level) {
   const double b = background;
   // The density (S + b)^n e^-(S + b) peaks at S = n - b. With that at or
   // below 0 it falls from S = 0 on, and the interval starts there.
-  if (n == 0 || k <= b) return {0, UpperEndFromZero(a, b, level) - b};
+  if (n == 0 || k <= b) return {0, std::max(UpperEndFromZero(a, b, level) - b, 0.0)};
 
   // The shortest interval with S_min = 0 reaches the point of S = 0's
   // density; when that holds no more than `level`, the interval starts at 0.
@@ -166,17 +166,32 @@ CountInterval KbnInterval(std::int64_t n, double background, double level) {
   auto mass = [&](double uLo) {
     return (UpperGamma(a, uLo) - UpperGamma(a, EqualDensityAbove(k, uLo))) / whole;
   };
-  if (mass(b) <= level) return {0, UpperEndFromZero(a, b, level) - b};
+  if (mass(b) <= level) return {0, std::max(UpperEndFromZero(a, b, level) - b, 0.0)};
 
-  // Otherwise both ends have equal density: the lower end u_lo = S_min + b
-  // lies between b and the peak n, and the mass between the ends falls from
-  // above `level` at b to 0 at n.
+  // Otherwise both ends have equal density. The lower end lies a distance d
+  // below the peak n, 0 < d < n - b, and the mass between the ends grows
+  // with d from 0 to above `level`. The interval is about z sqrt(n) wide on
+  // either side: the root is bracketed from there, doubling, so that huge
+  // counts need no more steps than small ones.
+  const double widest = k - b;
+  // At the widest, the lower end is b itself (not k - (k - b), which may round).
+  auto excess = [&](double d) { return (d >= widest ? mass(b) : mass(k - d)) - level; };
+  const double z = boost::math::quantile(
+      boost::math::complement(boost::math::normal_distribution<double, Policy>(), (1 - level) / 2));
+  double dLo = 0, fLo = -level;
+  double dHi = std::min(widest, std::max(z, 0.5) * std::sqrt(k + 1));
+  double fHi = excess(dHi);
+  while (fHi < 0 && dHi < widest) {
+    dLo = dHi, fLo = fHi;
+    dHi = std::min(widest, 2 * dHi);
+    fHi = excess(dHi);
+  }
   std::uintmax_t iterations = RootIterations;
   const auto [lo, hi] = boost::math::tools::toms748_solve(
-      [&](double uLo) { return mass(uLo) - level; }, b, k,
-      boost::math::tools::eps_tolerance<double>(RootBits), iterations, Policy());
-  const double uLo = (lo + hi) / 2;
-  return {uLo - b, EqualDensityAbove(k, uLo) - b};
+      excess, dLo, dHi, fLo, fHi, boost::math::tools::eps_tolerance<double>(RootBits), iterations,
+      Policy());
+  const double uLo = k - (lo + hi) / 2;
+  return {std::max(uLo - b, 0.0), EqualDensityAbove(k, uLo) - b};
 }
 
 double PoissonSignificance(std::int64_t n, double background) {

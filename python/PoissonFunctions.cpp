@@ -91,8 +91,7 @@ p >= 0.5. Infinite where p is 0 or below the smallest float.)");
       [](const IntegerParameter& nOn, const IntegerParameter& nOff, const RealParameter& alpha) {
         const double ratio = RealArgument(alpha, "alpha");
         if (!(ratio > 0) || !std::isfinite(ratio))
-          throw py::value_error("alpha: expected a finite number > 0, got " +
-                                (std::isnan(ratio) ? std::string("nan") : DecimalToStr(ratio)));
+          throw py::value_error("alpha: expected a finite number > 0, got " + DecimalToStr(ratio));
         const std::optional<double> s =
             LiMaSignificance(CountArgument(nOn, "n_on"), CountArgument(nOff, "n_off"), ratio);
         return s ? py::cast(*s) : py::none();

@@ -223,6 +223,17 @@ TEST(Kbn, FarBelowALargeBackgroundStaysFinite) {
   }
 }
 
+TEST(Kbn, TinyLevelsGiveEmptyIntervalsNotNegativeOnes) {
+  // The mass 1e-300 sits at S = 0 below the peak, and just around it above.
+  const CountInterval below = KbnInterval(99, 147.27, 1e-300);
+  EXPECT_EQ(below.Lower, 0);
+  EXPECT_GE(below.Upper, 0);
+  EXPECT_LT(below.Upper, 1e-9);
+  const CountInterval around = KbnInterval(99, 3.5, 1e-300);
+  EXPECT_LE(around.Lower, around.Upper);
+  EXPECT_NEAR(around.Lower, 99 - 3.5, 1e-6);
+}
+
 // ---- Significances ----------------------------------------------------------
 
 TEST(PoissonSignificance, IsTheNormalQuantileOfTheOneSidedProbability) {
