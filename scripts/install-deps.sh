@@ -16,7 +16,9 @@ PACKAGES="
   python3-dev python3-numpy pybind11-dev python3-pytest python3-dask python3-distributed
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
-  libcfitsio-dev python3-astropy python3-scipy python3-mpmath libboost-math-dev hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
+  libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
+  libboost-math-dev python3-scipy python3-mpmath python3-regions python3-photutils python3-skimage python3-tifffile
+  saods9 xpa-tools
 "
 
 # Building the packages: debian/control's Build-Depends are all in the list
