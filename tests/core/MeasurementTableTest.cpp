@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/DecimalText.h"
+#include "core/ImageCoordinates.h"
 #include "core/MeasurementTable.h"
 #include "core/PoissonStatistics.h"
 
@@ -187,8 +188,8 @@ TEST(MeasurementTable, PoissonColumnsApplyWhereTheyMeanSomething) {
   CountPlane plane;
   // Source 1: 4 x 4 box at x 1..4, y 1..4 holding 12 photons; source 2:
   // 4 x 4 at x 11..14, empty; background: 8 x 8 at x 21..28 holding 16.
-  for (int i = 0; i < 12; ++i) plane.Set(1 + i % 4, 1 + i / 4, 1);
-  for (int i = 0; i < 16; ++i) plane.Set(21 + i % 8, 1 + i / 8, 1);
+  for (int i = 0; i < 12; ++i) plane.Set(1 + i % 4, PlaneRowOfImageY(1 + i / 4), 1);
+  for (int i = 0; i < 16; ++i) plane.Set(21 + i % 8, PlaneRowOfImageY(1 + i / 8), 1);
   const RegionSet withBackground({Region(BoxShape{{2.5, 2.5}, 4, 4, 0}, "bright"),
                                   Region(BoxShape{{12.5, 2.5}, 4, 4, 0}, "dark"),
                                   Region(BoxShape{{24.5, 4.5}, 8, 8, 0}, "sky", true)});
@@ -228,7 +229,7 @@ TEST(MeasurementTable, PoissonColumnsApplyWhereTheyMeanSomething) {
 
   // b = 0: an empty background makes every photon significant.
   CountPlane quiet;
-  quiet.Set(1, 1, 2);
+  quiet.Set(1, PlaneRowOfImageY(1), 2);
   const RegionSet emptySky(
       {Region(BoxShape{{2.5, 2.5}, 4, 4, 0}), Region(BoxShape{{24.5, 4.5}, 8, 8, 0}, "", true)});
   const std::vector<TableRow> quietRows =

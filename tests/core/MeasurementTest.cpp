@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "core/ImageCoordinates.h"
 #include "core/Measurement.h"
 #include "tests/support/LiteralRegions.h"
 #include "tests/support/RandomImages.h"
@@ -205,8 +206,8 @@ TEST(NetSignal, IsOneDivisionOfExactWholeNumbers) {
 
 TEST(RegionSet, CarriesTheBackgroundAndTheLevelForTheEstimates) {
   auto plane = std::make_unique<CountPlane>();
-  plane->Set(5, 5, 3);
-  plane->Set(100, 100, 7);
+  plane->Set(5, PlaneRowOfImageY(5), 3);  // pixel [5, 5]
+  plane->Set(100, PlaneRowOfImageY(100), 7);
   const RegionSet set({Region(BoxShape{{5.5, 5.5}, 4, 4, 0}),
                        Region(BoxShape{{100.5, 100.5}, 10, 10, 0}, "", true),
                        Region(BoxShape{{-50, -50}, 4, 4, 0})});

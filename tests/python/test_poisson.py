@@ -150,17 +150,18 @@ def test_li_ma_is_equation_17(rng):
 
 @pytest.fixture
 def field():
-    """A faint source, an empty one and a bright one over a background."""
+    """A faint source, an empty one and a bright one over a background
+    (array rows from the top; image y = 480 - row from the bottom)."""
     counts = np.zeros(SHAPE, np.uint16)
-    counts[10:14, 10:14] = 1  # 16 pixels, 16 photons at x 11..14, y 11..14
+    counts[10:14, 10:14] = 1  # 16 pixels, 16 photons at x 11..14, y 467..470
     counts[10, 10] = 3  # 18 photons
     counts[100:110, 200:210] = 2  # bright: 100 pixels, 200 photons
     counts[300:340, 300:340].flat[::7] = 1  # background: 1600 pixels, 229 photons
     regions = [
-        tkv.Box(12.5, 12.5, 4, 4, name="faint"),
+        tkv.Box(12.5, 468.5, 4, 4, name="faint"),
         tkv.Box(60.5, 60.5, 4, 4, name="empty"),
-        tkv.Box(205.5, 105.5, 10, 10, name="bright"),
-        tkv.Box(320.5, 320.5, 40, 40, name="sky", background=True),
+        tkv.Box(205.5, 375.5, 10, 10, name="bright"),
+        tkv.Box(320.5, 160.5, 40, 40, name="sky", background=True),
     ]
     return counts, regions
 
@@ -196,7 +197,7 @@ def test_measurements_carry_the_estimates(field, level):
 
 def test_without_background_or_pixels(field):
     counts, _ = field
-    inside, outside = tkv.measure(counts, [tkv.Box(12.5, 12.5, 4, 4), tkv.Circle(-50, -50, 3)])
+    inside, outside = tkv.measure(counts, [tkv.Box(12.5, 468.5, 4, 4), tkv.Circle(-50, -50, 3)])
     assert (inside.photons_lo, inside.photons_hi) == tkv.poisson_interval(18)
     assert inside.background_expected is None and inside.net_lo is None and inside.li_ma is None
     assert outside.pixels == 0 and outside.photons_lo is None and outside.photons_hi is None

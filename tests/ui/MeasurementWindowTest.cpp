@@ -24,6 +24,7 @@
 
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
+#include "core/ImageCoordinates.h"
 #include "core/PoissonStatistics.h"
 #include "core/RegionFile.h"
 #include "tests/ui/UiTestSupport.h"
@@ -419,7 +420,7 @@ TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
 
   // Image 1 loaded: its rows alone, and no comparison without Image 2.
   CountPlane one;
-  one.Set(121, 66, 4);
+  one.Set(121, PlaneRowOfImageY(66), 4);  // pixel [121, 66], inside "spot"
   Open(1, WriteImage("one.tkv", one));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 1; }, 2000));
   const QAbstractItemModel& model = *window->Table()->model();
