@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/CoordinateOption.h"
+#include "cli/NumberOption.h"
 #include "cli/PairWorker.h"
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
@@ -41,18 +42,6 @@ bool LoadOrReport(const std::string& image, CountPlane& plane, std::ostream& err
     Report(err, e.FileName(), e.what());
     return false;
   }
-}
-
-// A confidence level as ReadConfidence reads it: above 0 and below 1.
-CLI::Validator ConfidenceLevel() {
-  return CLI::Validator(
-      [](const std::string& text) -> std::string {
-        double level = 0;
-        const ConfidenceProblem problem = ReadConfidence(text, level);
-        if (problem == ConfidenceProblem::None) return {};
-        return "'" + text + "': " + ConfidenceProblemMessage(problem);
-      },
-      "LEVEL in (0, 1)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/PoissonStatistics.h"
 #include "core/TextConversion.h"
 
 namespace tkv::tool {
@@ -68,6 +69,17 @@ CLI::Validator RealNumber(double min, double max) {
         return {};
       },
       "NUMBER in " + range);
+}
+
+CLI::Validator ConfidenceLevel() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        double level = 0;
+        const ConfidenceProblem problem = ReadConfidence(text, level);
+        if (problem == ConfidenceProblem::None) return {};
+        return "'" + text + "': " + ConfidenceProblemMessage(problem);
+      },
+      "LEVEL in (0, 1)");
 }
 
 }  // namespace tkv::tool

@@ -27,4 +27,8 @@ std::optional<double> ReadRealNumber(std::string_view text);
 // read it with ReadRealNumber.
 CLI::Validator RealNumber(double min, double max);
 
+// A confidence level as ReadConfidence (core/PoissonStatistics.h) reads it:
+// above 0 and below 1. Fails with "'TEXT': " and the core's message.
+CLI::Validator ConfidenceLevel();
+
 }  // namespace tkv::tool

@@ -3,14 +3,20 @@
 #include <limits>
 
 #include "arith/Accumulation.h"
+#include "arith/ChangePoint.h"
+#include "arith/SeriesPass.h"
 #include "cli/NumberOption.h"
 #include "cli/OutputFile.h"
 #include "cli/PairWorker.h"
 #include "cli/ProgressBar.h"
 #include "cli/ToolMessage.h"
+#include "core/DecimalText.h"
 #include "core/FileExtension.h"
 #include "core/FrameSeries.h"
+#include "core/LightCurveTable.h"
 #include "core/PlaneStats.h"
+#include "core/PoissonStatistics.h"
+#include "core/RegionFile.h"
 #include "core/SeriesError.h"
 
 namespace tkv::tool {
@@ -23,6 +29,10 @@ constexpr int Failure = 1;
 // Frame numbers as every whole-number option reads them.
 CLI::Validator FrameNumber() {
   return WholeNumber(1, std::numeric_limits<std::int32_t>::max());
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // The frames skipped, one line each, after the work.
@@ -52,6 +62,14 @@ struct SeriesCommands::Options {
   std::int32_t first = 1;
   std::int32_t last = 0;
   bool skipBadFrames = false;
+  // series
+  std::string regions;
+  std::int32_t bin = 1;
+  std::int32_t moving = 0;
+  std::string interval;
+  std::string confidence;
+  std::int32_t baseline = 5;
+  std::string changes;
 };
 
 SeriesCommands::SeriesCommands() : options_(std::make_unique<Options>()) {}
@@ -76,6 +94,40 @@ void SeriesCommands::AddTo(CLI::App& app) {
       ->transform(FrameNumber());
   accumulate_->add_flag("--skip-bad-frames", o.skipBadFrames,
                         "leave out frames that cannot be read, and list them");
+
+  series_ = app.add_subcommand(
+      "series", "Photons of every region per bin of frames, with Poisson intervals, as CSV");
+  series_->add_option("FRAMES", o.frames, "folders, list files or TKV files, in order")->required();
+  series_->add_option("--regions", o.regions, "DS9 region file in image coordinates")->required();
+  CLI::Option* bin = series_->add_option("--bin", o.bin, "frames summed in each row")
+                         ->capture_default_str()
+                         ->transform(FrameNumber());
+  series_->add_option("--moving", o.moving, "rows of a moving sum of this many frames")
+      ->transform(FrameNumber())
+      ->excludes(bin);
+  series_->add_option("--interval", o.interval, "seconds from one frame to the next (adds rates)")
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            const std::optional<double> seconds = ReadRealNumber(text);
+            if (seconds && *seconds > 0 && *seconds <= 1e9) return {};
+            return "'" + text + "' is not a number of seconds above 0 (up to 1e9)";
+          },
+          "SECONDS"));
+  o.confidence = DecimalToStr(DefaultConfidence);
+  series_
+      ->add_option("--confidence", o.confidence,
+                   "confidence level of the Poisson intervals, above 0 and below 1")
+      ->capture_default_str()
+      ->check(ConfidenceLevel());
+  series_->add_option("--baseline", o.baseline, "rows the change point is measured against")
+      ->capture_default_str()
+      ->transform(FrameNumber());
+  series_->add_option("--first", o.first, "first frame, from 1")->transform(FrameNumber());
+  series_->add_option("--last", o.last, "last frame (default: the last)")->transform(FrameNumber());
+  series_->add_option("--output", o.output, "CSV file to write (default: standard output)");
+  series_->add_option("--changes", o.changes, "CSV file for the change point of each region");
+  series_->add_flag("--skip-bad-frames", o.skipBadFrames,
+                    "leave out frames that cannot be read, and list them");
 }
 
 bool SeriesCommands::Chosen() const {
@@ -111,8 +163,48 @@ int SeriesCommands::Accumulate(std::ostream& out, std::ostream& err) const {
   return Success;
 }
 
-int SeriesCommands::Series(std::ostream&, std::ostream&) const {
-  return Failure;
+int SeriesCommands::Series(std::ostream& out, std::ostream& err) const {
+  const Options& o = *options_;
+  // Everything that can be refused is refused before a frame is read.
+  const RegionSet regions(ReadRegionFile(o.regions));
+  const FrameSeries series = OpenSeries(o.frames);
+  const FrameRange range =
+      FrameRange{static_cast<std::size_t>(o.first), static_cast<std::size_t>(o.last)}.Within(
+          series.Size());
+  const Binning binning = o.moving > 0
+                              ? Binning{BinKind::Moving, static_cast<std::size_t>(o.moving)}
+                              : Binning{BinKind::Bins, static_cast<std::size_t>(o.bin)};
+  BinRows(range, binning);  // a moving sum wider than the range
+  LightCurveOptions options;
+  options.Confidence = *ReadRealNumber(o.confidence);  // checked as the option was read
+  if (!o.interval.empty()) options.Timing.IntervalSeconds = *ReadRealNumber(o.interval);
+
+  const SeriesPhotons photons =
+      WithProgress(range.Count(), o.skipBadFrames, err, [&](const SeriesRunControl& control) {
+        return MeasureSeries(series, regions, range, binning, control);
+      });
+  ListSkipped(photons.Skipped, err);
+
+  // The tables are written whole once everything is known.
+  const std::string table =
+      FormatTable(LightCurveHeader(options.Timing.IntervalSeconds.has_value()),
+                  LightCurveRows(photons, regions.Regions(), options), TableSeparator::Comma);
+  std::string changes;
+  if (!o.changes.empty()) {
+    std::vector<TableRow> rows;
+    for (std::size_t r = 0; r < regions.Size(); ++r)
+      if (const auto change =
+              FindChangePoint(photons, r, static_cast<std::size_t>(o.baseline), options.Confidence))
+        rows.push_back(ChangePointRow(*change, photons, regions.Regions()[r], options.Timing));
+    changes = FormatTable(ChangePointHeader(), rows, TableSeparator::Comma);
+  }
+  if (o.output.empty() || IsStandardOutput(o.output)) {
+    out << table;
+  } else {
+    WriteOutput(o.output, Bytes(table));
+  }
+  if (!o.changes.empty()) WriteOutput(o.changes, Bytes(changes));
+  return Success;
 }
 
 }  // namespace tkv::tool

@@ -2,6 +2,7 @@
 
 #include "core/FolderPairs.h"
 #include "core/IoError.h"
+#include "core/RegionFile.h"
 #include "core/SeriesError.h"
 
 namespace tkv::tool {
@@ -39,6 +40,8 @@ std::string ErrorMessage(const std::exception& error, std::string_view file) {
     return ToolMessage(io->FileName(), io->what());
   if (const auto* pairing = dynamic_cast<const PairingError*>(&error))
     return ToolMessage(pairing->FileName(), pairing->what());
+  if (const auto* regions = dynamic_cast<const RegionFileError*>(&error))
+    return ToolMessage(regions->FileName(), regions->what());
   if (const auto* series = dynamic_cast<const SeriesError*>(&error))
     return ToolMessage(series->FileName(), SeriesErrorText(*series));
   return ToolMessage(file, error.what());

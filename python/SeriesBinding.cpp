@@ -5,14 +5,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "arith/Accumulation.h"
+#include "arith/ChangePoint.h"
+#include "arith/SeriesPass.h"
 #include "core/FrameSeries.h"
+#include "core/LightCurveTable.h"
+#include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 #include "core/SeriesError.h"
 #include "python/Arguments.h"
 #include "python/PlaneArrays.h"
+#include "python/Regions.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -238,6 +246,258 @@ py::array_t<std::uint32_t> Accumulate(py::handle seriesArgument, py::handle firs
   return py::array_t<std::uint32_t>({PlaneHeight, PlaneWidth}, sum, owner);
 }
 
+// The columns of a light curve and of its change points as numpy arrays,
+// filled column by column.
+class TableColumns {
+ public:
+  explicit TableColumns(std::size_t rows) : rows_(rows) {}
+
+  void Integers(const char* name, const std::function<std::int64_t(std::size_t)>& value) {
+    py::array_t<std::int64_t> column(static_cast<py::ssize_t>(rows_));
+    auto out = column.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < rows_; ++i) out(static_cast<py::ssize_t>(i)) = value(i);
+    Add(name, "i8", column);
+  }
+  // Values that may not exist are NaN.
+  void Reals(const char* name, const std::function<std::optional<double>(std::size_t)>& value) {
+    py::array_t<double> column(static_cast<py::ssize_t>(rows_));
+    auto out = column.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < rows_; ++i)
+      out(static_cast<py::ssize_t>(i)) =
+          value(i).value_or(std::numeric_limits<double>::quiet_NaN());
+    Add(name, "f8", column);
+  }
+  void Texts(const char* name, const std::function<const std::string&(std::size_t)>& value) {
+    py::list texts;
+    std::size_t longest = 1;
+    for (std::size_t i = 0; i < rows_; ++i) {
+      const py::str text(value(i));
+      longest = std::max<std::size_t>(longest, py::len(text));
+      texts.append(text);
+    }
+    const std::string type = "U" + std::to_string(longest);
+    Add(name, type, py::module_::import("numpy").attr("array")(texts, type));
+  }
+
+  // The structured array of every column added.
+  py::array Table() const {
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::array table = numpy.attr("empty")(rows_, numpy.attr("dtype")(fields_));
+    for (const auto& [name, column] : columns_) table[py::str(name)] = column;
+    return table;
+  }
+
+ private:
+  void Add(const std::string& name, const std::string& type, py::object column) {
+    fields_.append(py::make_tuple(name, type));
+    columns_.emplace_back(name, std::move(column));
+  }
+
+  std::size_t rows_;
+  py::list fields_;
+  std::vector<std::pair<std::string, py::object>> columns_;
+};
+
+double ConfidenceOf(py::handle value) {
+  const double level = RealArgument(value, "confidence");
+  if (const ConfidenceProblem problem = CheckConfidence(level); problem != ConfidenceProblem::None)
+    throw py::value_error("confidence: " + ConfidenceProblemMessage(problem));
+  return level;
+}
+
+py::array LightCurve(py::handle seriesArgument, py::handle regionsArgument, py::handle bin,
+                     py::handle moving, py::handle confidence, py::handle interval,
+                     py::handle first, py::handle last, py::handle skip) {
+  const PySeries series = SeriesArgument(seriesArgument);
+  const std::vector<Region> regionList = RegionsOf(regionsArgument, "regions");
+  const auto most = std::numeric_limits<std::int32_t>::max();
+  Binning binning{BinKind::Bins, static_cast<std::size_t>(IntegerArgument(bin, "bin", 1, most))};
+  if (!moving.is_none()) {
+    if (binning.Width != 1) throw py::value_error("bin and moving: give one of them");
+    binning = {BinKind::Moving,
+               static_cast<std::size_t>(IntegerArgument(moving, "moving", 1, most))};
+  }
+  LightCurveOptions options;
+  options.Confidence = ConfidenceOf(confidence);
+  if (!interval.is_none()) {
+    const double seconds = RealArgument(interval, "interval");
+    if (!(seconds > 0) || !std::isfinite(seconds))
+      throw py::value_error("interval: expected a number of seconds above 0");
+    options.Timing.IntervalSeconds = seconds;
+  }
+  const FrameRange range = RangeArguments(first, last);
+  const bool skipBadFrames = FlagArgument(skip, "skip_bad_frames");
+  const RegionSet regions(regionList);
+
+  std::vector<LightCurvePoint> points;
+  const SeriesPhotons photons = RunOnSeries(skipBadFrames, [&](const SeriesRunControl& control) {
+    SeriesPhotons measured = MeasureSeries(*series.frames, regions, range, binning, control);
+    points.reserve(measured.Bins.size() * measured.Regions);
+    for (std::size_t row = 0; row < measured.Bins.size(); ++row)
+      for (std::size_t region = 0; region < measured.Regions; ++region)
+        points.push_back(LightCurvePointOf(measured, row, region, options));
+    return measured;
+  });
+  WarnSkipped(photons.Skipped);
+
+  TableColumns columns(points.size());
+  const auto at = [&](std::size_t i) -> const LightCurvePoint& { return points[i]; };
+  columns.Integers("bin", [&](std::size_t i) { return static_cast<std::int64_t>(at(i).Row + 1); });
+  columns.Integers("first",
+                   [&](std::size_t i) { return static_cast<std::int64_t>(at(i).Frames.First); });
+  columns.Integers("last",
+                   [&](std::size_t i) { return static_cast<std::int64_t>(at(i).Frames.Last); });
+  columns.Reals("time", [&](std::size_t i) { return std::optional<double>(at(i).Time); });
+  columns.Integers("region",
+                   [&](std::size_t i) { return static_cast<std::int64_t>(at(i).Region + 1); });
+  columns.Texts("name",
+                [&](std::size_t i) -> const std::string& { return regionList[at(i).Region].Name; });
+  columns.Integers("pixels", [&](std::size_t i) { return at(i).Pixels; });
+  columns.Integers("photons", [&](std::size_t i) { return at(i).Photons; });
+  const auto lower = [](const std::optional<CountInterval>& c) {
+    return c ? std::optional<double>(c->Lower) : std::nullopt;
+  };
+  const auto upper = [](const std::optional<CountInterval>& c) {
+    return c ? std::optional<double>(c->Upper) : std::nullopt;
+  };
+  columns.Reals("photons_lo", [&](std::size_t i) { return lower(at(i).PhotonsInterval); });
+  columns.Reals("photons_hi", [&](std::size_t i) { return upper(at(i).PhotonsInterval); });
+  columns.Reals("net", [&](std::size_t i) { return at(i).Net; });
+  columns.Reals("net_lo", [&](std::size_t i) { return lower(at(i).NetInterval); });
+  columns.Reals("net_hi", [&](std::size_t i) { return upper(at(i).NetInterval); });
+  columns.Reals("significance", [&](std::size_t i) { return at(i).Significance; });
+  if (options.Timing.IntervalSeconds) {
+    columns.Reals("rate", [&](std::size_t i) { return at(i).Rate; });
+    columns.Reals("rate_lo", [&](std::size_t i) { return lower(at(i).RateInterval); });
+    columns.Reals("rate_hi", [&](std::size_t i) { return upper(at(i).RateInterval); });
+  }
+  return columns.Table();
+}
+
+// A column of a structured array as numpy values of one kind.
+py::array Column(py::handle table, const char* name, const char* type) {
+  try {
+    return py::array(table[py::str(name)]).attr("astype")(type);
+  } catch (py::error_already_set& error) {
+    if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_KeyError) &&
+        !error.matches(PyExc_IndexError))
+      throw;
+    throw py::value_error(std::string("curve: expected a light curve (tkv.light_curve) with a '") +
+                          name + "' column");
+  }
+}
+
+py::array ChangePoints(py::handle curve, py::handle baselineArgument, py::handle confidence) {
+  const auto baseline = static_cast<std::size_t>(
+      IntegerArgument(baselineArgument, "baseline", 1, std::numeric_limits<std::int32_t>::max()));
+  const double level = ConfidenceOf(confidence);
+  // The arrays are kept for as long as their views are read.
+  const py::array binArray = Column(curve, "bin", "i8"), firstArray = Column(curve, "first", "i8"),
+                  lastArray = Column(curve, "last", "i8"),
+                  regionArray = Column(curve, "region", "i8"),
+                  photonArray = Column(curve, "photons", "i8"),
+                  timeArray = Column(curve, "time", "f8");
+  const auto bins = binArray.unchecked<std::int64_t, 1>();
+  const auto first = firstArray.unchecked<std::int64_t, 1>();
+  const auto last = lastArray.unchecked<std::int64_t, 1>();
+  const auto regionColumn = regionArray.unchecked<std::int64_t, 1>();
+  const auto photonColumn = photonArray.unchecked<std::int64_t, 1>();
+  const auto times = timeArray.unchecked<double, 1>();
+  const py::list names = py::array(curve[py::str("name")]).attr("tolist")();
+
+  // Rows of the curve are bins x regions, bin after bin.
+  std::size_t regions = 0;
+  for (py::ssize_t i = 0; i < regionColumn.shape(0); ++i)
+    regions = std::max<std::size_t>(regions, static_cast<std::size_t>(regionColumn(i)));
+  const auto n = static_cast<std::size_t>(regionColumn.shape(0));
+  if (regions == 0 || n % regions != 0)
+    throw py::value_error("curve: expected every region in every bin, as tkv.light_curve gives");
+  SeriesPhotons photons;
+  photons.Regions = regions;
+  photons.Photons.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t row = i / regions, region = i % regions;
+    if (static_cast<std::size_t>(regionColumn(i)) != region + 1 ||
+        static_cast<std::size_t>(bins(i)) != static_cast<std::size_t>(bins(row * regions)))
+      throw py::value_error("curve: expected every region in every bin, as tkv.light_curve gives");
+    if (region == 0) {
+      photons.Bins.push_back(
+          {static_cast<std::size_t>(first(i)), static_cast<std::size_t>(last(i))});
+      photons.FramesRead.push_back(static_cast<std::size_t>(last(i) - first(i) + 1));
+    }
+    photons.Photons[i] = photonColumn(i);
+  }
+  std::vector<ChangePoint> found;
+  for (std::size_t region = 0; region < regions; ++region)
+    if (const auto change = FindChangePoint(photons, region, baseline, level))
+      found.push_back(*change);
+
+  TableColumns columns(found.size());
+  std::vector<std::string> foundNames;
+  for (const ChangePoint& c : found)
+    foundNames.push_back(py::str(names[c.Row * regions + c.Region]).cast<std::string>());
+  const auto row = [&](std::size_t i) { return found[i].Row * regions + found[i].Region; };
+  columns.Integers("region",
+                   [&](std::size_t i) { return static_cast<std::int64_t>(found[i].Region + 1); });
+  columns.Texts("name", [&](std::size_t i) -> const std::string& { return foundNames[i]; });
+  columns.Integers("bin", [&](std::size_t i) { return bins(static_cast<py::ssize_t>(row(i))); });
+  columns.Integers("first", [&](std::size_t i) { return first(static_cast<py::ssize_t>(row(i))); });
+  columns.Integers("last", [&](std::size_t i) { return last(static_cast<py::ssize_t>(row(i))); });
+  columns.Reals("time", [&](std::size_t i) {
+    return std::optional<double>(times(static_cast<py::ssize_t>(row(i))));
+  });
+  columns.Integers("photons",
+                   [&](std::size_t i) { return photonColumn(static_cast<py::ssize_t>(row(i))); });
+  columns.Reals("p_value", [&](std::size_t i) { return std::optional<double>(found[i].PValue); });
+  columns.Integers("baseline_photons", [&](std::size_t i) { return found[i].BaselinePhotons; });
+  columns.Integers("baseline_frames", [&](std::size_t i) {
+    return static_cast<std::int64_t>(found[i].BaselineFrames);
+  });
+  return columns.Table();
+}
+
+// A structured array as CSV text, each field as the tables of tkvtool write
+// it: whole numbers as digits, other numbers as their shortest exact digits,
+// NaN as an empty field.
+std::string ToCsv(py::handle tableArgument) {
+  const py::array table = py::array::ensure(tableArgument);
+  py::object names = py::none();
+  if (table) names = table.dtype().attr("names");
+  if (!table || names.is_none() || table.ndim() != 1)
+    throw py::value_error("table: expected a one-dimensional structured array");
+  TableRow header;
+  std::vector<std::vector<TableField>> columns;
+  for (py::handle nameHandle : names) {
+    const std::string name = py::str(nameHandle);
+    header.emplace_back(name);
+    const py::array column = table[py::str(name)];
+    const char kind = column.dtype().kind();
+    std::vector<TableField> cells;
+    if (kind == 'i' || kind == 'u' || kind == 'b') {
+      const py::array integers = column.attr("astype")("i8");
+      const auto values = integers.unchecked<std::int64_t, 1>();
+      for (py::ssize_t i = 0; i < values.shape(0); ++i) cells.emplace_back(values(i));
+    } else if (kind == 'f') {
+      const py::array reals = column.attr("astype")("f8");
+      const auto values = reals.unchecked<double, 1>();
+      for (py::ssize_t i = 0; i < values.shape(0); ++i) {
+        if (std::isnan(values(i)))
+          cells.emplace_back(std::monostate{});
+        else
+          cells.emplace_back(values(i));
+      }
+    } else {
+      for (py::handle value : py::list(column.attr("tolist")()))
+        cells.emplace_back(py::str(value).cast<std::string>());
+    }
+    columns.push_back(std::move(cells));
+  }
+  std::vector<TableRow> rows(static_cast<std::size_t>(table.shape(0)));
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (const auto& column : columns) rows[r].push_back(column[r]);
+  return FormatTable(header, rows, TableSeparator::Comma);
+}
+
 }  // namespace
 
 void DefineSeries(py::module_& module) {
@@ -293,6 +553,43 @@ unless skip_bad_frames is true: then it is left out and every frame left out
 is named in one UserWarning. A sum beyond 2^32 - 1 (possible past 65,537
 frames) stays at 2^32 - 1. The same sum as `tkvtool accumulate` writes to
 FITS.)");
+
+  module.def("light_curve", &LightCurve, "series"_a, "regions"_a, "bin"_a = 1, py::kw_only(),
+             "moving"_a = py::none(), "confidence"_a = DefaultConfidence, "interval"_a = py::none(),
+             "first"_a = 1, "last"_a = py::none(), "skip_bad_frames"_a = false,
+             R"(The photons of every region per bin of frames, as a structured array.
+
+The columns are those of `tkvtool series`'s CSV: bin, first, last, time,
+region, name, pixels, photons, photons_lo, photons_hi, net, net_lo, net_hi,
+significance (and rate, rate_lo, rate_hi with an interval); one row per bin
+and region, bin after bin, numbers to the last digit as tkvtool's. A value
+that does not apply is NaN. `bin` frames are summed in each row (the last bin
+may hold fewer), or with moving=k every window of k frames. `confidence` is
+the level of the intervals (above 0, below 1); `interval` the seconds from one
+frame to the next, which adds the rates; `time` is the middle of a row in
+frame numbers, or in seconds with an interval. Each frame is read once, with
+the GIL released; Ctrl-C stops the work with KeyboardInterrupt. A bad frame
+raises tkv.SeriesError unless skip_bad_frames, which names the frames left out
+in a UserWarning (a row's rate is then over the frames read).)");
+
+  module.def("change_points", &ChangePoints, "curve"_a, "baseline"_a = 5,
+             "confidence"_a = DefaultConfidence,
+             R"(Where each region's counts first depart from their baseline.
+
+`curve` is a light curve of tkv.light_curve. The baseline of a region is its
+first `baseline` bins (for a moving sum, the windows that share no frame); the
+change point is the first later bin whose photons differ from the baseline's
+by the exact conditional binomial test of two Poisson counts (two-sided, as
+scipy.stats.binomtest) with a p-value below 1 - confidence. The result has one
+row per region that has one: region, name, bin, first, last, time, photons,
+p_value, baseline_photons, baseline_frames, as `tkvtool series --changes`.)");
+
+  module.def("to_csv", &ToCsv, "table"_a,
+             R"(A structured array (a light curve, its change points) as CSV text.
+
+The header names the fields; whole numbers are written as digits, other
+numbers as the shortest digits that read back exactly, NaN as an empty field:
+a light curve gives the bytes `tkvtool series` writes.)");
 }
 
 }  // namespace tkv::python

@@ -61,9 +61,13 @@ std::optional<std::size_t> RegionList::RegionAt(double x, double y) const {
 
 QString RegionList::Caption(std::size_t index) const {
   if (index >= regions_.size()) return {};
+  return CaptionOf(index, regions_[index]);
+}
+
+QString RegionList::CaptionOf(std::size_t index, const Region& region) {
   QString caption = QStringLiteral("領域 %1").arg(index + 1);
-  if (!regions_[index].Name.empty())
-    caption += QStringLiteral(" (%1)").arg(QString::fromStdString(regions_[index].Name));
+  if (!region.Name.empty())
+    caption += QStringLiteral(" (%1)").arg(QString::fromStdString(region.Name));
   return caption;
 }
 

@@ -47,6 +47,7 @@ class RegionList : public QObject {
 
   // How a region is named on screen: "領域 N", and its name when it has one.
   QString Caption(std::size_t index) const;
+  static QString CaptionOf(std::size_t index, const Region& region);
 
   // Counts every change, so that a reader can tell whether it is up to date.
   std::uint64_t Revision() const { return revision_; }

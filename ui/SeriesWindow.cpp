@@ -21,6 +21,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FileDrop.h"
 #include "ui/LargeView.h"
+#include "ui/SeriesKinetics.h"
 #include "ui/SeriesTask.h"
 #include "ui/Toolkit.h"
 
@@ -82,6 +83,8 @@ SeriesWindow::SeriesWindow(RegionList& regions, Dialogs& dialogs, ShowSum showSu
   auto* framePage = new QWidget;
   BuildFramePage(framePage);
   tabs_->addTab(framePage, QStringLiteral("フレーム"));
+  kinetics_ = new SeriesKinetics(*this);
+  tabs_->addTab(kinetics_, QStringLiteral("カイネティクス"));
   layout->addWidget(tabs_, 1);
 
   auto* progressRow = new QHBoxLayout;
@@ -336,7 +339,8 @@ void SeriesWindow::UpdateControls() {
   const bool idle = !Working();
   for (QWidget* control : std::initializer_list<QWidget*>{play_, slider_, frameNumber_, rate_})
     control->setEnabled(open);
-  for (QWidget* control : std::initializer_list<QWidget*>{first_, last_, toImage1_, toImage2_})
+  for (QWidget* control : std::initializer_list<QWidget*>{first_, last_, toImage1_, toImage2_,
+                                                          kinetics_->ComputeButton()})
     control->setEnabled(open && idle);
   stop_->setEnabled(!idle);
   progress_->setEnabled(!idle);

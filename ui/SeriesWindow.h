@@ -53,6 +53,7 @@ class SeriesWindow : public QWidget {
   void OpenFolderCommand();  // "フォルダ..."
 
   const FrameSeries* Series() const { return series_.get(); }
+  std::shared_ptr<const FrameSeries> SharedSeries() const { return series_; }
   const QString& SourceName() const { return source_; }
 
   // Shows frame `index` (from 0); a bad frame is named under the view, the

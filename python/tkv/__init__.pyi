@@ -423,3 +423,32 @@ def accumulate(
     shape (480, 640): what `tkvtool accumulate` writes to FITS. A bad frame
     raises SeriesError unless skip_bad_frames, which names the frames left out
     in a UserWarning."""
+
+def light_curve(
+    series: _SeriesSource,
+    regions: Region | Iterable[Region],
+    bin: int = 1,
+    *,
+    moving: int | None = None,
+    confidence: float = ...,
+    interval: float | None = None,
+    first: int = 1,
+    last: int | None = None,
+    skip_bad_frames: bool = False,
+) -> npt.NDArray[np.void]:
+    """The photons of every region per bin of frames, one row per bin and
+    region, with the columns of `tkvtool series`'s CSV: bin, first, last,
+    time, region, name, pixels, photons, photons_lo, photons_hi, net, net_lo,
+    net_hi, significance (and rate, rate_lo, rate_hi with an interval). NaN
+    where a value does not apply."""
+
+def change_points(
+    curve: npt.NDArray[np.void], baseline: int = 5, confidence: float = ...
+) -> npt.NDArray[np.void]:
+    """Where each region of a light curve first departs from its first
+    `baseline` bins (the exact two-Poisson test): region, name, bin, first,
+    last, time, photons, p_value, baseline_photons, baseline_frames."""
+
+def to_csv(table: npt.NDArray[np.void]) -> str:
+    """A structured array as CSV text: a light curve gives the bytes of
+    `tkvtool series`."""

@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <random>
 
+#include "arith/ChangePoint.h"
+#include "arith/SeriesPass.h"
+#include "core/LightCurveTable.h"
 #include "core/PlaneStats.h"
+#include "core/RegionFile.h"
 #include "core/TkvFile.h"
 #include "tests/cli/ToolRunner.h"
 #include "tests/support/RandomImages.h"
@@ -137,6 +141,93 @@ TEST_F(SeriesTool, ABadFrameStopsBeforeAnythingIsWrittenUnlessSkipped) {
   EXPECT_EQ(run.out, "frames=3 " + StatsOf(expected) + "\n");
 }
 
+// The light curve and change points the core gives for the frames.
+std::pair<std::string, std::string> CoreTables(const std::string& folder,
+                                               const std::string& regionFile, FrameRange range,
+                                               Binning binning, const LightCurveOptions& options,
+                                               std::size_t baseline) {
+  const RegionSet regions(ReadRegionFile(regionFile));
+  const SeriesPhotons photons =
+      MeasureSeries(FrameSeries::OfFolder(folder), regions, range, binning);
+  std::vector<TableRow> changes;
+  for (std::size_t r = 0; r < regions.Size(); ++r)
+    if (const auto change = FindChangePoint(photons, r, baseline, options.Confidence))
+      changes.push_back(ChangePointRow(*change, photons, regions.Regions()[r], options.Timing));
+  return {FormatTable(LightCurveHeader(options.Timing.IntervalSeconds.has_value()),
+                      LightCurveRows(photons, regions.Regions(), options), TableSeparator::Comma),
+          FormatTable(ChangePointHeader(), changes, TableSeparator::Comma)};
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(SeriesTool, SeriesPrintsTheCoresLightCurveAndWritesItsChangePoints) {
+  WriteText(folder.File("r.reg"),
+            "image\nbox(32,469,10,8,0) # text={block}\ncircle(300,200,30) # background\n"
+            "circle(500,100,12.5)\n");
+  struct Case {
+    std::vector<std::string> Options;
+    FrameRange Range;
+    Binning Bins;
+    LightCurveOptions Numbers;
+    std::size_t Baseline;
+  };
+  const Case cases[] = {
+      {{}, {1, 0}, {}, {}, 5},
+      {{"--bin", "2", "--interval", "0.5", "--baseline", "1"},
+       {1, 0},
+       {BinKind::Bins, 2},
+       {DefaultConfidence, FrameTiming{0.5}},
+       1},
+      {{"--moving", "3", "--confidence", "0.95", "--first", "2", "--baseline", "1"},
+       {2, 0},
+       {BinKind::Moving, 3},
+       {0.95, {}},
+       1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"series",    folder.File("frames"),
+                                     "--regions", folder.File("r.reg"),
+                                     "--changes", folder.File("c.csv")};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto [table, changes] = CoreTables(folder.File("frames"), folder.File("r.reg"), c.Range,
+                                             c.Bins, c.Numbers, c.Baseline);
+    EXPECT_EQ(run.out, table);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadText(folder.File("c.csv")), changes);
+  }
+  // --output writes the file and prints nothing.
+  const ToolRun run = RunTool({"series", folder.File("frames"), "--regions", folder.File("r.reg"),
+                               "--output", folder.File("out.csv")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadText(folder.File("out.csv")),
+            CoreTables(folder.File("frames"), folder.File("r.reg"), {1, 0}, {}, {}, 5).first);
+}
+
+TEST_F(SeriesTool, SeriesListsTheFramesItSkips) {
+  WriteText(folder.File("r.reg"), "image\ncircle(300,200,30)\n");
+  fs::resize_file(Frame(2), 0);
+  const ToolRun run = RunTool({"series", folder.File("frames"), "--regions", folder.File("r.reg"),
+                               "--bin", "3", "--skip-bad-frames"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tkvtool: " + Frame(2) + ": frame 2: ends early: 0 of 614656 bytes (skipped)\n");
+  // The first bin holds frames 1..3 with frame 2 left out.
+  const RegionSet regions(ReadRegionFile(folder.File("r.reg")));
+  const std::int64_t expected =
+      regions.Measure(frames[0])[0].Values.Photons + regions.Measure(frames[2])[0].Values.Photons;
+  EXPECT_NE(
+      run.out.find("\n1,1,3,2,1,," + std::to_string(regions.Measure(frames[0])[0].Values.Pixels) +
+                   "," + std::to_string(expected) + ","),
+      std::string::npos)
+      << run.out;
+}
+
 class SeriesToolFailures : public ::testing::TestWithParam<ToolFailureCase> {};
 
 TEST_P(SeriesToolFailures, SayWhatIsWrongAndWriteNothing) {
@@ -145,6 +236,8 @@ TEST_P(SeriesToolFailures, SayWhatIsWrongAndWriteNothing) {
   fs::create_directory(folder.File("frames"));
   WriteTkvFile(folder.File("frames/a.tkv"), HeaderBlock{}, CountPlane{});
   WriteText(folder.File("names-a-folder.txt"), folder.File("frames") + "\n");
+  WriteText(folder.File("r.reg"), "image\ncircle(100,100,5)\n");
+  WriteText(folder.File("bad.reg"), "image\ncircle(100,100,-5)\n");
   ::mkfifo(folder.File("pipe.tkv").c_str(), 0600);
   ExpectToolFails(folder, GetParam());
   EXPECT_FALSE(fs::exists(folder.File("out.tkv")));
@@ -153,6 +246,30 @@ TEST_P(SeriesToolFailures, SayWhatIsWrongAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SeriesToolFailures,
     ::testing::Values(
+        ToolFailureCase{
+            "series without regions", {"series", "@frames"}, 2, "tkvtool: --regions is required"},
+        ToolFailureCase{"bad region file",
+                        {"series", "@frames", "--regions", "@bad.reg"},
+                        1,
+                        "tkvtool: @bad.reg: line 2: a width, height or radius is negative"},
+        ToolFailureCase{"bins and moving",
+                        {"series", "@frames", "--regions", "@r.reg", "--bin", "2", "--moving", "2"},
+                        2,
+                        "tkvtool: --bin excludes --moving"},
+        ToolFailureCase{"moving wider than the frames",
+                        {"series", "@frames", "--regions", "@r.reg", "--moving", "2"},
+                        1,
+                        "tkvtool: frames 1..1 are fewer than the 2 of a moving sum"},
+        ToolFailureCase{"interval 0",
+                        {"series", "@frames", "--regions", "@r.reg", "--interval", "0"},
+                        2,
+                        "tkvtool: --interval: '0' is not a number of seconds above 0 (up to 1e9)"},
+        ToolFailureCase{
+            "confidence 1",
+            {"series", "@frames", "--regions", "@r.reg", "--confidence", "1"},
+            2,
+            "tkvtool: --confidence: '1': a confidence level must be above 0 and below 1, "
+            "such as 0.6827 or 0.95"},
         ToolFailureCase{"folder without frames",
                         {"accumulate", "@empty", "--output", "@out.tkv"},
                         1,

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import tkv
-from conftest import SHAPE, poisson
+from conftest import SHAPE, poisson, run_tkvtool
 
 
 def write_frames(folder: Path, frames, names=None):
@@ -159,3 +159,150 @@ def test_ranges_outside_the_series_are_refused(tmp_path, frames):
         tkv.accumulate(series, 0)
     with pytest.raises(TypeError, match="first"):
         tkv.accumulate(series, 1.5)
+
+
+# Light curves ---------------------------------------------------------------
+
+REGIONS = [
+    tkv.Circle(100, 380, 12.5, name="spot"),
+    tkv.Box(320.5, 240.5, 40, 30, angle=25, name="turned"),
+    tkv.Polygon([(10, 470), (60, 465), (35, 430)]),
+    tkv.Box(500, 80, 80, 60, name="sky", background=True),
+    tkv.Circle(600, 430, 20, name="sky 2", background=True),
+]
+
+
+@pytest.fixture
+def kinetics(tmp_path, rng):
+    """Fifteen frames of a faint background whose spot brightens from frame 9
+    on, and the photons of each region in each frame from tkv.measure."""
+    stack = [poisson(rng, 0.3) for _ in range(15)]
+    mask = tkv.region_mask(REGIONS[0])
+    for counts in stack[8:]:
+        counts[mask] += rng.poisson(2.0, counts[mask].shape).astype(np.uint16)
+    write_frames(tmp_path / "k", stack)
+    per_frame = np.array([[m.photons for m in tkv.measure(counts, REGIONS)] for counts in stack])
+    background_mask = tkv.region_mask(REGIONS[3]) | tkv.region_mask(REGIONS[4])
+    background = np.array([int(counts[background_mask].sum()) for counts in stack])
+    return tmp_path / "k", stack, per_frame, background
+
+
+def rows_of(first, last, width, moving):
+    """The frames (from 1) of each row, as numpy would cut them."""
+    if moving:
+        return [(f, f + width - 1) for f in range(first, last - width + 2)]
+    return [(f, min(f + width - 1, last)) for f in range(first, last + 1, width)]
+
+
+@pytest.mark.parametrize("width, moving, first, last", [
+    (1, False, 1, None), (4, False, 1, None), (3, False, 2, 13), (5, True, 1, None),
+    (2, True, 4, 12),
+])
+def test_light_curve_equals_the_single_image_measure_summed(kinetics, width, moving, first, last):
+    folder, stack, per_frame, background = kinetics
+    options = {"moving": width} if moving else {"bin": width}
+    curve = tkv.light_curve(folder, REGIONS, first=first, last=last, **options)
+    rows = rows_of(first, last or len(stack), width, moving)
+    assert len(curve) == len(rows) * len(REGIONS)
+    # Moving sums and bins from numpy's cumulative sums over the frames.
+    cumulative = np.vstack([np.zeros(len(REGIONS), np.int64), np.cumsum(per_frame, axis=0)])
+    cumulative_bg = np.concatenate([[0], np.cumsum(background)])
+    pixels = [int(tkv.region_mask(r).sum()) for r in REGIONS]
+    bg_pixels = int((tkv.region_mask(REGIONS[3]) | tkv.region_mask(REGIONS[4])).sum())
+    for row, (f0, f1) in enumerate(rows):
+        expected = cumulative[f1] - cumulative[f0 - 1]
+        n_bg = int(cumulative_bg[f1] - cumulative_bg[f0 - 1])
+        for r, region in enumerate(REGIONS):
+            line = curve[row * len(REGIONS) + r]
+            assert (line["bin"], line["first"], line["last"], line["region"]) == (row + 1, f0, f1, r + 1)
+            assert line["time"] == (f0 + f1) / 2
+            assert line["name"] == region.name
+            assert line["pixels"] == pixels[r]
+            assert line["photons"] == expected[r]
+            n = int(expected[r])
+            assert (line["photons_lo"], line["photons_hi"]) == tkv.poisson_interval(n)
+            if region.background:
+                assert np.isnan(line["net"]) and np.isnan(line["significance"])
+                continue
+            b = n_bg * pixels[r] / bg_pixels
+            assert line["net"] == pytest.approx(n - b, rel=1e-12)
+            assert (line["net_lo"], line["net_hi"]) == tkv.kbn_interval(n, b)
+            assert line["significance"] == tkv.poisson_significance(n, b)
+
+
+def test_rates_and_times_in_seconds(kinetics):
+    folder, stack, per_frame, _ = kinetics
+    curve = tkv.light_curve(folder, REGIONS, bin=4, interval=0.25, confidence=0.9)
+    assert curve.dtype.names[-3:] == ("rate", "rate_lo", "rate_hi")
+    last_bin = curve[curve["bin"] == 4]
+    assert list(last_bin["first"]) == [13] * 5 and list(last_bin["last"]) == [15] * 5
+    # Frames 13..15 are 3 x 0.25 s from 3 s on: the middle is 3.375 s.
+    assert last_bin["time"][0] == 3.375
+    n = int(last_bin["photons"][0])
+    assert last_bin["rate"][0] == n / 0.75
+    lo, hi = tkv.poisson_interval(n, 0.9)
+    assert (last_bin["rate_lo"][0], last_bin["rate_hi"][0]) == (lo / 0.75, hi / 0.75)
+
+
+def test_the_change_point_is_the_first_bin_scipy_finds(kinetics):
+    binomtest = pytest.importorskip("scipy.stats").binomtest
+    folder, stack, per_frame, _ = kinetics
+    for width, baseline, confidence in [(1, 5, 0.6827), (2, 3, 0.95), (3, 2, 0.9973)]:
+        curve = tkv.light_curve(folder, REGIONS, bin=width)
+        changes = tkv.change_points(curve, baseline=baseline, confidence=confidence)
+        found = {int(c["region"]): c for c in changes}
+        for r in range(len(REGIONS)):
+            rows = curve[curve["region"] == r + 1]
+            base = int(rows["photons"][:baseline].sum())
+            base_frames = int((rows["last"][:baseline] - rows["first"][:baseline] + 1).sum())
+            expected = None
+            for row in rows[baseline:]:
+                frames = int(row["last"] - row["first"] + 1)
+                k = int(row["photons"])
+                p = binomtest(k, base + k, frames / (base_frames + frames)).pvalue if base + k else 1
+                if p < 1 - confidence:
+                    expected = (int(row["bin"]), p)
+                    break
+            if expected is None:
+                assert r + 1 not in found
+                continue
+            change = found[r + 1]
+            assert int(change["bin"]) == expected[0]
+            assert change["p_value"] == pytest.approx(expected[1], rel=1e-6)
+            assert int(change["baseline_photons"]) == base
+            assert int(change["baseline_frames"]) == base_frames
+        # The spot brightens from frame 9: its change is the bin holding it.
+        assert 1 in found and found[1]["first"] <= 9 <= found[1]["last"] + width
+
+
+def test_csv_is_tkvtool_series_to_the_digit(kinetics, tmp_path):
+    folder, *_ = kinetics
+    tkv.write_regions(tmp_path / "r.reg", REGIONS)
+    for options, arguments in [
+        ({}, []),
+        ({"moving": 3, "interval": 0.1, "confidence": 0.95},
+         ["--moving", "3", "--interval", "0.1", "--confidence", "0.95"]),
+        ({"bin": 4, "first": 2, "last": 14}, ["--bin", "4", "--first", "2", "--last", "14"]),
+    ]:
+        curve = tkv.light_curve(folder, tkv.read_regions(tmp_path / "r.reg"), **options)
+        expected = run_tkvtool("series", folder, "--regions", tmp_path / "r.reg", *arguments,
+                               "--changes", tmp_path / "changes.csv")
+        assert tkv.to_csv(curve) == expected
+        changes = tkv.change_points(curve, confidence=options.get("confidence", 0.6827))
+        assert tkv.to_csv(changes) == (tmp_path / "changes.csv").read_text()
+
+
+def test_light_curve_refuses_bad_arguments(kinetics):
+    folder, *_ = kinetics
+    with pytest.raises(ValueError, match="bin and moving"):
+        tkv.light_curve(folder, REGIONS, bin=2, moving=3)
+    with pytest.raises(ValueError, match="confidence"):
+        tkv.light_curve(folder, REGIONS, confidence=1.0)
+    with pytest.raises(ValueError, match="interval"):
+        tkv.light_curve(folder, REGIONS, interval=0)
+    with pytest.raises(tkv.SeriesError, match="fewer than the 20 of a moving sum"):
+        tkv.light_curve(folder, REGIONS, moving=20)
+    with pytest.raises(TypeError):
+        tkv.light_curve(folder, "not regions")
+    with pytest.raises(ValueError, match="light curve"):
+        tkv.change_points(np.zeros(3))

@@ -7,24 +7,34 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <QtCharts/QLineSeries>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "core/PlaneStats.h"
+#include "core/RegionFile.h"
 #include "core/TkvFile.h"
+#include "tests/support/ProgramRunner.h"
 #include "tests/support/RandomImages.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/ErrorBarChartView.h"
 #include "ui/LargeView.h"
+#include "ui/RegionList.h"
+#include "ui/SeriesKinetics.h"
 #include "ui/SeriesWindow.h"
 #include "ui/StdControls.h"
 
@@ -148,6 +158,15 @@ TEST_F(SeriesWindowTest, AccumulatedFramesBecomeImageOneAsALoadedImage) {
   EXPECT_EQ(Labels1(),
             std::make_pair(QString::fromStdString(text.Count), QString::fromStdString(text.Total)));
   EXPECT_EQ(PictureBytes(*form->Image1), Rendered(expected, ViewSettings{}));
+  // The labels say what tkvtool stats says of tkvtool accumulate's file.
+  const tkv::testing::ProgramRun sum =
+      tkv::testing::RunProgram({TKVTOOL_PATH, "accumulate", path, "--first", "3", "--last", "7",
+                                "--output", folder.File("sum.tkv")});
+  ASSERT_EQ(sum.exitCode, 0) << sum.err;
+  const tkv::testing::ProgramRun stats =
+      tkv::testing::RunProgram({TKVTOOL_PATH, "stats", folder.File("sum.tkv")});
+  EXPECT_EQ(stats.out, "nonzero=" + Utf8(Labels1().first).substr(1) +
+                           " total=" + Utf8(Labels1().second).substr(1) + "\n");
   // The bright block passed 65,535: its 200 pixels are named.
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0],
@@ -254,6 +273,109 @@ TEST_F(SeriesWindowTest, SeriesThatCannotBeOpenedAreRefusedAndTheShownOneStays) 
   EXPECT_EQ(window.FramePlane(), frames[0]);
   EXPECT_EQ(window.FrameName()->text().toStdString(),
             path + "/frame2.tkv: frame 2: ends early: 10 of 614656 bytes");
+}
+
+// The regions drawn on the main views, measured over the series on the
+// kinetics page: the chart's points and bars are the CSV's, the CSV saved is
+// tkvtool series's, and the change point is marked where --changes puts it.
+TEST_F(SeriesWindowTest, KineticsChartShowsTheCsvOfTkvtoolSeries) {
+  const std::string path = WriteFrames(12);
+  // Frames 7 on brighten the block, so that its change point is there.
+  form->Regions().Add(Region(BoxShape{{90, 426}, 40, 30, 0}, "block"));
+  form->Regions().Add(Region(CircleShape{{400, 200}, 30}, "sky", true));
+  form->Regions().Add(Region(CircleShape{{200, 300}, 15}));
+  WriteRegionFile(folder.File("regions.reg"), form->Regions().Regions());
+  for (std::size_t i = 6; i < frames.size(); ++i) {
+    for (int y = 40; y < 70; ++y)
+      for (int x = 70; x < 110; ++x) frames[i].Set(x, y, frames[i].At(x, y) + 30);
+    WriteTkvFile(path + "/frame" + std::to_string(i + 1) + ".tkv", HeaderBlock{}, frames[i]);
+  }
+  SeriesWindow& window = OpenFolder(path);
+  SeriesKinetics& kinetics = *window.Kinetics();
+  window.Tabs()->setCurrentWidget(&kinetics);
+  kinetics.Width()->setValue(2);
+  kinetics.Interval()->setFocus();
+  QTest::keyClicks(kinetics.Interval(), QStringLiteral("0.5"));
+  kinetics.Baseline()->setValue(2);
+  kinetics.Confidence()->setCurrentIndex(2);  // 95 %
+  Click(kinetics.ComputeButton());
+  WaitForWork(window);
+  ASSERT_TRUE(kinetics.HasResult());
+
+  const tkv::testing::ProgramRun run = tkv::testing::RunProgram(
+      {TKVTOOL_PATH, "series", path, "--regions", folder.File("regions.reg"), "--bin", "2",
+       "--interval", "0.5", "--confidence", "0.95", "--baseline", "2", "--changes",
+       folder.File("changes.csv")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(kinetics.TableCsv(), run.out);
+  const auto changes = tkv::testing::ReadBytes(folder.File("changes.csv"));
+  EXPECT_EQ(kinetics.ChangesCsv(), std::string(changes.begin(), changes.end()));
+
+  // The curves: each point and bar is a row of the CSV (time, photons,
+  // photons_lo, photons_hi), region by region.
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), 6u * 3u);
+  for (std::size_t region = 0; region < 3; ++region) {
+    QLineSeries* curve = kinetics.CurveOf(region);
+    ASSERT_NE(curve, nullptr);
+    const QList<QPointF> points = curve->points();
+    const auto& bars = kinetics.ChartView()->BarsOf(curve);
+    ASSERT_EQ(points.size(), 6);
+    ASSERT_EQ(bars.size(), 6u);
+    for (std::size_t bin = 0; bin < 6; ++bin) {
+      const std::vector<std::string>& row = rows[bin * 3 + region];
+      EXPECT_EQ(points[bin].x(), std::stod(row[3]));
+      EXPECT_EQ(points[bin].y(), std::stod(row[7]));
+      EXPECT_EQ(bars[bin].Low, std::stod(row[8]));
+      EXPECT_EQ(bars[bin].High, std::stod(row[9]));
+    }
+  }
+  // The block's change point: bin 4 (frames 7..8), at 3.5 s.
+  ASSERT_FALSE(kinetics.Changes().empty());
+  EXPECT_EQ(kinetics.Changes().front().Region, 0u);
+  EXPECT_EQ(kinetics.Changes().front().Row, 3u);
+  QLineSeries* mark = kinetics.ChangeLineOf(0);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->points().front().x(), 3.5);
+
+  // Net photons: the background region has none, the others their net.
+  kinetics.QuantityChoice()->setCurrentIndex(1);
+  EXPECT_EQ(kinetics.CurveOf(1), nullptr);
+  ASSERT_NE(kinetics.CurveOf(0), nullptr);
+  EXPECT_EQ(kinetics.CurveOf(0)->points()[0].y(), std::stod(rows[0][10]));
+  EXPECT_EQ(kinetics.ChartView()->BarsOf(kinetics.CurveOf(0))[0].Low, std::stod(rows[0][11]));
+  // Rates, photons per second.
+  kinetics.QuantityChoice()->setCurrentIndex(2);
+  EXPECT_EQ(kinetics.CurveOf(2)->points()[5].y(), std::stod(rows[17][14]));
+
+  // "CSV保存..." writes the same bytes.
+  dialogs.SaveAnswers.push_back(QString::fromStdString(folder.File("saved.csv")));
+  Click(kinetics.findChild<QPushButton*>(QStringLiteral("SaveKineticsCsv")));
+  const auto saved = tkv::testing::ReadBytes(folder.File("saved.csv"));
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), run.out);
+  dialogs.SaveAnswers.push_back(QString::fromStdString(folder.File("chart")));
+  Click(kinetics.findChild<QPushButton*>(QStringLiteral("SaveKineticsPng")));
+  const auto png = tkv::testing::ReadBytes(folder.File("chart.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+}
+
+TEST_F(SeriesWindowTest, KineticsWithoutRegionsSaysSo) {
+  SeriesWindow& window = OpenFolder(WriteFrames(3));
+  Click(window.Kinetics()->ComputeButton());
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0],
+            QStringLiteral("領域がありません。メインウィンドウの画像に領域を描いてください。"));
+  EXPECT_FALSE(window.Working());
 }
 
 }  // namespace
