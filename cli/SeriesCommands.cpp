@@ -5,6 +5,7 @@
 #include "arith/Accumulation.h"
 #include "arith/ChangePoint.h"
 #include "arith/SeriesPass.h"
+#include "cli/CodecLoader.h"
 #include "cli/NumberOption.h"
 #include "cli/OutputFile.h"
 #include "cli/PairWorker.h"
@@ -150,10 +151,25 @@ int SeriesCommands::Accumulate(std::ostream& out, std::ostream& err) const {
       range.Count(), o.skipBadFrames, err,
       [&](const SeriesRunControl& control) { return AccumulateFrames(series, range, control); });
   ListSkipped(sum.Skipped, err);
+  std::ostream& result = IsStandardOutput(o.output) ? err : out;
+  if (HasExtension(o.output, {".fits"})) {
+    // FITS keeps the whole 32-bit sum.
+    WriteOutput(o.output, LoadedCodecs().EncodeSum(sum.Sum, sum.Header));
+    std::int64_t nonZero = 0, total = 0;
+    for (const std::uint32_t value : sum.Sum) {
+      nonZero += value != 0;
+      total += value;
+    }
+    result << "frames=" << sum.FramesAdded << " nonzero=" << nonZero << " total=" << total << '\n';
+    if (sum.SaturatedPixels > 0)
+      err << ToolMessage(o.output, std::to_string(sum.SaturatedPixels) +
+                                       " pixels reached 4294967295 and stay there")
+          << '\n';
+    return Success;
+  }
   auto counts = std::make_unique<CountPlane>();
   const std::int64_t held = SumToCounts(sum.Sum, *counts);
   WriteTkvOutput(o.output, sum.Header, *counts);
-  std::ostream& result = IsStandardOutput(o.output) ? err : out;
   result << "frames=" << sum.FramesAdded << ' ' << StatsLine(ComputePlaneStats(*counts)) << '\n';
   if (held > 0)
     err << ToolMessage(o.output, std::to_string(held) +

@@ -7,10 +7,8 @@
 
 extern "C" __attribute__((visibility("default"))) const tkv::CodecFunctions* TkvCodecFunctions() {
   static const tkv::CodecFunctions functions = {
-      tkv::CodecFunctionsRevision,
-      &tkv::EncodeCounts,
-      &tkv::DecodeCounts,
-      &tkv::EncodeRgbPng,
+      tkv::CodecFunctionsRevision, &tkv::EncodeCounts, &tkv::DecodeCounts,
+      &tkv::EncodeRgbPng,          &tkv::EncodeSum,
   };
   return &functions;
 }

@@ -21,9 +21,10 @@ struct CodecFunctions {
   std::vector<std::uint8_t> (*EncodeCounts)(CountFormat, const CountPlane&, const HeaderBlock&);
   ImportedCounts (*DecodeCounts)(std::span<const std::uint8_t>);
   std::vector<std::uint8_t> (*EncodeRgbPng)(std::span<const std::uint8_t>);
+  std::vector<std::uint8_t> (*EncodeSum)(std::span<const std::uint32_t>, const HeaderBlock&);
 };
 
-inline constexpr int CodecFunctionsRevision = 1;
+inline constexpr int CodecFunctionsRevision = 2;
 
 // The name of the module's one exported function, which gives its table.
 inline constexpr const char* CodecFunctionsSymbol = "TkvCodecFunctions";

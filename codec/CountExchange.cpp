@@ -23,6 +23,10 @@ std::vector<std::uint8_t> EncodeCounts(CountFormat format, const CountPlane& pla
   throw CodecError(CodecErrorCode::UnknownFormat, {});
 }
 
+std::vector<std::uint8_t> EncodeSum(std::span<const std::uint32_t> sum, const HeaderBlock& header) {
+  return EncodeSumFits(sum, header, "TKVImageViewer " + std::string(ProjectVersion()));
+}
+
 ImportedCounts DecodeCounts(std::span<const std::uint8_t> bytes) {
   const std::optional<CountFormat> format = CountFormatOfContents(bytes);
   if (!format) throw CodecError(CodecErrorCode::UnknownFormat, {});

@@ -17,6 +17,10 @@ namespace tkv {
 std::vector<std::uint8_t> EncodeCounts(CountFormat format, const CountPlane& plane,
                                        const HeaderBlock& header);
 
+// A 32-bit sum of images (arith/Accumulation.h) as FITS keeping `header`:
+// the whole sum, unsigned 32-bit. Throws CodecError EncoderFailed.
+std::vector<std::uint8_t> EncodeSum(std::span<const std::uint32_t> sum, const HeaderBlock& header);
+
 // The counts of a TIFF, PNG or FITS image, told apart by their contents.
 // Throws CodecError saying what was refused.
 ImportedCounts DecodeCounts(std::span<const std::uint8_t> bytes);

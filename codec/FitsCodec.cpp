@@ -63,8 +63,14 @@ HeaderBlock HeaderOfHex(const std::string& hex) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const HeaderBlock& header,
-                                           std::string_view creator) {
+namespace {
+
+// A FITS file of one image: `axes` gives its lengths (x first), `values` its
+// data in FITS order, of CFITSIO's type `dataType`, stored as `imageType`;
+// `header` in TKVHEAD and `creator` in CREATOR.
+std::vector<std::uint8_t> EncodeFitsImage(int imageType, int dataType, std::span<long> axes,
+                                          void* values, const HeaderBlock& header,
+                                          std::string_view creator) {
   // CFITSIO writes into a block of malloc'd memory that it grows with realloc.
   std::size_t size = FitsBlock;
   void* memory = std::malloc(size);
@@ -75,18 +81,15 @@ std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const Header
   fitsfile* raw = nullptr;
   fits_create_memfile(&raw, &memory, &size, 16 * FitsBlock, std::realloc, &status);
   FitsFile file(raw);
-  long axes[2] = {PlaneWidth, PlaneHeight};
-  fits_create_img(raw, USHORT_IMG, 2, axes, &status);
+  fits_create_img(raw, imageType, static_cast<int>(axes.size()), axes.data(), &status);
   const std::string hex = HexOf(header);
   const std::string creatorText(creator);
   fits_write_key_longstr(raw, FitsHeaderKeyword, hex.c_str(), "TKV file header (256 bytes, hex)",
                          &status);
   fits_write_key_str(raw, "CREATOR", creatorText.c_str(), "program that wrote this file", &status);
-  std::vector<std::uint16_t> rows(PlaneSize);
-  for (int y = 0; y < PlaneHeight; ++y)
-    std::copy_n(plane.Data() + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth,
-                PlaneWidth, rows.data() + static_cast<std::size_t>(y) * PlaneWidth);
-  fits_write_img(raw, TUSHORT, 1, PlaneSize, rows.data(), &status);
+  LONGLONG count = 1;
+  for (const long length : axes) count *= length;
+  fits_write_img(raw, dataType, 1, count, values, &status);
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
   file.release();
@@ -98,6 +101,36 @@ std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const Header
       std::min(size, (static_cast<std::size_t>(dataEnd) + FitsBlock - 1) / FitsBlock * FitsBlock);
   const auto* bytes = static_cast<const std::uint8_t*>(memory);
   return {bytes, bytes + length};
+}
+
+// The rows of a 640 x 480 image from the bottom, as FITS viewers show them
+// upright.
+template <typename T>
+std::vector<T> RowsFromTheBottom(const T* values) {
+  std::vector<T> rows(PlaneSize);
+  for (int y = 0; y < PlaneHeight; ++y)
+    std::copy_n(values + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth, PlaneWidth,
+                rows.data() + static_cast<std::size_t>(y) * PlaneWidth);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const HeaderBlock& header,
+                                           std::string_view creator) {
+  std::vector<std::uint16_t> rows = RowsFromTheBottom(plane.Data());
+  long axes[2] = {PlaneWidth, PlaneHeight};
+  return EncodeFitsImage(USHORT_IMG, TUSHORT, axes, rows.data(), header, creator);
+}
+
+std::vector<std::uint8_t> EncodeSumFits(std::span<const std::uint32_t> sum,
+                                        const HeaderBlock& header, std::string_view creator) {
+  if (sum.size() != static_cast<std::size_t>(PlaneSize))
+    throw CodecError(CodecErrorCode::EncoderFailed, "FITS: a sum of another size than an image");
+  std::vector<std::uint32_t> rows = RowsFromTheBottom(sum.data());
+  long axes[2] = {PlaneWidth, PlaneHeight};
+  // ULONG_IMG: BITPIX 32 with BZERO 2^31, CFITSIO's unsigned 32-bit image.
+  return EncodeFitsImage(ULONG_IMG, TUINT, axes, rows.data(), header, creator);
 }
 
 ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {

@@ -21,6 +21,12 @@ inline constexpr const char* FitsHeaderKeyword = "TKVHEAD";
 std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const HeaderBlock& header,
                                            std::string_view creator);
 
+// A 32-bit sum of images (PlaneSize values laid out as a plane's) as a FITS
+// image: BITPIX 32 with BZERO 2147483648 (unsigned 32-bit), otherwise as
+// EncodeCountsFits. Throws CodecError EncoderFailed.
+std::vector<std::uint8_t> EncodeSumFits(std::span<const std::uint32_t> sum,
+                                        const HeaderBlock& header, std::string_view creator);
+
 // The one 640 x 480 integer image of a FITS file (the primary HDU or an
 // extension), every value within 0..65535, as counts; TKVHEAD, when there,
 // gives back the header. Anything else throws CodecError saying what it is.

@@ -306,3 +306,23 @@ def test_light_curve_refuses_bad_arguments(kinetics):
         tkv.light_curve(folder, "not regions")
     with pytest.raises(ValueError, match="light curve"):
         tkv.change_points(np.zeros(3))
+
+
+def test_tkvtool_accumulate_to_fits_keeps_the_whole_sum(tmp_path, frames):
+    fits = pytest.importorskip("astropy.io.fits")
+    paths = write_frames(tmp_path / "f", frames)
+    tkv.write(paths[0], frames[0], bytes(range(256)))
+    out = run_tkvtool("accumulate", tmp_path / "f", "--output", tmp_path / "sum.fits")
+    expected = np.sum(np.stack(frames).astype(np.uint64), axis=0)
+    assert out == (f"frames=12 nonzero={int((expected > 0).sum())} total={int(expected.sum())}\n")
+    with fits.open(tmp_path / "sum.fits") as hdus:
+        header = hdus[0].header
+        assert (header["BITPIX"], header["BZERO"], header["NAXIS1"], header["NAXIS2"]) == (
+            32, 2147483648, 640, 480)
+        data = hdus[0].data
+        assert data.dtype == np.uint32
+        # Rows from the bottom, as FITS viewers show them upright.
+        np.testing.assert_array_equal(data[::-1], expected)
+        assert expected.max() > 65535
+        assert bytes.fromhex(header["TKVHEAD"]) == bytes(range(256))
+    np.testing.assert_array_equal(tkv.accumulate(tmp_path / "f"), expected)
