@@ -239,11 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         "tkvtool: @no/out.tkv: Invalid filename"},
         ToolFailureCase{"NoCommand", {}, 2, "tkvtool: A subcommand is required"},
-        ToolFailureCase{"UnknownCommand",
-                        {"frobnicate"},
-                        2,
-                        "tkvtool: 'frobnicate' is not a command (diff, sum, stats, table, render, "
-                        "export, import, info, synth, measure, histogram, profile)"},
+        ToolFailureCase{
+            "UnknownCommand",
+            {"frobnicate"},
+            2,
+            "tkvtool: 'frobnicate' is not a command (diff, sum, stats, table, render, "
+            "export, import, info, synth, measure, histogram, profile, accumulate, series)"},
         ToolFailureCase{"DistanceTooLarge",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
                         2,
