@@ -180,7 +180,7 @@ std::string Repr(const PySeries& series) {
 // Python's main thread, stops it after the current frame with
 // KeyboardInterrupt; the frames skipped are reported by a warning.
 template <typename Work>
-auto RunOnSeries(bool skipBadFrames, Work&& work) {
+auto RunOnSeries(bool skipBadFrames, std::size_t threads, Work&& work) {
   using Clock = std::chrono::steady_clock;
   const py::object main = py::module_::import("threading").attr("main_thread")();
   const bool watch = main.attr("ident").cast<unsigned long>() == PyThread_get_thread_ident();
@@ -188,6 +188,7 @@ auto RunOnSeries(bool skipBadFrames, Work&& work) {
   bool interrupted = false;
   SeriesRunControl control;
   control.SkipBadFrames = skipBadFrames;
+  control.Threads = threads;
   control.Stop = &stop;
   Clock::time_point lastLook = Clock::now();
   if (watch)
@@ -225,13 +226,19 @@ FrameRange RangeArguments(py::handle first, py::handle last) {
   return range;
 }
 
+// The threads a pass may use: None for one per core.
+std::size_t ThreadsArgument(py::handle value) {
+  if (value.is_none()) return 0;
+  return static_cast<std::size_t>(IntegerArgument(value, "threads", 1, 1024));
+}
+
 py::array_t<std::uint32_t> Accumulate(py::handle seriesArgument, py::handle first, py::handle last,
-                                      py::handle skip) {
+                                      py::handle skip, py::handle threads) {
   const PySeries series = SeriesArgument(seriesArgument);
   const FrameRange range = RangeArguments(first, last);
   const bool skipBadFrames = FlagArgument(skip, "skip_bad_frames");
   auto result = std::make_unique<Accumulation>(
-      RunOnSeries(skipBadFrames, [&](const SeriesRunControl& control) {
+      RunOnSeries(skipBadFrames, ThreadsArgument(threads), [&](const SeriesRunControl& control) {
         return AccumulateFrames(*series.frames, range, control);
       }));
   WarnSkipped(result->Skipped);
@@ -307,7 +314,7 @@ double ConfidenceOf(py::handle value) {
 
 py::array LightCurve(py::handle seriesArgument, py::handle regionsArgument, py::handle bin,
                      py::handle moving, py::handle confidence, py::handle interval,
-                     py::handle first, py::handle last, py::handle skip) {
+                     py::handle first, py::handle last, py::handle skip, py::handle threads) {
   const PySeries series = SeriesArgument(seriesArgument);
   const std::vector<Region> regionList = RegionsOf(regionsArgument, "regions");
   const auto most = std::numeric_limits<std::int32_t>::max();
@@ -330,14 +337,16 @@ py::array LightCurve(py::handle seriesArgument, py::handle regionsArgument, py::
   const RegionSet regions(regionList);
 
   std::vector<LightCurvePoint> points;
-  const SeriesPhotons photons = RunOnSeries(skipBadFrames, [&](const SeriesRunControl& control) {
-    SeriesPhotons measured = MeasureSeries(*series.frames, regions, range, binning, control);
-    points.reserve(measured.Bins.size() * measured.Regions);
-    for (std::size_t row = 0; row < measured.Bins.size(); ++row)
-      for (std::size_t region = 0; region < measured.Regions; ++region)
-        points.push_back(LightCurvePointOf(measured, row, region, options));
-    return measured;
-  });
+  const std::size_t threadCount = ThreadsArgument(threads);
+  const SeriesPhotons photons =
+      RunOnSeries(skipBadFrames, threadCount, [&](const SeriesRunControl& control) {
+        SeriesPhotons measured = MeasureSeries(*series.frames, regions, range, binning, control);
+        points.reserve(measured.Bins.size() * measured.Regions);
+        for (std::size_t row = 0; row < measured.Bins.size(); ++row)
+          for (std::size_t region = 0; region < measured.Regions; ++region)
+            points.push_back(LightCurvePointOf(measured, row, region, options));
+        return measured;
+      });
   WarnSkipped(photons.Skipped);
 
   TableColumns columns(points.size());
@@ -541,7 +550,7 @@ tkv.SeriesError naming it, as does a folder without .tkv files.)")
       .def("__repr__", &Repr);
 
   module.def("accumulate", &Accumulate, "series"_a, "first"_a = 1, "last"_a = py::none(),
-             py::kw_only(), "skip_bad_frames"_a = false,
+             py::kw_only(), "skip_bad_frames"_a = false, "threads"_a = py::none(),
              R"(The sum of frames first..last of a series, as uint32 of shape (480, 640).
 
 `series` is a tkv.Series or what makes one (a folder, a list file, paths).
@@ -550,13 +559,15 @@ them, from 1, both included; `last` None is the last frame. Each frame is
 read once, piece by piece, with the GIL released; Ctrl-C stops the work after
 the current frame with KeyboardInterrupt. A bad frame raises tkv.SeriesError,
 unless skip_bad_frames is true: then it is left out and every frame left out
-is named in one UserWarning. A sum beyond 2^32 - 1 (possible past 65,537
+is named in one UserWarning. `threads` read the frames (None: one per core).
+A sum beyond 2^32 - 1 (possible past 65,537
 frames) stays at 2^32 - 1. The same sum as `tkvtool accumulate` writes to
 FITS.)");
 
   module.def("light_curve", &LightCurve, "series"_a, "regions"_a, "bin"_a = 1, py::kw_only(),
              "moving"_a = py::none(), "confidence"_a = DefaultConfidence, "interval"_a = py::none(),
              "first"_a = 1, "last"_a = py::none(), "skip_bad_frames"_a = false,
+             "threads"_a = py::none(),
              R"(The photons of every region per bin of frames, as a structured array.
 
 The columns are those of `tkvtool series`'s CSV: bin, first, last, time,
@@ -570,7 +581,8 @@ frame to the next, which adds the rates; `time` is the middle of a row in
 frame numbers, or in seconds with an interval. Each frame is read once, with
 the GIL released; Ctrl-C stops the work with KeyboardInterrupt. A bad frame
 raises tkv.SeriesError unless skip_bad_frames, which names the frames left out
-in a UserWarning (a row's rate is then over the frames read).)");
+in a UserWarning (a row's rate is then over the frames read). `threads` read
+the frames (None: one per core).)");
 
   module.def("change_points", &ChangePoints, "curve"_a, "baseline"_a = 5,
              "confidence"_a = DefaultConfidence,

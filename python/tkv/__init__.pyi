@@ -418,6 +418,7 @@ def accumulate(
     last: int | None = None,
     *,
     skip_bad_frames: bool = False,
+    threads: int | None = None,
 ) -> npt.NDArray[np.uint32]:
     """The sum of frames first..last (numbers from 1, both included), uint32 of
     shape (480, 640): what `tkvtool accumulate` writes to FITS. A bad frame
@@ -435,6 +436,7 @@ def light_curve(
     first: int = 1,
     last: int | None = None,
     skip_bad_frames: bool = False,
+    threads: int | None = None,
 ) -> npt.NDArray[np.void]:
     """The photons of every region per bin of frames, one row per bin and
     region, with the columns of `tkvtool series`'s CSV: bin, first, last,
