@@ -41,6 +41,10 @@ SeriesPhotons MeasureSeries(const FrameSeries& series, const RegionSet& regions,
     result.IsBackground.push_back(regions.Regions()[r].Background);
   }
   if (result.HasBackground) result.BackgroundPixels = PixelCount(regions.BackgroundSpans());
+  // Only the pixels some region holds are read from each frame.
+  std::vector<PixelSpans> lists = spans;
+  lists.push_back(regions.BackgroundSpans());
+  const PixelSpans needed = UnionOfSpans(lists);
 
   // Frame f (from range.First) belongs to the rows whose frames hold it: one
   // bin, or the Width windows that end at f .. f + Width - 1.

@@ -202,9 +202,8 @@ int SeriesCommands::Series(std::ostream& out, std::ostream& err) const {
   ListSkipped(photons.Skipped, err);
 
   // The tables are written whole once everything is known.
-  const std::string table =
-      FormatTable(LightCurveHeader(options.Timing.IntervalSeconds.has_value()),
-                  LightCurveRows(photons, regions.Regions(), options), TableSeparator::Comma);
+  const std::string table = LightCurveCsv(LightCurvePoints(photons, options), regions.Regions(),
+                                          options.Timing.IntervalSeconds.has_value());
   std::string changes;
   if (!o.changes.empty()) {
     std::vector<TableRow> rows;

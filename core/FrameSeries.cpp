@@ -135,6 +135,16 @@ void FrameSeries::Read(std::size_t index, CountPlane& plane, HeaderBlock* header
   }
 }
 
+void FrameSeries::ReadPixels(std::size_t index, CountPlane& plane,
+                             std::span<const PixelSpan> pixels) const {
+  const auto [source, local] = Locate(index);
+  try {
+    source->ReadPixels(local, plane, pixels);
+  } catch (const SeriesError& e) {
+    throw e.AtFrame(index + 1);
+  }
+}
+
 void FrameSeries::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const {
   const auto [source, local] = Locate(index);
   try {

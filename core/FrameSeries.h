@@ -53,6 +53,10 @@ class FrameSeries {
   // SeriesError naming the frame's number and file; changes nothing then.
   void Read(std::size_t index, CountPlane& plane, HeaderBlock* header = nullptr) const;
 
+  // Reads at least the pixels of `pixels` of frame `index` as
+  // FrameSource::ReadPixels does; its SeriesError names the frame's number.
+  void ReadPixels(std::size_t index, CountPlane& plane, std::span<const PixelSpan> pixels) const;
+
   // Adds frame `index` to `sum` as FrameSource::AddTo does; its SeriesError
   // names the frame's number.
   void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header = nullptr) const;

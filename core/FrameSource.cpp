@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -80,7 +81,48 @@ void TkvFrameFiles::Read(std::size_t index, CountPlane& plane, HeaderBlock* head
   // The bytes of one frame, kept for the life of the thread.
   thread_local std::vector<std::uint8_t> bytes(TkvFileSize);
   ReadFrameBytes(fd.Get(), file, bytes.data(), TkvFileSize, 0);
-  DecodeTkv(bytes, plane, header ? KeepHeader(*header) : SkipHeader);
+  const std::span<const std::uint8_t, TkvFileSize> whole(bytes.data(), TkvFileSize);
+  DecodeTkvCounts(whole, plane);
+  if (header) std::copy_n(bytes.begin(), TkvHeaderSize, header->begin());
+}
+
+void FrameSource::ReadPixels(std::size_t index, CountPlane& plane,
+                             std::span<const PixelSpan>) const {
+  Read(index, plane, nullptr);
+}
+
+void TkvFrameFiles::ReadPixels(std::size_t index, CountPlane& plane,
+                               std::span<const PixelSpan> pixels) const {
+  const std::string& file = files_[index];
+  FileDescriptor fd = OpenFrame(file);
+  if (pixels.empty()) return;
+  // Spans come row by row: the rows from the first to the last are read in
+  // one piece, at their place in the file.
+  constexpr std::size_t RowBytes = 2 * PlaneWidth;
+  const std::size_t first = TkvHeaderSize + (pixels.front().Y - 1) * RowBytes;
+  const std::size_t size = (pixels.back().Y - pixels.front().Y + 1) * RowBytes;
+  thread_local std::vector<std::uint8_t> bytes(TkvFileSize);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd.Get(), bytes.data() + first + done, size - done,
+                              static_cast<off_t>(first + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      Fail(SeriesErrorCode::Unreadable, file, std::to_string(IoErrorCodeFromErrno(errno, file)));
+    if (n == 0) Fail(SeriesErrorCode::FrameShort, file, std::to_string(first + done));
+    done += static_cast<std::size_t>(n);
+  }
+  // Each row from its first pixel to its last in one piece: many short
+  // calls would cost more than the counts between two spans of a row.
+  std::uint16_t* counts = plane.MutableData();
+  for (std::size_t i = 0; i < pixels.size();) {
+    const std::int32_t row = pixels[i].Y, x0 = pixels[i].X0;
+    std::int32_t x1 = pixels[i].X1;
+    for (++i; i < pixels.size() && pixels[i].Y == row; ++i) x1 = std::max(x1, pixels[i].X1);
+    const int at = CountPlane::IndexOf(x0, row);
+    DecodeBigEndianCounts(bytes.data() + TkvHeaderSize + 2 * static_cast<std::size_t>(at),
+                          static_cast<std::size_t>(x1 - x0 + 1), counts + at);
+  }
 }
 
 void TkvFrameFiles::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/CountPlane.h"
+#include "core/RegionPixels.h"
 #include "core/TkvCodec.h"
 
 namespace tkv {
@@ -32,6 +34,14 @@ class FrameSource {
   // naming the file, without a frame number, and changes nothing then.
   virtual void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const = 0;
 
+  // Reads at least the counts of `pixels` (spans as the pixel rule gives
+  // them, RegionPixels.h) of the frame into `plane`, for work that measures
+  // regions: the other counts of the plane may be left as they were. Throws
+  // SeriesError as Read does; the plane may then be partly changed. By
+  // default the whole frame is read.
+  virtual void ReadPixels(std::size_t index, CountPlane& plane,
+                          std::span<const PixelSpan> pixels) const;
+
   // Adds the frame's counts to `sum`, PlaneSize values laid out as a plane's,
   // and gives its TKV header in `header` when one is asked for (zeros where
   // the source keeps none). The caller sees to it that no value can pass
@@ -54,6 +64,10 @@ class TkvFrameFiles : public FrameSource {
   std::string FrameName(std::size_t index) const override { return files_[index]; }
   std::string FileOf(std::size_t index) const override { return files_[index]; }
   void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const override;
+  // Reads the rows from the first to the last that hold pixels, and decodes
+  // those pixels alone.
+  void ReadPixels(std::size_t index, CountPlane& plane,
+                  std::span<const PixelSpan> pixels) const override;
   // Reads the file in pieces and adds each as it comes, so the counts never
   // leave the processor's caches between the read and the sum.
   void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const override;

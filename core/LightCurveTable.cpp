@@ -1,6 +1,7 @@
 #include "core/LightCurveTable.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/Measurement.h"
 #include "core/PoissonEstimates.h"
@@ -31,11 +32,39 @@ TableField Count(std::size_t n) {
 
 }  // namespace
 
-LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row, std::size_t region,
-                                  const LightCurveOptions& options) {
-  if (const ConfidenceProblem problem = CheckConfidence(options.Confidence);
+namespace {
+
+void CheckLevel(double confidence) {
+  if (const ConfidenceProblem problem = CheckConfidence(confidence);
       problem != ConfidenceProblem::None)
     throw std::invalid_argument(ConfidenceProblemMessage(problem));
+}
+
+// What a point's Poisson numbers depend on, besides the level.
+struct PointCounts {
+  PixelCounts Source;
+  std::optional<PixelCounts> Background;
+
+  friend bool operator==(const PointCounts&, const PointCounts&) = default;
+};
+
+struct PointCountsHash {
+  std::size_t operator()(const PointCounts& c) const {
+    std::size_t hash = std::hash<std::int64_t>()(c.Source.Photons);
+    const auto mix = [&hash](std::int64_t v) {
+      hash ^= std::hash<std::int64_t>()(v) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(c.Source.Pixels);
+    mix(c.Background ? c.Background->Photons : -1);
+    mix(c.Background ? c.Background->Pixels : -1);
+    return hash;
+  }
+};
+
+// The point with its Poisson numbers given by `estimate(counts)`.
+template <typename Estimate>
+LightCurvePoint PointOf(const SeriesPhotons& photons, std::size_t row, std::size_t region,
+                        const LightCurveOptions& options, Estimate&& estimate) {
   LightCurvePoint point;
   point.Row = row;
   point.Frames = photons.Bins[row];
@@ -46,19 +75,18 @@ LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row,
   const std::size_t frames = photons.FramesRead[row];
   if (frames == 0) return point;  // nothing was read: nothing to estimate
 
-  const PixelCounts source{point.Photons, point.Pixels};
-  std::optional<PixelCounts> background;
+  PointCounts counts{{point.Photons, point.Pixels}, std::nullopt};
   if (photons.HasBackground && !photons.IsBackground[region] && photons.BackgroundPixels > 0)
-    background = PixelCounts{photons.BackgroundPhotons[row], photons.BackgroundPixels};
-  const PoissonEstimates estimates = EstimatePoisson(source, background, options.Confidence);
+    counts.Background = PixelCounts{photons.BackgroundPhotons[row], photons.BackgroundPixels};
+  const PoissonEstimates& estimates = estimate(counts);
   point.PhotonsInterval = estimates.Photons;
-  if (background) {
-    Measurement src, bg;
-    src.Pixels = source.Pixels;
-    src.Photons = source.Photons;
-    bg.Pixels = background->Pixels;
-    bg.Photons = background->Photons;
-    if (const std::optional<NetSignal> net = NetSignalOf(src, bg)) point.Net = net->Net;
+  if (counts.Background) {
+    Measurement source, background;
+    source.Pixels = counts.Source.Pixels;
+    source.Photons = counts.Source.Photons;
+    background.Pixels = counts.Background->Pixels;
+    background.Photons = counts.Background->Photons;
+    if (const std::optional<NetSignal> net = NetSignalOf(source, background)) point.Net = net->Net;
     point.NetInterval = estimates.Net;
     point.Significance = estimates.Significance;
   }
@@ -70,6 +98,36 @@ LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row,
                                          point.PhotonsInterval->Upper / exposure};
   }
   return point;
+}
+
+}  // namespace
+
+LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row, std::size_t region,
+                                  const LightCurveOptions& options) {
+  CheckLevel(options.Confidence);
+  PoissonEstimates estimates;
+  return PointOf(
+      photons, row, region, options, [&](const PointCounts& counts) -> const PoissonEstimates& {
+        estimates = EstimatePoisson(counts.Source, counts.Background, options.Confidence);
+        return estimates;
+      });
+}
+
+std::vector<LightCurvePoint> LightCurvePoints(const SeriesPhotons& photons,
+                                              const LightCurveOptions& options) {
+  CheckLevel(options.Confidence);
+  std::unordered_map<PointCounts, PoissonEstimates, PointCountsHash> known;
+  const auto estimate = [&](const PointCounts& counts) -> const PoissonEstimates& {
+    auto [at, fresh] = known.try_emplace(counts);
+    if (fresh) at->second = EstimatePoisson(counts.Source, counts.Background, options.Confidence);
+    return at->second;
+  };
+  std::vector<LightCurvePoint> points;
+  points.reserve(photons.Bins.size() * photons.Regions);
+  for (std::size_t row = 0; row < photons.Bins.size(); ++row)
+    for (std::size_t region = 0; region < photons.Regions; ++region)
+      points.push_back(PointOf(photons, row, region, options, estimate));
+  return points;
 }
 
 TableRow LightCurveHeader(bool withRate) {
@@ -105,16 +163,13 @@ TableRow LightCurveRow(const LightCurvePoint& point, const Region& region, bool 
   return row;
 }
 
-std::vector<TableRow> LightCurveRows(const SeriesPhotons& photons, std::span<const Region> regions,
-                                     const LightCurveOptions& options) {
-  const bool withRate = options.Timing.IntervalSeconds.has_value();
-  std::vector<TableRow> rows;
-  rows.reserve(photons.Bins.size() * photons.Regions);
-  for (std::size_t row = 0; row < photons.Bins.size(); ++row)
-    for (std::size_t region = 0; region < photons.Regions; ++region)
-      rows.push_back(LightCurveRow(LightCurvePointOf(photons, row, region, options),
-                                   regions[region], withRate));
-  return rows;
+std::string LightCurveCsv(std::span<const LightCurvePoint> points, std::span<const Region> regions,
+                          bool withRate) {
+  std::string text = FormatTableLine(LightCurveHeader(withRate), TableSeparator::Comma);
+  for (const LightCurvePoint& point : points)
+    text += FormatTableLine(LightCurveRow(point, regions[point.Region], withRate),
+                            TableSeparator::Comma);
+  return text;
 }
 
 TableRow ChangePointHeader() {

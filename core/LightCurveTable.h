@@ -49,6 +49,13 @@ struct LightCurvePoint {
 LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row, std::size_t region,
                                   const LightCurveOptions& options);
 
+// Every point, row after row, the regions of a row in order: the points of
+// LightCurvePointOf. Points of the same counts (photons, pixels and the
+// background's) share one working out of their Poisson numbers, which a
+// light curve of few photons per bin repeats in most rows.
+std::vector<LightCurvePoint> LightCurvePoints(const SeriesPhotons& photons,
+                                              const LightCurveOptions& options);
+
 // bin,first,last,time,region,name,pixels,photons,photons_lo,photons_hi,net,
 // net_lo,net_hi,significance, and rate,rate_lo,rate_hi with an interval.
 TableRow LightCurveHeader(bool withRate);
@@ -56,10 +63,10 @@ TableRow LightCurveHeader(bool withRate);
 // One line of that table: bin and region numbered from 1.
 TableRow LightCurveRow(const LightCurvePoint& point, const Region& region, bool withRate);
 
-// The whole table: one line per row and region, row after row, regions in
-// their order.
-std::vector<TableRow> LightCurveRows(const SeriesPhotons& photons, std::span<const Region> regions,
-                                     const LightCurveOptions& options);
+// The whole table as CSV, header first, one line per point (in the order of
+// LightCurvePoints); `regions` name the points' regions.
+std::string LightCurveCsv(std::span<const LightCurvePoint> points, std::span<const Region> regions,
+                          bool withRate);
 
 // region,name,bin,first,last,time,photons,p_value,baseline_photons,
 // baseline_frames: the change points (arith/ChangePoint.h), one line per

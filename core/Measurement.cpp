@@ -6,33 +6,62 @@
 
 namespace tkv {
 
-Measurement MeasureSpans(const CountPlane& plane, std::span<const PixelSpan> spans) {
-  // Whole-number sums: the largest, sum(x * count) over the whole image, is
-  // about 1.3e13, so every sum is exact in 64 bits and again as a double.
-  std::int64_t pixels = 0, nonZero = 0;
-  std::uint64_t photons = 0, sumX = 0, sumY = 0;
-  std::uint16_t largest = 0;
-  const std::uint16_t* counts = plane.Data();
+namespace {
+
+// The sums of the spans' counts: all of them whole numbers.
+struct SpanSums {
+  std::int64_t Pixels = 0, NonZero = 0;
+  std::uint64_t Photons = 0, SumX = 0, SumY = 0;
+  std::uint16_t Largest = 0;
+};
+
+// Each row is taken in pieces of 64 counts, whose sums fit 32 bits (64 x 63 x
+// 65,535 < 2^32), so that the processor adds many counts at once; AVX2, where
+// there is, adds sixteen.
+[[gnu::target_clones("avx2", "default")]] SpanSums SumSpans(const std::uint16_t* counts,
+                                                            std::span<const PixelSpan> spans) {
+  SpanSums sums;
   for (const PixelSpan& span : spans) {
     const std::uint16_t* row = counts + CountPlane::IndexOf(span.X0, span.Y);
     const int n = span.X1 - span.X0 + 1;
     std::uint64_t rowSum = 0, rowWeighted = 0;
     std::int64_t rowNonZero = 0;
     std::uint16_t rowLargest = 0;
-    for (int i = 0; i < n; ++i) {
-      const std::uint16_t c = row[i];
-      rowSum += c;
-      rowWeighted += static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(i);
-      rowNonZero += c != 0;
-      rowLargest = std::max(rowLargest, c);
+    for (int start = 0; start < n; start += 64) {
+      const int end = std::min(n, start + 64);
+      std::uint32_t sum = 0, weighted = 0, nonZero = 0;
+      std::uint16_t largest = 0;
+      for (int i = start; i < end; ++i) {
+        const std::uint16_t c = row[i];
+        sum += c;
+        weighted += std::uint32_t{c} * static_cast<std::uint32_t>(i - start);
+        nonZero += c != 0;
+        largest = std::max(largest, c);
+      }
+      rowSum += sum;
+      rowWeighted += weighted + std::uint64_t{sum} * static_cast<std::uint64_t>(start);
+      rowNonZero += nonZero;
+      rowLargest = std::max(rowLargest, largest);
     }
-    pixels += n;
-    nonZero += rowNonZero;
-    photons += rowSum;
-    sumX += rowWeighted + rowSum * static_cast<std::uint64_t>(span.X0);
-    sumY += rowSum * static_cast<std::uint64_t>(span.Y);
-    largest = std::max(largest, rowLargest);
+    sums.Pixels += n;
+    sums.NonZero += rowNonZero;
+    sums.Photons += rowSum;
+    sums.SumX += rowWeighted + rowSum * static_cast<std::uint64_t>(span.X0);
+    sums.SumY += rowSum * static_cast<std::uint64_t>(span.Y);
+    sums.Largest = std::max(sums.Largest, rowLargest);
   }
+  return sums;
+}
+
+}  // namespace
+
+Measurement MeasureSpans(const CountPlane& plane, std::span<const PixelSpan> spans) {
+  // Whole-number sums: the largest, sum(x * count) over the whole image, is
+  // about 1.3e13, so every sum is exact in 64 bits and again as a double.
+  const SpanSums sums = SumSpans(plane.Data(), spans);
+  const std::int64_t pixels = sums.Pixels, nonZero = sums.NonZero;
+  const std::uint64_t photons = sums.Photons, sumX = sums.SumX, sumY = sums.SumY;
+  const std::uint16_t largest = sums.Largest;
 
   Measurement m;
   m.Pixels = pixels;

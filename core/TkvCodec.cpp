@@ -8,21 +8,18 @@
 
 namespace tkv {
 
-namespace {
-
-// Stores `n` big-endian counts. AVX2, where the processor has it, makes this
-// one pass over the data about twice as fast.
-[[gnu::target_clones("avx2", "default")]] void DecodeCounts(const std::uint8_t* in, int n,
-                                                            std::uint16_t* counts) {
-  for (int i = 0; i < n; ++i) {
+// AVX2, where the processor has it, makes this one pass over the data about
+// twice as fast.
+[[gnu::target_clones("avx2", "default")]] void DecodeBigEndianCounts(const std::uint8_t* in,
+                                                                     std::size_t n,
+                                                                     std::uint16_t* counts) {
+  for (std::size_t i = 0; i < n; ++i) {
     std::uint16_t count;
     std::memcpy(&count, in + 2 * i, 2);
     if constexpr (std::endian::native == std::endian::little) count = __builtin_bswap16(count);
     counts[i] = count;
   }
 }
-
-}  // namespace
 
 TkvReadResult DecodeTkv(std::span<const std::uint8_t> bytes, CountPlane& plane,
                         HeaderChoice header) {
@@ -33,7 +30,9 @@ TkvReadResult DecodeTkv(std::span<const std::uint8_t> bytes, CountPlane& plane,
   const std::size_t units = bytes.size() > TkvHeaderSize ? (bytes.size() - TkvHeaderSize) / 2 : 0;
   const int available = static_cast<int>(std::min<std::size_t>(units, PlaneSize));
   std::uint16_t* counts = plane.MutableData();
-  if (available > 0) DecodeCounts(bytes.data() + TkvHeaderSize, available, counts);
+  if (available > 0)
+    DecodeBigEndianCounts(bytes.data() + TkvHeaderSize, static_cast<std::size_t>(available),
+                          counts);
   // The counts a short file lacks are 0: the former image must not show
   // through below them.
   std::fill(counts + available, counts + PlaneSize, std::uint16_t{0});
@@ -46,6 +45,10 @@ TkvReadResult DecodeTkv(std::span<const std::uint8_t> bytes, CountPlane& plane,
     result.FirstMissingX = available % PlaneWidth + 1;
   }
   return result;
+}
+
+void DecodeTkvCounts(std::span<const std::uint8_t, TkvFileSize> bytes, CountPlane& plane) {
+  DecodeBigEndianCounts(bytes.data() + TkvHeaderSize, PlaneSize, plane.MutableData());
 }
 
 void EncodeTkvInto(const HeaderBlock& header, const CountPlane& plane,

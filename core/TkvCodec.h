@@ -47,6 +47,15 @@ struct TkvReadResult {
 TkvReadResult DecodeTkv(std::span<const std::uint8_t> bytes, CountPlane& plane,
                         HeaderChoice header);
 
+// Stores the `n` counts stored big-endian (two bytes each, the most
+// significant first) at `in` in `counts`: the one decoding of TKV counts.
+void DecodeBigEndianCounts(const std::uint8_t* in, std::size_t n, std::uint16_t* counts);
+
+// The counts of a whole TKV file (header and all 307,200 counts) into
+// `plane`, as DecodeTkv stores them, without working out statistics: for
+// work that reads many files and needs only the counts.
+void DecodeTkvCounts(std::span<const std::uint8_t, TkvFileSize> bytes, CountPlane& plane);
+
 // The 614,656 bytes of a TKV file holding `header` and `plane`.
 std::vector<std::uint8_t> EncodeTkv(const HeaderBlock& header, const CountPlane& plane);
 

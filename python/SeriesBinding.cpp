@@ -76,6 +76,10 @@ class SeriesSlice : public FrameSource {
   void Read(std::size_t index, CountPlane& plane, HeaderBlock* header) const override {
     base_->Read(BaseIndex(index), plane, header);
   }
+  void ReadPixels(std::size_t index, CountPlane& plane,
+                  std::span<const PixelSpan> pixels) const override {
+    base_->ReadPixels(BaseIndex(index), plane, pixels);
+  }
   void AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* header) const override {
     base_->AddTo(BaseIndex(index), sum, header);
   }
@@ -341,10 +345,7 @@ py::array LightCurve(py::handle seriesArgument, py::handle regionsArgument, py::
   const SeriesPhotons photons =
       RunOnSeries(skipBadFrames, threadCount, [&](const SeriesRunControl& control) {
         SeriesPhotons measured = MeasureSeries(*series.frames, regions, range, binning, control);
-        points.reserve(measured.Bins.size() * measured.Regions);
-        for (std::size_t row = 0; row < measured.Bins.size(); ++row)
-          for (std::size_t region = 0; region < measured.Regions; ++region)
-            points.push_back(LightCurvePointOf(measured, row, region, options));
+        points = LightCurvePoints(measured, options);
         return measured;
       });
   WarnSkipped(photons.Skipped);

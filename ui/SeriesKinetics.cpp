@@ -195,6 +195,7 @@ void SeriesKinetics::Compute() {
         photons_ = std::move(*result);
         regions_ = regions;
         options_ = options;
+        points_ = LightCurvePoints(*photons_, options_);
         changes_.clear();
         for (std::size_t r = 0; r < regions_.size(); ++r)
           if (const auto change = FindChangePoint(
@@ -244,7 +245,7 @@ void SeriesKinetics::Redraw() {
     QList<QPointF> points;
     std::vector<ErrorBarChartView::Bar> bars;
     for (std::size_t row = 0; row < photons_->Bins.size(); ++row) {
-      const LightCurvePoint point = LightCurvePointOf(*photons_, row, r, options_);
+      const LightCurvePoint& point = points_[row * regions_.size() + r];
       const std::optional<Shown> shown = ShownOf(point, quantity);
       if (!shown) continue;
       points.append(QPointF(point.Time, shown->Value));
@@ -322,8 +323,7 @@ QLineSeries* SeriesKinetics::ChangeLineOf(std::size_t region) const {
 
 std::string SeriesKinetics::TableCsv() const {
   if (!photons_) return {};
-  return FormatTable(LightCurveHeader(options_.Timing.IntervalSeconds.has_value()),
-                     LightCurveRows(*photons_, regions_, options_), TableSeparator::Comma);
+  return LightCurveCsv(points_, regions_, options_.Timing.IntervalSeconds.has_value());
 }
 
 std::string SeriesKinetics::ChangesCsv() const {

@@ -91,6 +91,7 @@ class SeriesKinetics : public QWidget {
   std::optional<SeriesPhotons> photons_;
   std::vector<Region> regions_;
   LightCurveOptions options_;
+  std::vector<LightCurvePoint> points_;  // row after row, regions in order
   std::vector<ChangePoint> changes_;
   std::vector<QLineSeries*> curves_, changeLines_;
   QString lastFile_;

@@ -153,8 +153,14 @@ std::pair<std::string, std::string> CoreTables(const std::string& folder,
   for (std::size_t r = 0; r < regions.Size(); ++r)
     if (const auto change = FindChangePoint(photons, r, baseline, options.Confidence))
       changes.push_back(ChangePointRow(*change, photons, regions.Regions()[r], options.Timing));
-  return {FormatTable(LightCurveHeader(options.Timing.IntervalSeconds.has_value()),
-                      LightCurveRows(photons, regions.Regions(), options), TableSeparator::Comma),
+  // Each point worked out on its own, none shared.
+  const bool withRate = options.Timing.IntervalSeconds.has_value();
+  std::vector<TableRow> rows;
+  for (std::size_t row = 0; row < photons.Bins.size(); ++row)
+    for (std::size_t r = 0; r < regions.Size(); ++r)
+      rows.push_back(LightCurveRow(LightCurvePointOf(photons, row, r, options),
+                                   regions.Regions()[r], withRate));
+  return {FormatTable(LightCurveHeader(withRate), rows, TableSeparator::Comma),
           FormatTable(ChangePointHeader(), changes, TableSeparator::Comma)};
 }
 

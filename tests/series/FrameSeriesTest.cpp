@@ -13,6 +13,7 @@
 #include "core/FrameSeries.h"
 #include "core/LightCurve.h"
 #include "core/NaturalOrder.h"
+#include "core/RegionPixels.h"
 #include "core/SeriesError.h"
 #include "core/TkvFile.h"
 #include "tests/support/RandomImages.h"
@@ -128,6 +129,25 @@ TEST(FrameSeries, FramesAreReadOnDemandExactlyAndAddedToASum) {
     ASSERT_EQ(sum[i], 7u + one.Data()[i] + two.Data()[i]) << "pixel " << i;
 }
 
+// Reading the pixels of regions alone gives those pixels as a whole read does.
+TEST(FrameSeries, ThePixelsOfRegionsReadAloneAreTheFramesPixels) {
+  TempFolder folder;
+  const CountPlane frame = WriteFrame(folder.File("a.tkv"), 5);
+  const FrameSeries series = FrameSeries::OfFiles({folder.File("a.tkv")});
+  const PixelSpans pixels = UnionOfSpans(std::vector<PixelSpans>{
+      ShapeSpans(CircleShape{{100, 50}, 20}), ShapeSpans(BoxShape{{600, 470}, 100, 40, 30}),
+      ShapeSpans(PolygonShape{{{1, 1}, {640, 1}, {320, 10}}})});
+  CountPlane plane;
+  series.ReadPixels(0, plane, pixels);
+  for (const PixelSpan& span : pixels)
+    for (int x = span.X0; x <= span.X1; ++x)
+      ASSERT_EQ(plane.Data()[CountPlane::IndexOf(x, span.Y)],
+                frame.Data()[CountPlane::IndexOf(x, span.Y)])
+          << x << ", row " << span.Y;
+  fs::resize_file(folder.File("a.tkv"), 700);
+  EXPECT_THROW(series.ReadPixels(0, plane, pixels), SeriesError);
+}
+
 // A bad frame: what makes it, the code and message it gives, and a frame
 // and sum that stay as they were.
 struct BadFrameCase {
@@ -163,12 +183,14 @@ TEST(FrameSeries, EveryBadFrameIsRefusedByNumberAndNameAndChangesNothing) {
     CountPlane plane = testing::FilledBlock(1, 1, 10, 10, 9);
     const CountPlane before = plane;
     std::vector<std::uint32_t> sum(PlaneSize, 5);
-    for (int way = 0; way < 2; ++way) {
+    for (int way = 0; way < 3; ++way) {
       try {
         if (way == 0)
           series.Read(1, plane);
-        else
+        else if (way == 1)
           series.AddTo(1, sum.data());
+        else
+          series.ReadPixels(1, plane, ShapeSpans(CircleShape{{10, 10}, 3}));
         ADD_FAILURE() << "read a bad frame";
       } catch (const SeriesError& e) {
         EXPECT_EQ(e.Code(), c.Code);
