@@ -91,9 +91,9 @@ void BM_Table20RegionsThreeImages(benchmark::State& state) {
     for (const auto& [name, m] : {std::pair{"Image 1", &m1}, {"Image 2", &m2}, {"Image 3", &m3}})
       for (const TableRow& row : MeasurementRows(name, set, *m))
         text += FormatTableLine(row, TableSeparator::Tab);
-    for (std::size_t i = 0; i < set.Size(); ++i)
+    for (std::size_t i = 0; i < m1.size(); ++i)
       text += FormatTableLine(
-          ComparisonRow(i + 1, set.Regions()[i],
+          ComparisonRow(m1[i].Index + 1, set.Regions()[m1[i].Index],
                         CompareImages(m1[i].Values, m2[i].Values, m3[i].Values.Photons)),
           TableSeparator::Tab);
     benchmark::DoNotOptimize(text.data());

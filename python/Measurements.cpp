@@ -76,11 +76,10 @@ py::list Measure(py::handle counts, py::handle regions) {
     return set->Measure(*plane);
   });
   py::list list;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    const Region& region = set->Regions()[i];
-    list.append(PyMeasurement{static_cast<std::int64_t>(i + 1), region.Name,
-                              std::string(ShapeName(region.Kind())), region.Background,
-                              results[i]});
+  for (const RegionMeasurement& result : results) {
+    const Region& region = set->Regions()[result.Index];
+    list.append(PyMeasurement{static_cast<std::int64_t>(result.Index + 1), region.Name,
+                              std::string(ShapeName(region.Kind())), region.Background, result});
   }
   return list;
 }
@@ -95,8 +94,8 @@ py::array_t<std::int64_t> Histogram(py::handle counts) {
 
 // A profile as parallel arrays, one element per step.
 struct PyProfile {
-  py::array_t<std::int64_t> distance, pixels, photons;
-  py::array_t<double> x, y, mean;
+  py::array_t<std::int64_t> pixels, photons;
+  py::array_t<double> distance, x, y, mean;
 };
 
 PyProfile Profile(py::handle counts, py::handle line, std::optional<double> width) {
@@ -114,7 +113,7 @@ PyProfile Profile(py::handle counts, py::handle line, std::optional<double> widt
   const std::vector<ProfileStep> steps = WithoutGil([&] { return LineProfile(*plane, shape); });
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
-                    py::array_t<std::int64_t>(n), py::array_t<double>(n),
+                    py::array_t<double>(n),       py::array_t<double>(n),
                     py::array_t<double>(n),       py::array_t<double>(n)};
   for (py::ssize_t i = 0; i < n; ++i) {
     const ProfileStep& step = steps[static_cast<std::size_t>(i)];

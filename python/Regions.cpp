@@ -4,7 +4,6 @@
 #include <pybind11/stl.h>
 
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "core/CountPlane.h"
@@ -147,10 +146,8 @@ py::array_t<bool> RegionMask(py::handle region) {
   const PixelSpans spans = ShapeSpans(RegionOf(region, "region").Geometry);
   py::array_t<bool> mask({PlaneHeight, PlaneWidth});
   bool* cells = mask.mutable_data();
-  std::memset(cells, 0, sizeof(bool) * PlaneSize);
-  for (const PixelSpan& span : spans)
-    std::fill(cells + CountPlane::IndexOf(span.X0, span.Y),
-              cells + CountPlane::IndexOf(span.X1, span.Y) + 1, true);
+  std::fill(cells, cells + PlaneSize, false);
+  MarkSpans(spans, cells, true);
   return mask;
 }
 

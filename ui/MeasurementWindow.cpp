@@ -191,11 +191,13 @@ void MeasurementWindow::Recompute() {
   }
   header_ = MeasurementHeader(set.HasBackground());
   comparisonRows_.clear();
-  for (std::size_t i = 0; i < set.Size(); ++i) {
+  // Every image has the same rows: the regions that are not exclusions.
+  for (std::size_t i = 0; i < measured[0].size(); ++i) {
     std::optional<std::int64_t> image3;
     if (difference) image3 = measured[2][i].Values.Photons;
+    const std::size_t index = measured[0][i].Index;
     comparisonRows_.push_back(
-        ComparisonRow(i + 1, set.Regions()[i],
+        ComparisonRow(index + 1, set.Regions()[index],
                       CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
   }
   ShowRows(table_, header_, rows_);

@@ -1,0 +1,132 @@
+#include "core/LineSampling.h"
+
+#include <algorithm>
+
+namespace tkv {
+
+namespace {
+
+// Across-samples up to this many are all looked at; more are narrowed down to
+// those on the image by bisection.
+constexpr std::int64_t AcrossLookedAtWhole = 64;
+
+// The whole number nearest v, held within [lo, hi].
+std::int64_t WholeWithin(double v, std::int64_t lo, std::int64_t hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (!(v < static_cast<double>(hi))) return hi;
+  return static_cast<std::int64_t>(v);
+}
+
+// The first j of [0, n) for which pred holds, pred being false and then true.
+template <typename Pred>
+std::int64_t FirstTrue(std::int64_t n, Pred pred) {
+  std::int64_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (pred(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+LineSampling::LineSampling(const LineShape& line)
+    : startRow_(PlaneHeight - line.Start.Y),
+      startCol_(line.Start.X - 1),
+      endRow_(PlaneHeight - line.End.Y),
+      endCol_(line.End.X - 1) {
+  const double dRow = endRow_ - startRow_, dCol = endCol_ - startCol_;
+  const double theta = std::atan2(dRow, dCol);
+  length_ = std::hypot(dRow, dCol);
+  steps_ = static_cast<std::int64_t>(std::ceil(length_ + 1));
+  // The across-samples span (w - 1) pixels, and lie at most a pixel apart.
+  double span = 0;
+  if (line.Width >= 1) {
+    span = line.Width - 1;
+    across_ = static_cast<std::int64_t>(std::ceil(span)) + 1;
+  } else {
+    across_ = line.Width > 0 ? 1 : 0;
+  }
+  colWidth_ = span * std::sin(-theta) / 2;
+  rowWidth_ = span * std::cos(theta) / 2;
+}
+
+double LineSampling::Linspace(double start, double stop, std::int64_t num, std::int64_t i) {
+  if (num > 1 && i == num - 1) return stop;
+  const double delta = stop - start;
+  const auto index = static_cast<double>(i);
+  if (num <= 1) return index * delta + start;
+  const auto div = static_cast<double>(num - 1);
+  const double step = delta / div;
+  // numpy divides first when the step comes out 0 (a tiny delta).
+  if (step == 0) return index / div * delta + start;
+  return index * step + start;
+}
+
+double LineSampling::StepDistance(std::int64_t k) const {
+  return steps_ > 1 ? length_ * static_cast<double>(k) / static_cast<double>(steps_ - 1) : 0.0;
+}
+
+ImagePoint LineSampling::StepCentre(std::int64_t k) const {
+  return {LineColumn(k) + 1, PlaneHeight - LineRow(k)};
+}
+
+std::pair<std::int64_t, std::int64_t> LineSampling::OnImage(double row, double column) const {
+  if (across_ <= AcrossLookedAtWhole) return {0, across_};
+  // The samples run monotonically across, so those whose pixel index lies in
+  // [0, size) along one axis are a range of j.
+  const auto range = [&](double start, double stop, double size) {
+    const auto index = [&](std::int64_t j) {
+      return PixelIndex(Linspace(start, stop, across_, j));
+    };
+    if (stop >= start)
+      return std::pair{FirstTrue(across_, [&](std::int64_t j) { return index(j) >= 0; }),
+                       FirstTrue(across_, [&](std::int64_t j) { return index(j) >= size; })};
+    return std::pair{FirstTrue(across_, [&](std::int64_t j) { return index(j) < size; }),
+                     FirstTrue(across_, [&](std::int64_t j) { return index(j) < 0; })};
+  };
+  const auto rows = range(row - rowWidth_, row + rowWidth_, PlaneHeight);
+  const auto columns = range(column - colWidth_, column + colWidth_, PlaneWidth);
+  // One sample of margin at each end: the caller checks every sample anyway.
+  const std::int64_t first = std::max<std::int64_t>(std::max(rows.first, columns.first) - 1, 0);
+  const std::int64_t last = std::min(std::min(rows.second, columns.second) + 1, across_);
+  return {first, std::max(first, last)};
+}
+
+bool LineSampling::SamplesPixel(std::int64_t x, std::int64_t row) const {
+  if (steps_ == 0 || across_ == 0) return false;
+  const double pixelRow = static_cast<double>(row - 1), pixelCol = static_cast<double>(x - 1);
+  // Only samples within a pixel of the pixel's centre can fall on it, and
+  // samples lie at most a pixel apart along and across: two either side of
+  // the nearest are enough.
+  double along = 0;
+  if (steps_ > 1 && length_ > 0) {
+    const double dRow = endRow_ - startRow_, dCol = endCol_ - startCol_;
+    along = ((pixelRow - startRow_) * dRow + (pixelCol - startCol_) * dCol) / (length_ * length_) *
+            static_cast<double>(steps_ - 1);
+  }
+  const std::int64_t kFirst = WholeWithin(std::floor(along) - 2, 0, steps_ - 1);
+  const std::int64_t kLast = WholeWithin(std::ceil(along) + 2, 0, steps_ - 1);
+  const double widthSquared = 4 * (rowWidth_ * rowWidth_ + colWidth_ * colWidth_);
+  for (std::int64_t k = kFirst; k <= kLast; ++k) {
+    const double lineRow = LineRow(k), lineCol = LineColumn(k);
+    double across = 0;
+    if (across_ > 1 && widthSquared > 0)
+      across = ((pixelRow - (lineRow - rowWidth_)) * 2 * rowWidth_ +
+                (pixelCol - (lineCol - colWidth_)) * 2 * colWidth_) /
+               widthSquared * static_cast<double>(across_ - 1);
+    const std::int64_t jFirst = WholeWithin(std::floor(across) - 2, 0, across_ - 1);
+    const std::int64_t jLast = WholeWithin(std::ceil(across) + 2, 0, across_ - 1);
+    for (std::int64_t j = jFirst; j <= jLast; ++j) {
+      const double r = Linspace(lineRow - rowWidth_, lineRow + rowWidth_, across_, j);
+      const double c = Linspace(lineCol - colWidth_, lineCol + colWidth_, across_, j);
+      if (PixelIndex(r) == pixelRow && PixelIndex(c) == pixelCol) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tkv
