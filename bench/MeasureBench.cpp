@@ -2,7 +2,8 @@
 // measuring window: a 100 x 100 box within 0.1 ms, a histogram within 0.5 ms,
 // a 640-pixel profile of width 5 within 0.1 ms, the table of 20 regions on
 // three images within 2 ms, and a file of 10,000 regions read and measured
-// well within a second.
+// well within a second; 10,000 circles measured within 15 ms, and polygons
+// of 8,000 and 100,000 vertices crossing every row within 0.1 s each.
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,51 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndMeasure10000Regions)->Unit(benchmark::kMillisecond);
+
+// Polygons that cross every row thousands of times, each within 0.1 s: a
+// zigzag of 8,000 vertices between the top and the bottom rows (every row
+// crosses all its edges) and 100,000 vertices anywhere on the image.
+void BM_MeasureZigzag8000(benchmark::State& state) {
+  const auto plane = Image(12);
+  PolygonShape zigzag;
+  for (int i = 0; i < 8000; ++i)
+    zigzag.Vertices.push_back({1 + 639.0 * i / 7999, i % 2 ? 479.5 : 1.5});
+  const Shape shape = zigzag;
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureShape(*plane, shape));
+}
+BENCHMARK(BM_MeasureZigzag8000)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureRandomPolygon100000(benchmark::State& state) {
+  const auto plane = Image(13);
+  std::mt19937_64 random(14);
+  std::uniform_real_distribution<double> x(0.5, 640.5), y(0.5, 480.5);
+  PolygonShape polygon;
+  for (int i = 0; i < 100000; ++i) polygon.Vertices.push_back({x(random), y(random)});
+  const Shape shape = polygon;
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureShape(*plane, shape));
+}
+BENCHMARK(BM_MeasureRandomPolygon100000)->Unit(benchmark::kMillisecond);
+
+// The pixel work of aperture photometry on a star field, within 15 ms:
+// 10,000 circles of radius 2 to 10 and a background circle, read from a
+// region file once and then measured (the set made and measured).
+void BM_Measure10000CirclesFromAFile(benchmark::State& state) {
+  testing::TempFolder folder;
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> x(1, 640), y(1, 480), radius(2, 10);
+  std::vector<Region> regions;
+  regions.emplace_back(CircleShape{{320, 240}, 60}, "sky", true);
+  for (int i = 0; i < 10000; ++i)
+    regions.emplace_back(CircleShape{{x(random), y(random)}, radius(random)});
+  WriteRegionFile(folder.File("circles.reg"), regions);
+  const std::vector<Region> read = ReadRegionFile(folder.File("circles.reg"));
+  const auto plane = Image(16, 0.5);
+  for (auto _ : state) {
+    const RegionSet set(read);
+    benchmark::DoNotOptimize(set.Measure(*plane));
+  }
+}
+BENCHMARK(BM_Measure10000CirclesFromAFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tkv

@@ -33,15 +33,26 @@ std::int64_t FirstTrue(std::int64_t n, Pred pred) {
 
 }  // namespace
 
-LineSampling::LineSampling(const LineShape& line)
-    : startRow_(PlaneHeight - line.Start.Y),
-      startCol_(line.Start.X - 1),
-      endRow_(PlaneHeight - line.End.Y),
-      endCol_(line.End.X - 1) {
-  const double dRow = endRow_ - startRow_, dCol = endCol_ - startCol_;
+LineSampling::Linspace::Linspace(double start, double stop, std::int64_t num)
+    : start_(start), stop_(stop), delta_(stop - start) {
+  if (num > 1) {
+    last_ = num - 1;
+    spaced_ = true;
+    div_ = static_cast<double>(num - 1);
+    step_ = delta_ / div_;
+  }
+}
+
+LineSampling::LineSampling(const LineShape& line) {
+  // Array rows and columns: row 0 the top row (y = 480), column 0 x = 1.
+  const double startRow = PlaneHeight - line.Start.Y, startCol = line.Start.X - 1;
+  const double endRow = PlaneHeight - line.End.Y, endCol = line.End.X - 1;
+  const double dRow = endRow - startRow, dCol = endCol - startCol;
   const double theta = std::atan2(dRow, dCol);
   length_ = std::hypot(dRow, dCol);
   steps_ = static_cast<std::int64_t>(std::ceil(length_ + 1));
+  lineRows_ = Linspace(startRow, endRow, steps_);
+  lineColumns_ = Linspace(startCol, endCol, steps_);
   // The across-samples span (w - 1) pixels, and lie at most a pixel apart.
   double span = 0;
   if (line.Width >= 1) {
@@ -52,18 +63,8 @@ LineSampling::LineSampling(const LineShape& line)
   }
   colWidth_ = span * std::sin(-theta) / 2;
   rowWidth_ = span * std::cos(theta) / 2;
-}
-
-double LineSampling::Linspace(double start, double stop, std::int64_t num, std::int64_t i) {
-  if (num > 1 && i == num - 1) return stop;
-  const double delta = stop - start;
-  const auto index = static_cast<double>(i);
-  if (num <= 1) return index * delta + start;
-  const auto div = static_cast<double>(num - 1);
-  const double step = delta / div;
-  // numpy divides first when the step comes out 0 (a tiny delta).
-  if (step == 0) return index / div * delta + start;
-  return index * step + start;
+  direction_ = {dRow, dCol};
+  start_ = {startRow, startCol};
 }
 
 double LineSampling::StepDistance(std::int64_t k) const {
@@ -71,29 +72,39 @@ double LineSampling::StepDistance(std::int64_t k) const {
 }
 
 ImagePoint LineSampling::StepCentre(std::int64_t k) const {
-  return {LineColumn(k) + 1, PlaneHeight - LineRow(k)};
+  return {lineColumns_[k] + 1, PlaneHeight - lineRows_[k]};
 }
 
-std::pair<std::int64_t, std::int64_t> LineSampling::OnImage(double row, double column) const {
+std::pair<std::int64_t, std::int64_t> LineSampling::OnImage(const Linspace& rows,
+                                                            const Linspace& columns) const {
   if (across_ <= AcrossLookedAtWhole) return {0, across_};
   // The samples run monotonically across, so those whose pixel index lies in
   // [0, size) along one axis are a range of j.
-  const auto range = [&](double start, double stop, double size) {
-    const auto index = [&](std::int64_t j) {
-      return PixelIndex(Linspace(start, stop, across_, j));
-    };
-    if (stop >= start)
+  const auto range = [&](const Linspace& samples, double size) {
+    const auto index = [&](std::int64_t j) { return PixelIndex(samples[j]); };
+    if (samples[across_ - 1] >= samples[0])
       return std::pair{FirstTrue(across_, [&](std::int64_t j) { return index(j) >= 0; }),
                        FirstTrue(across_, [&](std::int64_t j) { return index(j) >= size; })};
     return std::pair{FirstTrue(across_, [&](std::int64_t j) { return index(j) < size; }),
                      FirstTrue(across_, [&](std::int64_t j) { return index(j) < 0; })};
   };
-  const auto rows = range(row - rowWidth_, row + rowWidth_, PlaneHeight);
-  const auto columns = range(column - colWidth_, column + colWidth_, PlaneWidth);
+  const auto inRows = range(rows, PlaneHeight);
+  const auto inColumns = range(columns, PlaneWidth);
   // One sample of margin at each end: the caller checks every sample anyway.
-  const std::int64_t first = std::max<std::int64_t>(std::max(rows.first, columns.first) - 1, 0);
-  const std::int64_t last = std::min(std::min(rows.second, columns.second) + 1, across_);
+  const std::int64_t first = std::max<std::int64_t>(std::max(inRows.first, inColumns.first) - 1, 0);
+  const std::int64_t last = std::min(std::min(inRows.second, inColumns.second) + 1, across_);
   return {first, std::max(first, last)};
+}
+
+std::pair<std::int32_t, std::int32_t> LineSampling::PlaneRowsReached() const {
+  if (steps_ == 0) return {1, 0};
+  const double a = lineRows_[0], b = lineRows_[steps_ - 1], reach = std::fabs(rowWidth_) + 1;
+  const auto row = [](double arrayRow) {
+    return static_cast<std::int32_t>(WholeWithin(PixelIndex(arrayRow) + 1, 1, PlaneHeight));
+  };
+  const double lowest = std::min(a, b) - reach, highest = std::max(a, b) + reach;
+  if (highest < -1 || lowest > PlaneHeight + 1) return {1, 0};
+  return {row(lowest), row(highest)};
 }
 
 bool LineSampling::SamplesPixel(std::int64_t x, std::int64_t row) const {
@@ -103,16 +114,15 @@ bool LineSampling::SamplesPixel(std::int64_t x, std::int64_t row) const {
   // samples lie at most a pixel apart along and across: two either side of
   // the nearest are enough.
   double along = 0;
-  if (steps_ > 1 && length_ > 0) {
-    const double dRow = endRow_ - startRow_, dCol = endCol_ - startCol_;
-    along = ((pixelRow - startRow_) * dRow + (pixelCol - startCol_) * dCol) / (length_ * length_) *
-            static_cast<double>(steps_ - 1);
-  }
+  if (steps_ > 1 && length_ > 0)
+    along = ((pixelRow - start_.first) * direction_.first +
+             (pixelCol - start_.second) * direction_.second) /
+            (length_ * length_) * static_cast<double>(steps_ - 1);
   const std::int64_t kFirst = WholeWithin(std::floor(along) - 2, 0, steps_ - 1);
   const std::int64_t kLast = WholeWithin(std::ceil(along) + 2, 0, steps_ - 1);
   const double widthSquared = 4 * (rowWidth_ * rowWidth_ + colWidth_ * colWidth_);
   for (std::int64_t k = kFirst; k <= kLast; ++k) {
-    const double lineRow = LineRow(k), lineCol = LineColumn(k);
+    const double lineRow = lineRows_[k], lineCol = lineColumns_[k];
     double across = 0;
     if (across_ > 1 && widthSquared > 0)
       across = ((pixelRow - (lineRow - rowWidth_)) * 2 * rowWidth_ +
@@ -120,11 +130,9 @@ bool LineSampling::SamplesPixel(std::int64_t x, std::int64_t row) const {
                widthSquared * static_cast<double>(across_ - 1);
     const std::int64_t jFirst = WholeWithin(std::floor(across) - 2, 0, across_ - 1);
     const std::int64_t jLast = WholeWithin(std::ceil(across) + 2, 0, across_ - 1);
-    for (std::int64_t j = jFirst; j <= jLast; ++j) {
-      const double r = Linspace(lineRow - rowWidth_, lineRow + rowWidth_, across_, j);
-      const double c = Linspace(lineCol - colWidth_, lineCol + colWidth_, across_, j);
-      if (PixelIndex(r) == pixelRow && PixelIndex(c) == pixelCol) return true;
-    }
+    const Linspace rows = AcrossRows(lineRow), columns = AcrossColumns(lineCol);
+    for (std::int64_t j = jFirst; j <= jLast; ++j)
+      if (PixelIndex(rows[j]) == pixelRow && PixelIndex(columns[j]) == pixelCol) return true;
   }
   return false;
 }

@@ -37,6 +37,12 @@ namespace tkv {
 //
 // A line of zero length has one step, and its samples run across it as
 // across a line drawn to the right (atan2(0, 0) = 0), as with scikit-image.
+//
+// The sine, cosine and arctangent are the C library's. numpy on a processor
+// with AVX-512 uses its own (Intel's SVML), which can differ in the last bit;
+// where a sample then lies exactly on a pixel's edge (lines in directions
+// such as (3, 4) with an even width), scikit-image there can take the
+// neighbouring pixel for it. Without AVX-512 the two agree.
 class LineSampling {
  public:
   explicit LineSampling(const LineShape& line);
@@ -57,23 +63,59 @@ class LineSampling {
   template <typename Visit>
   void ForEachPixelOfStep(std::int64_t k, Visit&& visit) const;
 
+  // The plane rows [first, last] that samples of the line can fall on, within
+  // 1..480 (first > last when none can).
+  std::pair<std::int32_t, std::int32_t> PlaneRowsReached() const;
+
   // Whether some sample of the line, on the image or not, falls on the pixel
   // (x, row) of the plane's rows (row may lie beyond 1..480, x beyond 1..640).
   bool SamplesPixel(std::int64_t x, std::int64_t row) const;
 
  private:
-  // numpy.linspace(start, stop, num)[i], worked out as numpy does.
-  static double Linspace(double start, double stop, std::int64_t num, std::int64_t i);
-  // The index of the pixel a sample coordinate falls on, as a whole double.
-  static double PixelIndex(double coordinate) { return std::floor(coordinate + 0.5); }
+  // numpy.linspace(start, stop, num), one element at a time, each worked out
+  // with numpy's operations in numpy's order.
+  class Linspace {
+   public:
+    Linspace() = default;
+    Linspace(double start, double stop, std::int64_t num);
+    double operator[](std::int64_t i) const {
+      if (i == last_) return stop_;
+      const auto index = static_cast<double>(i);
+      if (!spaced_) return index * delta_ + start_;           // num <= 1
+      if (step_ == 0) return index / div_ * delta_ + start_;  // numpy divides first then
+      return index * step_ + start_;
+    }
 
-  // The array (row, column) of step k's point of the line.
-  double LineRow(std::int64_t k) const { return Linspace(startRow_, endRow_, steps_, k); }
-  double LineColumn(std::int64_t k) const { return Linspace(startCol_, endCol_, steps_, k); }
-  // The samples [first, last) of step k that fall on the image.
-  std::pair<std::int64_t, std::int64_t> OnImage(double row, double column) const;
+   private:
+    double start_ = 0, stop_ = 0, delta_ = 0, div_ = 0, step_ = 0;
+    std::int64_t last_ = -1;  // the index that is `stop` itself (num > 1)
+    bool spaced_ = false;
+  };
 
-  double startRow_ = 0, startCol_ = 0, endRow_ = 0, endCol_ = 0;
+  // The index of the pixel a sample coordinate falls on, floor(c + 0.5), as a
+  // whole double. Truncation, then down one where it went up, is the floor
+  // without a call to the maths library; beyond 2^52 a double is whole.
+  static double PixelIndex(double coordinate) {
+    const double v = coordinate + 0.5;
+    if (!(std::fabs(v) < 4503599627370496.0)) return v;
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(v));
+    return whole > v ? whole - 1 : whole;
+  }
+
+  // The samples across step k: array rows and columns.
+  Linspace AcrossRows(double lineRow) const {
+    return {lineRow - rowWidth_, lineRow + rowWidth_, across_};
+  }
+  Linspace AcrossColumns(double lineCol) const {
+    return {lineCol - colWidth_, lineCol + colWidth_, across_};
+  }
+  // The samples [first, last) across that may fall on the image (a margin
+  // included: each is checked again).
+  std::pair<std::int64_t, std::int64_t> OnImage(const Linspace& rows,
+                                                const Linspace& columns) const;
+
+  Linspace lineRows_, lineColumns_;  // the steps' points of the line, array rows and columns
+  std::pair<double, double> start_, direction_;  // (row, column) of the start, and end - start
   double length_ = 0;
   double rowWidth_ = 0, colWidth_ = 0;  // the offsets of the last sample across from the line
   std::int64_t steps_ = 0;
@@ -82,12 +124,10 @@ class LineSampling {
 
 template <typename Visit>
 void LineSampling::ForEachPixelOfStep(std::int64_t k, Visit&& visit) const {
-  const double row = LineRow(k), column = LineColumn(k);
-  const auto [first, last] = OnImage(row, column);
+  const Linspace rows = AcrossRows(lineRows_[k]), columns = AcrossColumns(lineColumns_[k]);
+  const auto [first, last] = OnImage(rows, columns);
   for (std::int64_t j = first; j < last; ++j) {
-    const double r = Linspace(row - rowWidth_, row + rowWidth_, across_, j);
-    const double c = Linspace(column - colWidth_, column + colWidth_, across_, j);
-    const double pixelRow = PixelIndex(r), pixelCol = PixelIndex(c);
+    const double pixelRow = PixelIndex(rows[j]), pixelCol = PixelIndex(columns[j]);
     if (pixelRow >= 0 && pixelRow < PlaneHeight && pixelCol >= 0 && pixelCol < PlaneWidth)
       visit(static_cast<std::int32_t>(pixelCol) + 1, static_cast<std::int32_t>(pixelRow) + 1);
   }

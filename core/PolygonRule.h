@@ -78,33 +78,36 @@ inline bool ContainsPoint(std::span<const Edge> edges, double x, double y) {
 inline constexpr std::size_t SortedCrossingsLimit = 32;
 
 // Calls visit(y, x0, x1) for the runs of pixels [x0..x1] of row y whose
-// centres lie inside by the parity of the `count` crossings (any order),
-// each run as long as it goes. Changes the order of the crossings.
+// centres lie between the first and the second of the `count` crossings, the
+// third and the fourth, ... once sorted; each run as long as it goes.
+// Sorts the crossings.
 template <typename Visit>
-void RowSpans(std::int32_t y, double* crossings, std::size_t count, Visit& visit) {
-  if (count <= SortedCrossingsLimit) {
-    for (std::size_t i = 1; i < count; ++i)
-      for (std::size_t j = i; j > 0 && crossings[j] < crossings[j - 1]; --j)
-        std::swap(crossings[j], crossings[j - 1]);
-    std::int32_t runStart = 0, runEnd = -1;  // the run waiting to be given
-    for (std::size_t i = 0; i + 1 < count; i += 2) {
-      const std::int32_t x0 = CeilWithin(crossings[i], 1, PlaneWidth + 1);
-      const std::int32_t x1 = CeilWithin(crossings[i + 1], 1, PlaneWidth + 1) - 1;
-      if (x1 < x0) continue;
-      if (runEnd >= runStart && x0 == runEnd + 1) {
-        runEnd = x1;
-        continue;
-      }
-      if (runEnd >= runStart) visit(y, runStart, runEnd);
-      runStart = x0, runEnd = x1;
+void SortedRowSpans(std::int32_t y, double* crossings, std::size_t count, Visit& visit) {
+  for (std::size_t i = 1; i < count; ++i)
+    for (std::size_t j = i; j > 0 && crossings[j] < crossings[j - 1]; --j)
+      std::swap(crossings[j], crossings[j - 1]);
+  std::int32_t runStart = 0, runEnd = -1;  // the run waiting to be given
+  for (std::size_t i = 0; i + 1 < count; i += 2) {
+    const std::int32_t x0 = CeilWithin(crossings[i], 1, PlaneWidth + 1);
+    const std::int32_t x1 = CeilWithin(crossings[i + 1], 1, PlaneWidth + 1) - 1;
+    if (x1 < x0) continue;
+    if (runEnd >= runStart && x0 == runEnd + 1) {
+      runEnd = x1;
+      continue;
     }
     if (runEnd >= runStart) visit(y, runStart, runEnd);
-    return;
+    runStart = x0, runEnd = x1;
   }
-  // Pixel x lies inside when the crossings at or left of it are odd in
-  // number; a crossing at c is at or left of every pixel from ceil(c) on.
-  std::array<std::uint8_t, PlaneWidth + 2> flips{};
-  for (std::size_t i = 0; i < count; ++i) flips[CeilWithin(crossings[i], 1, PlaneWidth + 1)] ^= 1;
+  if (runEnd >= runStart) visit(y, runStart, runEnd);
+}
+
+// The same pixels found without sorting, for rows of many crossings: pixel x
+// lies inside when the crossings at or left of it are odd in number, and a
+// crossing at c is at or left of every pixel from ceil(c) on. Each crossing
+// flips flips[ceil(c)] (held within 1..641); this reads the runs off.
+template <typename Visit>
+void FlippedRowSpans(std::int32_t y, const std::array<std::uint8_t, PlaneWidth + 2>& flips,
+                     Visit& visit) {
   bool inside = false;
   std::int32_t runStart = 0;
   for (std::int32_t x = 1; x <= PlaneWidth; ++x) {
@@ -144,19 +147,20 @@ void SmallPolygonSpans(const Edge* edges, std::size_t n, Visit& visit) {
       crossings[count] = CrossingX(edges[i], y);
       count += Crosses(edges[i], y);
     }
-    RowSpans(y, crossings.data(), count, visit);
+    SortedRowSpans(y, crossings.data(), count, visit);
   }
 }
 
-// Large polygons: the edge table and the active edge list.
+// Large polygons: the edge table and the active edge list. The active
+// edges' numbers are kept column by column, so that the pass over them in
+// every row runs through memory in order and the compiler can work out
+// several crossings at once.
 template <typename Visit>
 void LargePolygonSpans(const Edge* edges, std::size_t n, Visit& visit) {
   // The edge table: edges by their first row, sorted by counting.
   std::array<std::uint32_t, PlaneHeight + 2> starts{};
-  std::vector<std::int32_t> ends(n);
   for (std::size_t i = 0; i < n; ++i) {
     const EdgeRows rows = RowsOf(edges[i]);
-    ends[i] = rows.End;
     if (rows.First < rows.End) ++starts[rows.First + 1];
   }
   for (std::int32_t y = 1; y <= PlaneHeight + 1; ++y) starts[y] += starts[y - 1];
@@ -168,24 +172,48 @@ void LargePolygonSpans(const Edge* edges, std::size_t n, Visit& visit) {
       if (rows.First < rows.End) table[next[rows.First]++] = static_cast<std::uint32_t>(i);
     }
   }
-  std::vector<std::uint32_t> active;
-  std::vector<double> crossings(n);
+  std::vector<double> lowX, lowY, dx, dy, crossings;
+  std::vector<std::int32_t> ends;
+  std::array<std::uint8_t, PlaneWidth + 2> flips;
   for (std::int32_t y = 1; y <= PlaneHeight; ++y) {
-    active.insert(active.end(), table.begin() + starts[y], table.begin() + starts[y + 1]);
-    if (active.empty()) continue;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < active.size();) {
-      const std::uint32_t e = active[i];
-      if (ends[e] <= y) {  // no longer crossed: out of the list
-        active[i] = active.back();
-        active.pop_back();
+    // Out with the edges no longer crossed (the last one takes the place of
+    // each), in with those first crossed.
+    std::size_t kept = ends.size();
+    for (std::size_t i = 0; i < kept;) {
+      if (ends[i] > y) {
+        ++i;
         continue;
       }
-      crossings[count++] = CrossingX(edges[e], y);
-      ++i;
+      --kept;
+      lowX[i] = lowX[kept], lowY[i] = lowY[kept], dx[i] = dx[kept], dy[i] = dy[kept];
+      ends[i] = ends[kept];
     }
-    RowSpans(y, crossings.data(), count, visit);
-    NoteWork(static_cast<std::int64_t>(count) + PlaneWidth / 8);
+    const std::size_t added = starts[y + 1] - starts[y];
+    lowX.resize(kept + added), lowY.resize(kept + added), dx.resize(kept + added);
+    dy.resize(kept + added), ends.resize(kept + added);
+    for (std::uint32_t t = starts[y]; t < starts[y + 1]; ++t, ++kept) {
+      const Edge& e = edges[table[t]];
+      lowX[kept] = e.LowX, lowY[kept] = e.LowY, dx[kept] = e.Dx, dy[kept] = e.Dy;
+      ends[kept] = RowsOf(e).End;
+    }
+    if (kept == 0) continue;
+    // CrossingX, column by column.
+    crossings.resize(kept);
+    const double row = y;
+    for (std::size_t i = 0; i < kept; ++i) crossings[i] = lowX[i] + (row - lowY[i]) * dx[i] / dy[i];
+    if (kept <= SortedCrossingsLimit) {
+      SortedRowSpans(y, crossings.data(), kept, visit);
+    } else {
+      flips.fill(0);
+      // CeilWithin(c, 1, 641) without a branch: the crossings are finite.
+      for (const double c : crossings) {
+        const double v = std::min(std::max(c, 1.0), double(PlaneWidth + 1));
+        const auto whole = static_cast<std::int32_t>(v);
+        flips[whole + (whole < v)] ^= 1;
+      }
+      FlippedRowSpans(y, flips, visit);
+    }
+    NoteWork(static_cast<std::int64_t>(kept) + PlaneWidth / 8);
   }
 }
 

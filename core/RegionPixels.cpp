@@ -103,20 +103,24 @@ struct PixelUnder {
 };
 
 // The pixels sampled along a line, each once: marked on a grid of bits, one
-// row of the image per 10 words, then read off as runs.
+// plane row of [first, last] per 10 words, then read off as runs.
 class PixelBits {
  public:
+  PixelBits(std::int32_t first, std::int32_t last)
+      : first_(first),
+        last_(last),
+        words_(WordsPerRow * static_cast<std::size_t>(std::max(last - first + 1, 0)), 0) {}
+
   void Set(std::int32_t x, std::int32_t row) {
     const std::size_t bit = static_cast<std::size_t>(x - 1);
-    words_[static_cast<std::size_t>(row - 1) * WordsPerRow + bit / 64] |= std::uint64_t{1}
-                                                                          << (bit % 64);
-    first_ = std::min(first_, row);
-    last_ = std::max(last_, row);
+    words_[static_cast<std::size_t>(row - first_) * WordsPerRow + bit / 64] |= std::uint64_t{1}
+                                                                               << (bit % 64);
   }
 
   void AppendSpans(PixelSpans& spans) const {
     for (std::int32_t row = first_; row <= last_; ++row) {
-      const std::uint64_t* words = words_.data() + static_cast<std::size_t>(row - 1) * WordsPerRow;
+      const std::uint64_t* words =
+          words_.data() + static_cast<std::size_t>(row - first_) * WordsPerRow;
       std::int32_t x = 0;  // bit x is pixel x + 1
       while (x < PlaneWidth) {
         const std::uint64_t bits = words[x / 64] >> (x % 64);
@@ -139,14 +143,16 @@ class PixelBits {
 
  private:
   static constexpr std::size_t WordsPerRow = PlaneWidth / 64;
-  std::vector<std::uint64_t> words_ = std::vector<std::uint64_t>(WordsPerRow * PlaneHeight, 0);
-  std::int32_t first_ = PlaneHeight + 1, last_ = 0;
+  std::int32_t first_, last_;
+  std::vector<std::uint64_t> words_;
 };
 
 void AppendLineSpans(const LineShape& line, PixelSpans& spans) {
   const LineSampling sampling(line);
   if (sampling.Across() == 0) return;
-  PixelBits bits;
+  const auto [first, last] = sampling.PlaneRowsReached();
+  if (first > last) return;
+  PixelBits bits(first, last);
   for (std::int64_t k = 0; k < sampling.Steps(); ++k)
     sampling.ForEachPixelOfStep(k, [&](std::int32_t x, std::int32_t row) { bits.Set(x, row); });
   bits.AppendSpans(spans);

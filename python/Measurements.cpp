@@ -14,6 +14,7 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/Profile.h"
+#include "python/Interruption.h"
 #include "python/PlaneArrays.h"
 #include "python/Regions.h"
 #include "python/WithoutGil.h"
@@ -71,7 +72,7 @@ py::list Measure(py::handle counts, py::handle regions) {
   std::vector<Region> values = RegionsOf(regions, "regions");
   const InputPlane plane(counts, "counts");
   std::optional<RegionSet> set;
-  const std::vector<RegionMeasurement> results = WithoutGil([&] {
+  const std::vector<RegionMeasurement> results = WithoutGilInterruptible([&] {
     set.emplace(std::move(values));
     return set->Measure(*plane);
   });
@@ -110,7 +111,8 @@ PyProfile Profile(py::handle counts, py::handle line, std::optional<double> widt
       throw py::value_error("width: " + RegionProblemMessage(problem));
   }
   const InputPlane plane(counts, "counts");
-  const std::vector<ProfileStep> steps = WithoutGil([&] { return LineProfile(*plane, shape); });
+  const std::vector<ProfileStep> steps =
+      WithoutGilInterruptible([&] { return LineProfile(*plane, shape); });
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
                     py::array_t<double>(n),       py::array_t<double>(n),
@@ -183,7 +185,9 @@ void DefineMeasurements(py::module_& module) {
 regions is a sequence of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line (or a
 single one). The regions marked background together make the background (a
 pixel held by several counts once); every other region then gets its net
-signal. The numbers are those of `tkvtool measure` to the last digit.
+signal. The numbers are those of `tkvtool measure` to the last digit. The GIL
+is released while measuring, and Ctrl-C stops a long run with
+KeyboardInterrupt.
 ValueError for another dtype or shape, TypeError for what is not a region.)");
 
   module.def("histogram", &Histogram, "counts"_a,
@@ -194,12 +198,16 @@ count (so its length is the largest count plus 1).)");
   py::class_<PyProfile>(module, "Profile",
                         "A line profile by tkv.profile: parallel arrays, one element per step.")
       .def_readonly("distance", &PyProfile::distance,
-                    "int64: the step's distance from the line's start in whole pixels.")
+                    "float64: the step's distance from the line's start along it.")
       .def_readonly("x", &PyProfile::x, "float64: x of the point of the line the step is on.")
       .def_readonly("y", &PyProfile::y, "float64: y of that point.")
-      .def_readonly("pixels", &PyProfile::pixels, "int64: pixels within the step.")
-      .def_readonly("photons", &PyProfile::photons, "int64: their counts summed.")
-      .def_readonly("mean", &PyProfile::mean, "float64: photons / pixels, NaN without pixels.")
+      .def_readonly("pixels", &PyProfile::pixels,
+                    "int64: the step's samples that fall on the image.")
+      .def_readonly("photons", &PyProfile::photons,
+                    "int64: the counts under them summed (a pixel under two samples twice).")
+      .def_readonly("mean", &PyProfile::mean,
+                    "float64: photons / the step's samples, those off the image counting 0; NaN "
+                    "for a width of 0.")
       .def("__len__", [](const PyProfile& p) { return p.distance.size(); })
       .def("__repr__", [](const PyProfile& p) {
         return "<tkv.Profile steps=" + std::to_string(p.distance.size()) + ">";
@@ -208,11 +216,16 @@ count (so its length is the largest count plus 1).)");
   module.def("profile", &Profile, "counts"_a, "line"_a, "width"_a = py::none(),
              R"(The profile of a uint16 (480, 640) array along a tkv.Line: a tkv.Profile.
 
-Step k lies k pixels from the line's start (k = 0 .. floor(length)) and holds
-the pixels of the box one pixel long along the line and `width` across it
-(the line's own width when width is None), by the pixel rule of
-tkv.region_mask; neighbouring steps share no pixel. Steps wholly outside the
-image are left out. The numbers are those of `tkvtool profile`.)");
+Sampled as scikit-image samples it: photons equals
+skimage.measure.profile_line(counts, src, dst, linewidth=width, order=0,
+mode='constant', reduce_func=np.sum) with src = (480 - y1, x1 - 1) and
+dst = (480 - y2, x2 - 1), and mean its np.mean, for a whole width. There are
+ceil(length + 1) steps, evenly spaced from one end to the other, both
+included; each samples the pixels nearest to `width` points across the line,
+1 apart (the line's own width when width is None; another width takes
+ceil(width - 1) + 1 points, a width up to 1 one point). Steps off the image
+hold 0. A line region holds the pixels its profile samples. The numbers are
+those of `tkvtool profile`; Ctrl-C stops a long one with KeyboardInterrupt.)");
 }
 
 }  // namespace tkv::python
