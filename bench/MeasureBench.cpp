@@ -140,13 +140,15 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
 BENCHMARK(BM_ReadAndMeasure10000Regions)->Unit(benchmark::kMillisecond);
 
 // Polygons that cross every row thousands of times, each within 0.1 s: a
-// zigzag of 8,000 vertices between the top and the bottom rows (every row
-// crosses all its edges) and 100,000 vertices anywhere on the image.
+// zigzag of 8,000 vertices between the top and the bottom rows from right to
+// left (every row crosses all its edges, in the order a sort by insertion
+// handled worst: 113 s before the edge table) and 100,000 vertices anywhere
+// on the image.
 void BM_MeasureZigzag8000(benchmark::State& state) {
   const auto plane = Image(12);
   PolygonShape zigzag;
   for (int i = 0; i < 8000; ++i)
-    zigzag.Vertices.push_back({1 + 639.0 * i / 7999, i % 2 ? 479.5 : 1.5});
+    zigzag.Vertices.push_back({640 - 639.0 * i / 7999, i % 2 ? 479.5 : 1.5});
   const Shape shape = zigzag;
   for (auto _ : state) benchmark::DoNotOptimize(MeasureShape(*plane, shape));
 }
