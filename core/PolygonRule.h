@@ -47,30 +47,39 @@ inline double CrossingX(const Edge& e, double y) {
   return e.LowX + (y - e.LowY) * e.Dx / e.Dy;
 }
 
+// The edge from p to q, unless it is horizontal (crossed at no height).
+inline bool EdgeOf(const ImagePoint& p, const ImagePoint& q, Edge& edge) {
+  if (p.Y == q.Y) return false;
+  const ImagePoint& low = p.Y < q.Y ? p : q;
+  const ImagePoint& high = p.Y < q.Y ? q : p;
+  edge = {low.X, low.Y, high.Y, high.X - low.X, high.Y - low.Y};
+  return true;
+}
+
 // Writes the polygon's edges that are not horizontal into `edges` (room for
 // one per vertex) and gives their number.
 inline std::size_t EdgesOf(std::span<const ImagePoint> vertices, Edge* edges) {
   std::size_t count = 0;
   const std::size_t n = vertices.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const ImagePoint& p = vertices[i];
-    const ImagePoint& q = vertices[i + 1 < n ? i + 1 : 0];
-    if (p.Y == q.Y) continue;  // crossed at no height
-    const ImagePoint& low = p.Y < q.Y ? p : q;
-    const ImagePoint& high = p.Y < q.Y ? q : p;
-    edges[count++] = {low.X, low.Y, high.Y, high.X - low.X, high.Y - low.Y};
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    count += EdgeOf(vertices[i], vertices[i + 1 < n ? i + 1 : 0], edges[count]);
   return count;
 }
 
 // Whether (x, y) lies inside by the even-odd rule: an odd number of the
 // edges crossed at height y cross it at or left of x. In a row this is
-// exactly what RowSpans gives: the crossings, ascending, pair up, and x lies
-// inside when crossing[2i] <= x < crossing[2i+1].
-inline bool ContainsPoint(std::span<const Edge> edges, double x, double y) {
+// exactly what the spans give: the crossings, ascending, pair up, and x lies
+// inside when crossing[2i] <= x < crossing[2i+1]. `vertex(i)` gives vertex i
+// of n in plane rows, so that a caller need not store them.
+template <typename Vertex>
+bool ContainsPoint(std::size_t n, Vertex vertex, double x, double y) {
   bool inside = false;
-  for (const Edge& e : edges)
-    if (Crosses(e, y) && CrossingX(e, y) <= x) inside = !inside;
+  for (std::size_t i = 0; i < n; ++i) {
+    Edge e;
+    if (EdgeOf(vertex(i), vertex(i + 1 < n ? i + 1 : 0), e) && Crosses(e, y) &&
+        CrossingX(e, y) <= x)
+      inside = !inside;
+  }
   return inside;
 }
 

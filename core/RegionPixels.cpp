@@ -48,16 +48,17 @@ double OnCornerGrid(double v) {
   return std::nearbyint(v * Scale) / Scale;
 }
 
-std::vector<ImagePoint> BoxCorners(const BoxShape& box) {
+std::array<ImagePoint, 4> BoxCorners(const BoxShape& box) {
   double c = 0, s = 0;
   TurnOf(box.Angle, c, s);
   const double w = box.Width / 2, h = box.Height / 2;
-  std::vector<ImagePoint> corners;
-  corners.reserve(4);
+  std::array<ImagePoint, 4> corners;
   const std::pair<double, double> offsets[] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
-  for (const auto& [dx, dy] : offsets)
-    corners.push_back({OnCornerGrid(box.Centre.X + (dx * c - dy * s)),
-                       OnCornerGrid(box.Centre.Y + (dx * s + dy * c))});
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [dx, dy] = offsets[i];
+    corners[i] = {OnCornerGrid(box.Centre.X + (dx * c - dy * s)),
+                  OnCornerGrid(box.Centre.Y + (dx * s + dy * c))};
+  }
   return corners;
 }
 
@@ -87,10 +88,15 @@ void AppendPolygonSpans(std::span<const ImagePoint> vertices, PixelSpans& spans)
   });
 }
 
-bool PolygonContains(std::span<const ImagePoint> vertices, double x, double row) {
-  std::vector<polygonrule::Edge> edges(vertices.size());
-  edges.resize(polygonrule::EdgesOf(vertices, edges.data()));
-  return polygonrule::ContainsPoint(edges, x, row);
+// The point test on vertices in image coordinates, mirrored one at a time
+// (no copy of a polygon of a million vertices for each look of the mouse).
+bool OutlineContains(std::span<const ImagePoint> vertices, double x, double y) {
+  return polygonrule::ContainsPoint(
+      vertices.size(),
+      [&](std::size_t i) {
+        return ImagePoint{vertices[i].X, PlaneRowOfImageY(vertices[i].Y)};
+      },
+      x, PlaneRowOfImageY(y));
 }
 
 // The pixel a point falls on, by the half-open rule: x - 0.5 <= x' < x + 0.5
@@ -169,8 +175,10 @@ void AppendPointSpans(const PointShape& point, PixelSpans& spans) {
 
 std::vector<ImagePoint> ShapeOutline(const Shape& shape) {
   switch (static_cast<ShapeKind>(shape.index())) {
-    case ShapeKind::Box:
-      return BoxCorners(std::get<BoxShape>(shape));
+    case ShapeKind::Box: {
+      const std::array<ImagePoint, 4> corners = BoxCorners(std::get<BoxShape>(shape));
+      return {corners.begin(), corners.end()};
+    }
     case ShapeKind::Polygon:
       return std::get<PolygonShape>(shape).Vertices;
     case ShapeKind::Line:
@@ -215,8 +223,9 @@ PixelSpans ShapeSpans(const Shape& shape) {
 bool ShapeContainsPoint(const Shape& shape, double x, double y) {
   switch (static_cast<ShapeKind>(shape.index())) {
     case ShapeKind::Box:
+      return OutlineContains(BoxCorners(std::get<BoxShape>(shape)), x, y);
     case ShapeKind::Polygon:
-      return PolygonContains(OutlineInPlaneRows(shape), x, PlaneRowOfImageY(y));
+      return OutlineContains(std::get<PolygonShape>(shape).Vertices, x, y);
     case ShapeKind::Circle:
       return roundshapes::Contains(std::get<CircleShape>(shape), x, y);
     case ShapeKind::Ellipse:
@@ -236,6 +245,49 @@ bool ShapeContainsPoint(const Shape& shape, double x, double y) {
     }
   }
   return false;
+}
+
+std::int64_t EstimatedPixelWork(const Shape& shape) {
+  if (const auto* line = std::get_if<LineShape>(&shape)) {
+    // Samples across beyond the image's diagonal are skipped unlooked at.
+    const LineSampling sampling(*line);
+    return sampling.Steps() * (std::min<std::int64_t>(sampling.Across(), 800) + 8);
+  }
+  // The bounding box, clipped to the image.
+  double left = 0, right = 0, bottom = 0, top = 0;
+  const auto around = [&](const ImagePoint& centre, double reach) {
+    left = centre.X - reach, right = centre.X + reach;
+    bottom = centre.Y - reach, top = centre.Y + reach;
+  };
+  std::int64_t vertices = 0;
+  switch (static_cast<ShapeKind>(shape.index())) {
+    case ShapeKind::Circle:
+      around(std::get<CircleShape>(shape).Centre, std::get<CircleShape>(shape).Radius);
+      break;
+    case ShapeKind::Ellipse: {
+      const EllipseShape& e = std::get<EllipseShape>(shape);
+      around(e.Centre, std::max(e.RadiusX, e.RadiusY));
+      break;
+    }
+    case ShapeKind::Annulus:
+      around(std::get<AnnulusShape>(shape).Centre, std::get<AnnulusShape>(shape).Outer);
+      break;
+    case ShapeKind::Point:
+      return 1;
+    default: {  // a box or a polygon: its outline
+      const std::vector<ImagePoint> outline = ShapeOutline(shape);
+      if (outline.empty()) return 1;
+      vertices = static_cast<std::int64_t>(outline.size());
+      left = right = outline[0].X, bottom = top = outline[0].Y;
+      for (const ImagePoint& p : outline) {
+        left = std::min(left, p.X), right = std::max(right, p.X);
+        bottom = std::min(bottom, p.Y), top = std::max(top, p.Y);
+      }
+    }
+  }
+  const double columns = std::clamp(std::min(right, 640.5) - std::max(left, 0.5), 0.0, 640.0);
+  const double rows = std::clamp(std::min(top, 480.5) - std::max(bottom, 0.5), 0.0, 480.0);
+  return static_cast<std::int64_t>(columns * rows + rows * static_cast<double>(vertices + 1)) + 1;
 }
 
 bool ShapeHoldsPixel(const Shape& shape, int x, int y) {

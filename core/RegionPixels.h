@@ -75,6 +75,13 @@ bool ShapeHoldsPixel(const Shape& shape, int x, int y);
 // line of zero length; a polygon gives its own vertices.
 std::vector<ImagePoint> ShapeOutline(const Shape& shape);
 
+// A rough count, from the shape's size alone, of the units of work
+// (WorkInterruption.h) that working out and measuring its pixels takes: the
+// pixels of its bounding box on the image, and for a polygon its vertices
+// times the rows it spans, for a line its samples. For a front end deciding
+// whether to do the work on the spot or in the background.
+std::int64_t EstimatedPixelWork(const Shape& shape);
+
 // The number of pixels in the spans.
 std::int64_t PixelCount(std::span<const PixelSpan> spans);
 

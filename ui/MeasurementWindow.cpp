@@ -15,11 +15,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
+#include "core/RegionPixels.h"
 #include "core/SafeWrite.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/MeasurementCharts.h"
@@ -36,6 +39,46 @@ const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
 
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
+
+// Tables that take this many units of pixel work (core/WorkInterruption.h)
+// or more, some ten milliseconds, are worked out in the background.
+constexpr std::int64_t kWorkOnTheSpot = 4'000'000;
+
+}  // namespace
+
+// The window's tables, worked out from the regions and the three planes on
+// any thread.
+struct MeasurementTables {
+  TableRow Header;
+  std::vector<TableRow> Rows;
+  std::vector<TableRow> ComparisonRows;
+};
+
+namespace {
+
+MeasurementTables WorkOutTables(const std::vector<Region>& regions,
+                                const std::array<const CountPlane*, ViewCount>& planes,
+                                bool difference) {
+  const RegionSet set(regions);
+  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
+  MeasurementTables tables;
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    measured[view - 1] = set.Measure(*planes[view - 1]);
+    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
+      tables.Rows.push_back(std::move(row));
+  }
+  tables.Header = MeasurementHeader(set.HasBackground());
+  // Every image has the same rows: the regions that are not exclusions.
+  for (std::size_t i = 0; i < measured[0].size(); ++i) {
+    std::optional<std::int64_t> image3;
+    if (difference) image3 = measured[2][i].Values.Photons;
+    const std::size_t index = measured[0][i].Index;
+    tables.ComparisonRows.push_back(
+        ComparisonRow(index + 1, set.Regions()[index],
+                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
+  }
+  return tables;
+}
 
 std::string FileSystemName(const QString& name) {
   return QFile::encodeName(name).toStdString();
@@ -92,7 +135,12 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  measuringNote_ = new QLabel(QStringLiteral("測定中..."), tablePage);
+  measuringNote_->setObjectName(QStringLiteral("MeasuringNote"));
+  measuringNote_->hide();
+  buttons->addWidget(measuringNote_);
   buttons->addStretch();
+  measuring_ = new BackgroundWork(this);
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
@@ -114,7 +162,9 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
 }
 
-MeasurementWindow::~MeasurementWindow() = default;
+MeasurementWindow::~MeasurementWindow() {
+  measuring_->Stop();  // before the members its result would go to
+}
 
 void MeasurementWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -180,28 +230,52 @@ bool MeasurementWindow::Update() {
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
-  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  rows_.clear();
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    measured[view - 1] = set.Measure(PlaneOf(workspace_, view));
-    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
-      rows_.push_back(std::move(row));
+  const std::vector<Region>& regions = regions_.Regions();
+  std::int64_t work = 0;
+  for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
+  if (work < kWorkOnTheSpot) {
+    measuring_->Stop();
+    ShowTables(WorkOutTables(
+        regions, {&PlaneOf(workspace_, 1), &PlaneOf(workspace_, 2), &PlaneOf(workspace_, 3)},
+        difference));
+    return;
   }
-  header_ = MeasurementHeader(set.HasBackground());
-  comparisonRows_.clear();
-  // Every image has the same rows: the regions that are not exclusions.
-  for (std::size_t i = 0; i < measured[0].size(); ++i) {
-    std::optional<std::int64_t> image3;
-    if (difference) image3 = measured[2][i].Values.Photons;
-    const std::size_t index = measured[0][i].Index;
-    comparisonRows_.push_back(
-        ComparisonRow(index + 1, set.Regions()[index],
-                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
+  // While a run changes the planes, the tables being worked out are let
+  // finish and then worked out again, rather than started afresh each time
+  // and never shown; new regions start them afresh.
+  if (measuring_->Pending() && measuredRegions_ == regions_.Revision()) {
+    measureAgain_ = true;
+    return;
   }
+  measuredRegions_ = regions_.Revision();
+  measureAgain_ = false;
+  // The thread works on copies: the planes change as a difference runs.
+  auto planes = std::make_shared<std::array<CountPlane, ViewCount>>();
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    CopyPlane(PlaneOf(workspace_, view), (*planes)[view - 1]);
+  measuringNote_->show();
+  measuring_->Start([this, regions, planes, difference]() -> std::function<void()> {
+    auto tables = std::make_shared<MeasurementTables>(
+        WorkOutTables(regions, {&(*planes)[0], &(*planes)[1], &(*planes)[2]}, difference));
+    return [this, tables] {
+      ShowTables(std::move(*tables));
+      if (measureAgain_) Recompute();
+    };
+  });
+}
+
+bool MeasurementWindow::MeasuringInBackground() const {
+  return measuring_->Pending();
+}
+
+void MeasurementWindow::ShowTables(MeasurementTables tables) {
+  header_ = std::move(tables.Header);
+  rows_ = std::move(tables.Rows);
+  comparisonRows_ = std::move(tables.ComparisonRows);
   ShowRows(table_, header_, rows_);
   ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+  measuringNote_->setVisible(measuring_->Pending());
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -221,6 +295,7 @@ std::string MeasurementWindow::TableText(TableSeparator separator) const {
 
 void MeasurementWindow::CopyTable() {
   Update();
+  measuring_->Finish();
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
@@ -236,6 +311,7 @@ void MeasurementWindow::SaveTableCsv() {
   if (!name) return;
   tableFile_ = WithDefaultExt(*name, QStringLiteral("csv"));
   Update();
+  measuring_->Finish();
   try {
     WriteFileContents(FileSystemName(tableFile_), Bytes(TableText(TableSeparator::Comma)));
   } catch (const std::exception& error) {

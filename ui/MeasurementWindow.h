@@ -13,13 +13,16 @@
 #include "core/ImageWorkspace.h"
 #include "core/MeasurementTable.h"
 
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 
 namespace tkv::ui {
 
+class BackgroundWork;
 class Dialogs;
+struct MeasurementTables;
 class MeasurementCharts;
 class RegionList;
 
@@ -61,6 +64,10 @@ class MeasurementWindow : public QWidget {
   // How many times the tables were worked out (to see that it follows).
   std::uint64_t UpdateCount() const { return updates_; }
 
+  // Whether tables are being worked out in the background (large region
+  // sets are); the tables shown meanwhile are the last ones.
+  bool MeasuringInBackground() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -80,6 +87,7 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
+  void ShowTables(MeasurementTables tables);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
 
@@ -93,6 +101,10 @@ class MeasurementWindow : public QWidget {
   QTableView* comparison_;
   MeasurementCharts* charts_;
   QTimer* follow_;
+  QLabel* measuringNote_;
+  BackgroundWork* measuring_;
+  std::uint64_t measuredRegions_ = 0;  // the regions' revision being measured
+  bool measureAgain_ = false;          // the planes changed while measuring
 
   QElapsedTimer clock_;
   std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing
