@@ -6,10 +6,6 @@ namespace tkv {
 
 namespace {
 
-// Across-samples up to this many are all looked at; more are narrowed down to
-// those on the image by bisection.
-constexpr std::int64_t AcrossLookedAtWhole = 64;
-
 // The whole number nearest v, held within [lo, hi].
 std::int64_t WholeWithin(double v, std::int64_t lo, std::int64_t hi) {
   if (!(v > static_cast<double>(lo))) return lo;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -72,6 +73,10 @@ class LineSampling {
   bool SamplesPixel(std::int64_t x, std::int64_t row) const;
 
  private:
+  // Samples across up to this many are all looked at; more are narrowed down
+  // to those on the image by bisection.
+  static constexpr std::int64_t AcrossLookedAtWhole = 64;
+
   // numpy.linspace(start, stop, num), one element at a time, each worked out
   // with numpy's operations in numpy's order.
   class Linspace {
@@ -131,7 +136,10 @@ void LineSampling::ForEachPixelOfStep(std::int64_t k, Visit&& visit) const {
     if (pixelRow >= 0 && pixelRow < PlaneHeight && pixelCol >= 0 && pixelCol < PlaneWidth)
       visit(static_cast<std::int32_t>(pixelCol) + 1, static_cast<std::int32_t>(pixelRow) + 1);
   }
-  NoteWork(last - first + 8);
+  // Eight units a step, one a sample, and the bisections' looks.
+  NoteWork(last - first + 8 +
+           (across_ > AcrossLookedAtWhole ? 8 * std::bit_width(static_cast<std::uint64_t>(across_))
+                                          : 0));
 }
 
 }  // namespace tkv

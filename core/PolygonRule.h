@@ -181,6 +181,7 @@ void LargePolygonSpans(const Edge* edges, std::size_t n, Visit& visit) {
       if (rows.First < rows.End) table[next[rows.First]++] = static_cast<std::uint32_t>(i);
     }
   }
+  NoteWork(static_cast<std::int64_t>(n));
   std::vector<double> lowX, lowY, dx, dy, crossings;
   std::vector<std::int32_t> ends;
   std::array<std::uint8_t, PlaneWidth + 2> flips;
@@ -239,7 +240,9 @@ void ForEachSpan(std::span<const ImagePoint> vertices, Visit&& visit) {
     return;
   }
   std::vector<Edge> edges(n);
-  LargePolygonSpans(edges.data(), EdgesOf(vertices, edges.data()), visit);
+  const std::size_t count = EdgesOf(vertices, edges.data());
+  NoteWork(static_cast<std::int64_t>(n));
+  LargePolygonSpans(edges.data(), count, visit);
 }
 
 }  // namespace tkv::polygonrule
