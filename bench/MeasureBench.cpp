@@ -2,8 +2,8 @@
 // measuring window: a 100 x 100 box within 0.1 ms, a histogram within 0.5 ms,
 // a 640-pixel profile of width 5 within 0.1 ms, the table of 20 regions on
 // three images within 2 ms, and a file of 10,000 regions read and measured
-// well within a second; 10,000 circles measured within 15 ms, and polygons
-// of 8,000 and 100,000 vertices crossing every row within 0.1 s each.
+// well within a second; 10,000 circles read and measured within 15 ms, and
+// polygons of 8,000 and 100,000 vertices crossing every row within 0.1 s each.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 #include "tests/support/RandomImages.h"
@@ -165,26 +166,48 @@ void BM_MeasureRandomPolygon100000(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureRandomPolygon100000)->Unit(benchmark::kMillisecond);
 
-// The pixel work of aperture photometry on a star field, within 15 ms:
-// 10,000 circles of radius 2 to 10 and a background circle, read from a
-// region file once and then measured (the set made and measured).
-void BM_Measure10000CirclesFromAFile(benchmark::State& state) {
+// Aperture photometry of a star field: 10,000 circles of radius 2 to 10 and
+// one background circle, read from a region file and measured, within 15 ms. Argument 1
+// also works out every source's Poisson estimates (EstimatesOf: intervals,
+// expected background, KBN interval, significances), as tkvtool measure does
+// for its CSV; the window and Python work them out only for what they show.
+void BM_ReadAndMeasure10000Circles(benchmark::State& state) {
   testing::TempFolder folder;
-  std::mt19937_64 random(15);
+  std::mt19937_64 random(10);
   std::uniform_real_distribution<double> x(1, 640), y(1, 480), radius(2, 10);
   std::vector<Region> regions;
   regions.emplace_back(CircleShape{{320, 240}, 60}, "sky", true);
   for (int i = 0; i < 10000; ++i)
     regions.emplace_back(CircleShape{{x(random), y(random)}, radius(random)});
   WriteRegionFile(folder.File("circles.reg"), regions);
-  const std::vector<Region> read = ReadRegionFile(folder.File("circles.reg"));
-  const auto plane = Image(16, 0.5);
+  const auto plane = Image(11, 0.5);
+  const bool estimates = state.range(0) != 0;
   for (auto _ : state) {
-    const RegionSet set(read);
-    benchmark::DoNotOptimize(set.Measure(*plane));
+    const RegionSet set(ReadRegionFile(folder.File("circles.reg")));
+    const std::vector<RegionMeasurement> measured = set.Measure(*plane);
+    if (estimates)
+      for (const RegionMeasurement& m : measured) benchmark::DoNotOptimize(EstimatesOf(m));
+    benchmark::DoNotOptimize(measured.data());
   }
 }
-BENCHMARK(BM_Measure10000CirclesFromAFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndMeasure10000Circles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The Poisson statistics alone, per call, at the counts of a faint source.
+void BM_PoissonInterval(benchmark::State& state) {
+  std::int64_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(PoissonInterval(n++ % 200, DefaultConfidence));
+}
+BENCHMARK(BM_PoissonInterval)->Unit(benchmark::kMicrosecond);
+
+void BM_KbnInterval(benchmark::State& state) {
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        KbnInterval(i % 200, 0.1 * static_cast<double>(i % 300), DefaultConfidence));
+    ++i;
+  }
+}
+BENCHMARK(BM_KbnInterval)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tkv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/WorkInterruption.h"
 
@@ -64,12 +65,15 @@ std::optional<double> MeanCount(std::int64_t photons, std::int64_t pixels) {
 
 std::optional<NetSignal> NetSignalOf(const Measurement& source, const Measurement& background) {
   if (background.Pixels <= 0) return std::nullopt;
+  // Photons times pixels stay below 307,200 * 65,535 * 307,200 < 2^53: the
+  // products and their difference are exact, as 64-bit integers and as doubles.
   const double scale = static_cast<double>(source.Pixels) / static_cast<double>(background.Pixels);
-  const auto nSource = static_cast<double>(source.Photons);
-  const auto nBackground = static_cast<double>(background.Photons);
   NetSignal net;
-  net.Net = nSource - nBackground * scale;
-  net.Error = std::sqrt(nSource + nBackground * scale * scale);
+  net.Net =
+      static_cast<double>(source.Photons * background.Pixels - background.Photons * source.Pixels) /
+      static_cast<double>(background.Pixels);
+  net.Error = std::sqrt(static_cast<double>(source.Photons) +
+                        static_cast<double>(background.Photons) * scale * scale);
   return net;
 }
 
@@ -113,7 +117,17 @@ PixelSpans RegionSet::SpansOf(std::size_t index) const {
   return spans;
 }
 
-std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const {
+PoissonEstimates EstimatesOf(const RegionMeasurement& measurement) {
+  const Measurement& values = measurement.Values;
+  return EstimatePoisson({values.Photons, values.Pixels}, measurement.Background,
+                         measurement.Confidence);
+}
+
+std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane,
+                                                  double confidence) const {
+  if (const ConfidenceProblem problem = CheckConfidence(confidence);
+      problem != ConfidenceProblem::None)
+    throw std::invalid_argument(ConfidenceProblemMessage(problem));
   std::vector<RegionMeasurement> results;
   results.reserve(regions_.size());
   std::optional<Measurement> background;
@@ -126,8 +140,12 @@ std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const
     RegionMeasurement& result = results.emplace_back();
     result.Index = i;
     result.Values = MeasureSpans(plane, spans);
+    result.Confidence = confidence;
     NoteWork(PixelCount(spans) / 4 + 16);
-    if (background && !regions_[i].Background) result.Net = NetSignalOf(result.Values, *background);
+    if (background && !regions_[i].Background) {
+      result.Net = NetSignalOf(result.Values, *background);
+      if (result.Net) result.Background = PixelCounts{background->Photons, background->Pixels};
+    }
   }
   return results;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/DecimalText.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
@@ -56,22 +58,26 @@ struct MeasurementTables {
 
 namespace {
 
+// An image that holds nothing (no plane given) is not measured: it has no
+// rows, and the comparison needs both Image 1 and Image 2.
 MeasurementTables WorkOutTables(const std::vector<Region>& regions,
                                 const std::array<const CountPlane*, ViewCount>& planes,
-                                bool difference) {
+                                bool difference, double confidence) {
   const RegionSet set(regions);
   std::array<std::vector<RegionMeasurement>, ViewCount> measured;
   MeasurementTables tables;
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    measured[view - 1] = set.Measure(*planes[view - 1]);
+    if (!planes[view - 1]) continue;
+    measured[view - 1] = set.Measure(*planes[view - 1], confidence);
     for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
       tables.Rows.push_back(std::move(row));
   }
   tables.Header = MeasurementHeader(set.HasBackground());
-  // Every image has the same rows: the regions that are not exclusions.
-  for (std::size_t i = 0; i < measured[0].size(); ++i) {
+  // The rows of the regions that are not exclusions.
+  const bool compared = planes[0] && planes[1];
+  for (std::size_t i = 0; compared && i < measured[0].size(); ++i) {
     std::optional<std::int64_t> image3;
-    if (difference) image3 = measured[2][i].Values.Photons;
+    if (difference && planes[2]) image3 = measured[2][i].Values.Photons;
     const std::size_t index = measured[0][i].Index;
     tables.ComparisonRows.push_back(
         ComparisonRow(index + 1, set.Regions()[index],
@@ -86,6 +92,12 @@ std::string FileSystemName(const QString& name) {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
+QString PercentText(double level) {
+  return QString::fromStdString(DecimalToStr(std::round(level * 1e12) / 1e10)) +
+         QStringLiteral(" %");
 }
 
 }  // namespace
@@ -140,6 +152,15 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   measuringNote_->hide();
   buttons->addWidget(measuringNote_);
   buttons->addStretch();
+  // The confidence level of the intervals, at the end of the row of buttons.
+  auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
+  confidence_ = new QComboBox(tablePage);
+  confidence_->setObjectName(QStringLiteral("ConfidenceChoice"));
+  for (double level : OfferedConfidences) confidence_->addItem(PercentText(level), level);
+  confidenceLabel->setBuddy(confidence_);
+  buttons->addWidget(confidenceLabel);
+  buttons->addWidget(confidence_);
+  connect(confidence_, &QComboBox::currentIndexChanged, this, &MeasurementWindow::Update);
   measuring_ = new BackgroundWork(this);
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
@@ -185,6 +206,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
+  inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
   return inputs;
 }
@@ -217,9 +239,9 @@ void MeasurementWindow::Follow() {
 bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
   if (shown_ == inputs) return false;
-  const bool tablesChanged = !shown_ || shown_->Planes != inputs.Planes ||
-                             shown_->Regions != inputs.Regions ||
-                             shown_->Difference != inputs.Difference;
+  const bool tablesChanged =
+      !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
@@ -234,11 +256,13 @@ void MeasurementWindow::Recompute() {
   const std::vector<Region>& regions = regions_.Regions();
   std::int64_t work = 0;
   for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
+  const double confidence = Confidence();
+  std::array<const CountPlane*, ViewCount> planes{};
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    if (HoldsImage(workspace_, view)) planes[view - 1] = &PlaneOf(workspace_, view);
   if (work < kWorkOnTheSpot) {
     measuring_->Stop();
-    ShowTables(WorkOutTables(
-        regions, {&PlaneOf(workspace_, 1), &PlaneOf(workspace_, 2), &PlaneOf(workspace_, 3)},
-        difference));
+    ShowTables(WorkOutTables(regions, planes, difference, confidence));
     return;
   }
   // While a run changes the planes, the tables being worked out are let
@@ -251,13 +275,17 @@ void MeasurementWindow::Recompute() {
   measuredRegions_ = regions_.Revision();
   measureAgain_ = false;
   // The thread works on copies: the planes change as a difference runs.
-  auto planes = std::make_shared<std::array<CountPlane, ViewCount>>();
+  auto copies = std::make_shared<std::array<CountPlane, ViewCount>>();
   for (ViewId view = 1; view <= ViewCount; ++view)
-    CopyPlane(PlaneOf(workspace_, view), (*planes)[view - 1]);
+    if (planes[view - 1]) {
+      CopyPlane(*planes[view - 1], (*copies)[view - 1]);
+      planes[view - 1] = &(*copies)[view - 1];
+    }
   measuringNote_->show();
-  measuring_->Start([this, regions, planes, difference]() -> std::function<void()> {
-    auto tables = std::make_shared<MeasurementTables>(
-        WorkOutTables(regions, {&(*planes)[0], &(*planes)[1], &(*planes)[2]}, difference));
+  measuring_->Start([this, regions, copies, planes, difference,
+                     confidence]() -> std::function<void()> {
+    auto tables =
+        std::make_shared<MeasurementTables>(WorkOutTables(regions, planes, difference, confidence));
     return [this, tables] {
       ShowTables(std::move(*tables));
       if (measureAgain_) Recompute();
@@ -291,6 +319,22 @@ std::string MeasurementWindow::TableText(TableSeparator separator) const {
   const TableRow comparisonHeader = ComparisonHeader();
   return FormatTable(header_, rows_, separator) + "\n" +
          FormatTable(comparisonHeader, comparisonRows_, separator);
+}
+
+double MeasurementWindow::Confidence() const {
+  return confidence_->currentData().toDouble();
+}
+
+ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
+  const ConfidenceProblem problem = CheckConfidence(level);
+  if (problem != ConfidenceProblem::None) return problem;
+  int index = confidence_->findData(level);
+  if (index < 0) {
+    confidence_->addItem(PercentText(level), level);
+    index = confidence_->count() - 1;
+  }
+  confidence_->setCurrentIndex(index);
+  return problem;
 }
 
 void MeasurementWindow::CopyTable() {
