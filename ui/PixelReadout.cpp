@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "core/ImageTitle.h"
 #include "ui/RegionList.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/ViewBitmap.h"
@@ -15,6 +16,12 @@ namespace {
 
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
+}
+
+// A count of an image, or "******" (as the labels say) for an image nothing
+// was put into, which is no image of zeros.
+QString CountText(const CountPlane& plane, int x, int y) {
+  return HoldsImage(plane) ? QString::number(plane.At(x, y)) : QStringLiteral("******");
 }
 
 }  // namespace
@@ -76,9 +83,8 @@ void PixelReadout::Refresh() {
     line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
                .arg(y)
-               .arg(workspace_.Plane1.At(x, y))
-               .arg(workspace_.Plane2.At(x, y))
-               .arg(workspace_.Plane3.At(x, y));
+               .arg(CountText(workspace_.Plane1, x, y), CountText(workspace_.Plane2, x, y),
+                    CountText(workspace_.Plane3, x, y));
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
@@ -103,7 +109,7 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
     // A plane nothing was ever put into is what the labels show as
     // "=******", not an image of zeros.
     static const PlaneStatsText notYet{"=******", "=******"};
-    cached.Text = plane.Revision() == 0 ? notYet : FormatPlaneStats(ComputePlaneStats(plane));
+    cached.Text = HoldsImage(plane) ? FormatPlaneStats(ComputePlaneStats(plane)) : notYet;
     cached.Revision = plane.Revision();
   }
   return cached.Text;

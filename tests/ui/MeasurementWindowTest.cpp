@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "core/Histogram.h"
+#include "core/ImageTitle.h"
 #include "core/RegionFile.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MeasurementCharts.h"
@@ -99,6 +100,8 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
   const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
                                 &form->Workspace.Plane3};
   const char* names[] = {"Image 1", "Image 2", "Image 3"};
+  form->Workspace.Plane3 = form->Workspace.Plane2;  // Image 3 holds an image too
+  window->Update();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Photons(names[i], 1).toStdString(),
               std::to_string(PlainSum(*planes[i], 100.5, 140.5, 50.5, 80.5)));
@@ -118,6 +121,50 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
       Cell(window->ComparisonTable(), {}, 1, QStringLiteral("image1_minus_image2")).toStdString(),
       std::to_string(n1 - n2));
   EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
+}
+
+// An image nothing was put into has "—" for every value of its rows, as its
+// labels say "******"; copy and CSV leave its rows out.
+TEST_F(MeasurementWindowTest, AnEmptyImageShowsDashesAndIsNotCopied) {
+  ASSERT_FALSE(HoldsImage(form->Workspace.Plane3));
+  const QString dash = QString::fromUtf8("\u2014");
+  for (const char* column : {"pixels", "photons", "photons_error", "mean", "max", "centroid_x"})
+    for (int region : {1, 2})
+      EXPECT_EQ(
+          Cell(window->Table(), QStringLiteral("Image 3"), region, QString::fromLatin1(column)),
+          dash)
+          << column;
+  EXPECT_EQ(Cell(window->Table(), QStringLiteral("Image 3"), 1, QStringLiteral("name")),
+            QStringLiteral("spot"));
+  EXPECT_EQ(Photons("Image 1", 1).toStdString(),
+            std::to_string(PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5)));
+  const std::string text = window->TableText(TableSeparator::Comma);
+  EXPECT_EQ(text.find("Image 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nImage 2,2,"), std::string::npos) << text;
+}
+
+// Image 1 − Image 2 needs both: with Image 2 empty the comparisons show "—"
+// and are not copied; a cleared Image 2 is an image of zeros.
+TEST_F(FormTest, ComparisonsNeedBothImages) {
+  form->Workspace.Plane1.Set(101, 51, 9);
+  form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
+  MeasurementWindow* window = form->Measurement();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->Update();
+  const QAbstractItemModel& model = *window->ComparisonTable()->model();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("spot"));
+  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QString::fromUtf8("\u2014"));
+  const std::string copied = window->TableText(TableSeparator::Tab);
+  EXPECT_TRUE(
+      copied.ends_with("\nregion\tname\tshape\timage1_minus_image2\t"
+                       "image1_minus_image2_error\tremoved\n"))
+      << copied;
+
+  Click(form->Button7);  // clear Image 2
+  window->Update();
+  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("9"));
 }
 
 TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {

@@ -20,8 +20,10 @@ void FakeDialogs::ShowUnhandledError(const QString& text) {
   Errors.push_back(text);
 }
 
-std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom) {
+std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom,
+                                                    FileKind kind) {
   OpenStarts.push_back(startFrom);
+  OpenKinds.push_back(kind);
   if (OpenAnswers.empty()) {
     ADD_FAILURE() << "unexpected open dialog";
     return std::nullopt;
@@ -34,9 +36,10 @@ std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& sta
 }
 
 std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& startFrom,
-                                                    const QString& defaultExt) {
+                                                    FileKind kind) {
   SaveStarts.push_back(startFrom);
-  SaveExts.push_back(defaultExt);
+  SaveExts.push_back(FileKindExtension(kind));
+  SaveKinds.push_back(kind);
   if (SaveAnswers.empty()) {
     ADD_FAILURE() << "unexpected save dialog";
     return std::nullopt;
@@ -45,6 +48,17 @@ std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& sta
   const QString answer = SaveAnswers.front().value_or(QString());
   SaveAnswers.pop_front();
   if (!confirmed) return std::nullopt;
+  return answer;
+}
+
+std::optional<CountRange> FakeDialogs::AskCountRange(QWidget*, CountRange start) {
+  RangeStarts.push_back(start);
+  if (RangeAnswers.empty()) {
+    ADD_FAILURE() << "unexpected range question";
+    return std::nullopt;
+  }
+  const std::optional<CountRange> answer = RangeAnswers.front();
+  RangeAnswers.pop_front();
   return answer;
 }
 
@@ -57,6 +71,7 @@ void FormTest::SetUp() {
 void FormTest::TearDown() {
   EXPECT_TRUE(dialogs.OpenAnswers.empty()) << "open answers left over";
   EXPECT_TRUE(dialogs.SaveAnswers.empty()) << "save answers left over";
+  EXPECT_TRUE(dialogs.RangeAnswers.empty()) << "range answers left over";
   form.reset();
 }
 

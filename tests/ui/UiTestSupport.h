@@ -26,20 +26,27 @@ class FakeDialogs : public Dialogs {
  public:
   void ShowMessage(const QString& text) override;
   void ShowUnhandledError(const QString& text) override;
-  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
+  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom,
+                                         FileKind kind) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
-                                         const QString& defaultExt) override;
+                                         FileKind kind) override;
+  std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) override;
 
-  // Answers of the next file dialogs; std::nullopt is a cancel.
+  // Answers of the next file dialogs and range questions; std::nullopt is a
+  // cancel.
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
+  std::deque<std::optional<CountRange>> RangeAnswers;
 
   // What the program showed and asked, in order.
   std::vector<QString> Messages;
   std::vector<QString> Errors;
   std::vector<QString> OpenStarts;
   std::vector<QString> SaveStarts;
-  std::vector<QString> SaveExts;
+  std::vector<QString> SaveExts;  // the extension each save's kind proposes
+  std::vector<FileKind> OpenKinds;
+  std::vector<FileKind> SaveKinds;
+  std::vector<CountRange> RangeStarts;
 
   std::function<void()> WhileMessageShown;
 };
