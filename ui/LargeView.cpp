@@ -146,7 +146,10 @@ void LargeView::SetScale(const DisplayScale& scale) {
 }
 
 void LargeView::ToggleBrightnessContrast() {
-  panelDock_->setVisible(!panelDock_->isVisible());
+  const bool show = !panelDock_->isVisible();
+  panelDock_->setVisible(show);
+  // As wide as the panel asks for; the image keeps the rest.
+  if (show) resizeDocks({panelDock_}, {panel_->sizeHint().width()}, Qt::Horizontal);
 }
 
 bool LargeView::Follow() {

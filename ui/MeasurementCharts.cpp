@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
@@ -47,6 +48,8 @@ constexpr LineStyle kImageLines[ViewCount] = {
 QChartView* MakeChartView(const char* name) {
   auto* chart = new QChart;
   chart->legend()->setAlignment(Qt::AlignBottom);
+  // Each legend entry drawn as its line, so that the styles tell the images apart.
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
   chart->setMargins(QMargins(4, 4, 4, 4));
   auto* view = new QChartView(chart);
   view->setObjectName(QLatin1String(name));
@@ -301,7 +304,7 @@ void MeasurementCharts::UpdateHistogram() {
     const int shifter = workspace_.SettingsOf(view).Shifter;
     const int level = SaturationCount(shifter);
     const bool within = present[view - 1] && level <= largestCount;
-    ShowInLegend(HistogramChart(), mark, within);
+    ShowInLegend(HistogramChart(), mark, false);  // the caption explains the marks
     if (within)
       mark->replace({QPointF(level, yLow), QPointF(level, yHigh)});
     else

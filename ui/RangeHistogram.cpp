@@ -71,7 +71,7 @@ void RangeHistogram::paintEvent(QPaintEvent*) {
   std::int64_t most = 1;
   for (const std::int64_t pixels : histogram_) most = std::max(most, pixels);
   const double scale = plot.height() / std::log10(1.0 + most);
-  const QColor bar = palette().windowText().color();
+  const QColor bar = palette().mid().color();
   for (int x = plot.left(); x <= plot.right(); ++x) {
     const int first = CountAtX(x);
     const int last = std::max(first, CountAtX(x + 1) - 1);
