@@ -47,12 +47,20 @@ TableRow Absent(TableRow row, std::size_t naming) {
   return row;
 }
 
-// Widens every column of the table that is narrower than its widest text
-// (the header's included); with `exactly`, narrower ones shrink to fit too.
-// Numbers are compared by their length first, so that only the longest of
-// each column are measured.
+// Widens every column of the table that is narrower than the widest text
+// in sight (the header's included); with `exactly`, wider ones shrink to fit
+// too. Only the rows in sight are measured, so that a table of many thousand
+// rows costs no more than a short one; the columns widen again as rows come
+// into sight by scrolling. Numbers are compared by their length first, so
+// that only the longest of each column are measured in pixels.
 void FitColumns(QTableView& table, bool exactly) {
   const auto& model = static_cast<const TableRowsModel&>(*table.model());
+  const std::vector<TableRow>& rows = model.Rows();
+  constexpr int kBeforeLayout = 100;  // rows measured while the table has no size yet
+  const int count = static_cast<int>(rows.size());
+  const int first = std::max(0, table.rowAt(0));
+  int last = table.rowAt(table.viewport()->height() - 1);
+  if (last < 0) last = std::min(count, first + kBeforeLayout) - 1;
   const QFontMetrics metrics = table.fontMetrics();
   const int padding =
       2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 2;
@@ -60,17 +68,18 @@ void FitColumns(QTableView& table, bool exactly) {
   for (std::size_t c = 0; c < header.size(); ++c) {
     std::size_t longest = 0;
     std::vector<std::string> widest;
-    for (const TableRow& row : model.Rows()) {
+    for (int r = first; r <= last && r < count; ++r) {
+      const TableRow& row = rows[static_cast<std::size_t>(r)];
       if (c >= row.size()) continue;
       std::string text = FormatField(row[c], TableSeparator::Tab);
       if (text.size() + 1 < longest) continue;
-      if (text.size() > longest + 1) widest.clear();
       longest = std::max(longest, text.size());
       widest.push_back(std::move(text));
     }
     int width = table.horizontalHeader()->sectionSizeHint(static_cast<int>(c));
     for (const std::string& text : widest)
-      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+      if (text.size() + 1 >= longest)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
     const int column = static_cast<int>(c);
     if (exactly ? width != table.columnWidth(column) : width > table.columnWidth(column))
       table.setColumnWidth(column, width);
@@ -107,6 +116,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // Rows that come into sight widen the columns their numbers need.
+    auto fit = [table] { FitColumns(*table, false); };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, fit);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit);
   }
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(

@@ -537,16 +537,36 @@ TEST_F(MeasurementWindowTest, ColumnsFitTheirNumbers) {
   for (int x = 101; x <= 140; ++x) form->Workspace.Plane1.Set(x, 51, 60000);
   form->Workspace.Plane1.Set(300, 300, 65535);
   ASSERT_TRUE(Followed(before));
-  for (QTableView* table : {window->Table(), window->ComparisonTable()}) {
+  // Every text of the rows in sight is whole.
+  auto checkFit = [](QTableView* table) {
     const QAbstractItemModel& model = *table->model();
     const QFontMetrics metrics = table->fontMetrics();
+    const int first = std::max(0, table->rowAt(0));
+    int last = table->rowAt(table->viewport()->height() - 1);
+    if (last < 0) last = model.rowCount() - 1;
     for (int c = 0; c < model.columnCount(); ++c)
-      for (int r = 0; r < model.rowCount(); ++r) {
+      for (int r = first; r <= last; ++r) {
         const QString text = model.data(model.index(r, c)).toString();
         EXPECT_LE(metrics.horizontalAdvance(text), table->columnWidth(c) - 4)
-            << Utf8(text) << " in column " << c;
+            << Utf8(text) << " in column " << c << ", row " << r;
       }
-  }
+  };
+  for (QTableView* table : {window->Table(), window->ComparisonTable()}) checkFit(table);
+
+  // A row far down widens its column when it is scrolled into sight.
+  for (int i = 0; i < 300; ++i) form->Regions().Add(Region(BoxShape{{10.5 + i, 400.5}, 1, 1, 0}));
+  form->Regions().Add(Region(BoxShape{{5.5, 5.5}, 1, 1, 0}, "a name longer than any other"));
+  window->Update();
+  QTableView* table = window->ComparisonTable();
+  const int last = table->model()->rowCount() - 1;
+  const int narrow = table->columnWidth(1);
+  // Scrolled once the view has laid its new rows out.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    table->scrollTo(table->model()->index(last, 1));
+    return table->viewport()->rect().intersects(table->visualRect(table->model()->index(last, 1)));
+  }));
+  EXPECT_GT(table->columnWidth(1), narrow);
+  checkFit(table);
 }
 
 }  // namespace
