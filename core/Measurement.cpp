@@ -41,8 +41,12 @@ Measurement MeasureSpans(const CountPlane& plane, std::span<const PixelSpan> spa
   m.Mean = MeanCount(m.Photons, pixels);
   if (pixels > 0) m.Max = largest;
   if (photons > 0) {
+    // sumY runs over plane rows; in image y each row r counts as 481 - r
+    // (ImageCoordinates.h), which keeps the sum whole: one division of
+    // exact sums.
+    const std::uint64_t sumImageY = static_cast<std::uint64_t>(PlaneHeight + 1) * photons - sumY;
     m.CentroidX = static_cast<double>(sumX) / static_cast<double>(photons);
-    m.CentroidY = static_cast<double>(sumY) / static_cast<double>(photons);
+    m.CentroidY = static_cast<double>(sumImageY) / static_cast<double>(photons);
   }
   return m;
 }

@@ -17,6 +17,8 @@ PACKAGES="
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
   libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
+  libboost-math-dev python3-scipy python3-regions python3-photutils python3-skimage python3-tifffile
+  saods9 xpa-tools
 "
 
 # Building the packages: debian/control's Build-Depends are all in the list

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "core/ImageCoordinates.h"
 #include "core/ImageTitle.h"
 #include "ui/RegionList.h"
 #include "ui/ScrollBoxEx.h"
@@ -66,10 +67,9 @@ std::optional<QPoint> PixelReadout::PixelAt(ViewId view, QPoint at) const {
   const TImage& image = *shown->Controls.Image;
   const QPoint inImage = at - image.pos();
   if (!image.rect().contains(inImage)) return std::nullopt;
-  // The picture pixel drawn at that screen pixel; when reduced, the first of
-  // those the screen pixel covers.
-  return QPoint(static_cast<int>(std::int64_t{inImage.x()} * PlaneWidth / image.width()) + 1,
-                static_cast<int>(std::int64_t{inImage.y()} * PlaneHeight / image.height()) + 1);
+  const PlanePixel pixel =
+      PlanePixelOnPicture(inImage.x(), inImage.y(), image.width(), image.height());
+  return QPoint(pixel.X, pixel.Row);
 }
 
 void PixelReadout::Refresh() {
@@ -79,18 +79,19 @@ void PixelReadout::Refresh() {
   }
   QString line;
   if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_)) {
-    const int x = pixel->x(), y = pixel->y();
+    const int x = pixel->x(), row = pixel->y();
     line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
-               .arg(y)
-               .arg(CountText(workspace_.Plane1, x, y), CountText(workspace_.Plane2, x, y),
-                    CountText(workspace_.Plane3, x, y));
+               .arg(ImageYOfPlaneRow(row))
+               .arg(CountText(workspace_.Plane1, x, row), CountText(workspace_.Plane2, x, row),
+                    CountText(workspace_.Plane3, x, row));
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
   if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_); pixel && regions_) {
     // The region that holds the pixel, by the pixel rule: its centre counts.
-    if (const std::optional<std::size_t> region = regions_->RegionAt(pixel->x(), pixel->y()))
+    if (const std::optional<std::size_t> region =
+            regions_->RegionAt(pixel->x(), ImageYOfPlaneRow(pixel->y())))
       line += QStringLiteral("  ") + regions_->Caption(*region);
   }
   setText(line);

@@ -48,7 +48,8 @@ class Image:
 
     @property
     def counts(self) -> _Counts:
-        """uint16, shape (480, 640): counts[y - 1, x - 1] is pixel [x, y]."""
+        """uint16, shape (480, 640), top row first: counts[480 - y, x - 1] is
+        pixel [x, y] (image coordinates, y = 1 the bottom row)."""
     @property
     def header(self) -> bytes:
         """The file's first 256 bytes (all zero when read with keep_header=False)."""
@@ -157,7 +158,8 @@ class RegionFileError(ValueError):
     filename: str | None
 
 class Region:
-    """A region in image coordinates: pixel [x, y] is centred at (x, y). A pixel
+    """A region in image coordinates (DS9's, y = 1 the bottom row): pixel [x, y]
+    is centred at (x, y). A pixel
     belongs when its centre lies inside; a centre exactly on the boundary
     belongs only where the boundary is a left or top edge."""
 
@@ -312,8 +314,8 @@ def write_regions(path: _Path, regions: Region | Iterable[Region]) -> None:
     as it was."""
 
 def region_mask(region: Region) -> npt.NDArray[np.bool_]:
-    """bool, shape (480, 640): mask[y - 1, x - 1] is whether the region holds
-    pixel [x, y]."""
+    """bool, shape (480, 640), top row first: mask[480 - y, x - 1] is whether
+    the region holds pixel [x, y]."""
 
 def measure(counts: _Counts, regions: Region | Iterable[Region]) -> list[Measurement]:
     """One Measurement per region, with net signals against the regions marked

@@ -16,14 +16,16 @@ using testing::LiteralCircleHolds;
 using testing::LiteralMask;
 using testing::LiteralPolygonHolds;
 
-// A measurement computed plainly from a mask, pixel by pixel.
+// A measurement computed plainly from a mask in file order, pixel by pixel,
+// the centroid in image coordinates (y = 481 - row).
 Measurement PlainMeasurement(const CountPlane& plane, const std::vector<std::uint8_t>& mask) {
   std::int64_t pixels = 0, photons = 0, nonZero = 0, sumX = 0, sumY = 0;
   int largest = -1;
-  for (int y = 1; y <= PlaneHeight; ++y)
+  for (int row = 1; row <= PlaneHeight; ++row)
     for (int x = 1; x <= PlaneWidth; ++x) {
-      if (!mask[(y - 1) * PlaneWidth + (x - 1)]) continue;
-      const int c = plane.At(x, y);
+      if (!mask[(row - 1) * PlaneWidth + (x - 1)]) continue;
+      const int c = plane.At(x, row);
+      const int y = 481 - row;
       ++pixels;
       photons += c;
       if (c != 0) ++nonZero;

@@ -218,7 +218,7 @@ TEST_F(LargeViewTest, ReadoutInTheStatusBar) {
             {0, 0});
   const PlaneStatsText stats = FormatPlaneStats(ComputePlaneStats(form->Workspace.Plane2));
   EXPECT_EQ(Utf8(large->Readout().text()),
-            "[1, 1] 1:7 2:8 3:9  非0点数" + stats.Count + " 総フォトン数" + stats.Total);
+            "[1, 480] 1:7 2:8 3:9  非0点数" + stats.Count + " 総フォトン数" + stats.Total);
 }
 
 // Between two scans of a difference the large view of Image 3 shows the

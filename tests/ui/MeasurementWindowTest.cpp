@@ -49,13 +49,13 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-// The counts inside an unturned box x0 <= x < x1, y0 <= y < y1 summed by a
-// plain loop over the pixel centres.
+// The counts inside an unturned box x0 <= x < x1, y0 < y <= y1 (image
+// coordinates, y = 481 - row) summed by a plain loop over the pixel centres.
 std::int64_t PlainSum(const CountPlane& plane, double x0, double x1, double y0, double y1) {
   std::int64_t sum = 0;
   for (int y = 1; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x)
-      if (x0 <= x && x < x1 && y0 <= y && y < y1) sum += plane.At(x, y);
+      if (x0 <= x && x < x1 && y0 < y && y <= y1) sum += plane.At(x, 481 - y);
   return sum;
 }
 
@@ -158,7 +158,7 @@ TEST_F(MeasurementWindowTest, AnEmptyImageShowsDashesAndIsNotCopied) {
 // Image 1 − Image 2 needs both: with Image 2 empty the comparisons show "—"
 // and are not copied; a cleared Image 2 is an image of zeros.
 TEST_F(FormTest, ComparisonsNeedBothImages) {
-  form->Workspace.Plane1.Set(101, 51, 9);
+  form->Workspace.Plane1.Set(101, 430, 9);  // [101, 51], inside the box
   form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
   MeasurementWindow* window = form->Measurement();
   window->show();
@@ -181,7 +181,7 @@ TEST_F(FormTest, ComparisonsNeedBothImages) {
 
 TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   std::uint64_t before = window->UpdateCount();
-  form->Workspace.Plane1.Set(101, 51, 1000);  // inside region 1
+  form->Workspace.Plane1.Set(101, 430, 1000);  // [101, 51], inside region 1
   ASSERT_TRUE(Followed(before));
   EXPECT_EQ(Photons("Image 1", 1).toStdString(),
             std::to_string(PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5)));
@@ -211,7 +211,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
 
 TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
   CountPlane one, two;
-  for (int x = 101; x <= 120; ++x) one.Set(x, 60, 3), two.Set(x, 61, 1);
+  for (int x = 101; x <= 120; ++x) one.Set(x, 421, 3), two.Set(x, 420, 1);  // y 60 and 61
   Open(1, WriteImage("one.tkv", one));
   Open(2, WriteImage("two.tkv", two));
   // Sum first: Image 3 is then no difference, and "removed" stays empty.
@@ -310,10 +310,11 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   ASSERT_EQ(form->Regions().Size(), 10000u);
   EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
   EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
-  // Region 642 is the 2 x 2 box centred on (2, 21): pixels [1..2, 20..21].
+  // Region 642 is the 2 x 2 box centred on (2, 21): pixels [1..2, 21..22]
+  // (the top edge holds).
   std::int64_t sum = 0;
-  for (int y = 20; y <= 21; ++y)
-    for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, y);
+  for (int y = 21; y <= 22; ++y)
+    for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, 481 - y);
   EXPECT_EQ(Photons("Image 1", 642).toStdString(), std::to_string(sum));
 }
 
@@ -362,7 +363,7 @@ TEST_F(MeasurementWindowTest, ProfileOfALineAndProjectionsOfABox) {
   ASSERT_EQ(line.size(), 5u);
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(line[k].x(), k);
-    EXPECT_EQ(line[k].y(), form->Workspace.Plane1.At(10 + k, 20)) << k;
+    EXPECT_EQ(line[k].y(), form->Workspace.Plane1.At(10 + k, 461)) << k;  // y 20
   }
   EXPECT_TRUE(SeriesPoints(window->Charts()->RowChart(), QStringLiteral("Image 1")).empty());
   EXPECT_FALSE(window->Charts()->RowChart()->scene()->views().front()->isVisible());
@@ -534,7 +535,7 @@ TEST_F(MeasurementWindowTest, ProfileWidthAndItsPicture) {
 // Every number stays whole in its column as the numbers grow.
 TEST_F(MeasurementWindowTest, ColumnsFitTheirNumbers) {
   std::uint64_t before = window->UpdateCount();
-  for (int x = 101; x <= 140; ++x) form->Workspace.Plane1.Set(x, 51, 60000);
+  for (int x = 101; x <= 140; ++x) form->Workspace.Plane1.Set(x, 430, 60000);  // y 51, in region 1
   form->Workspace.Plane1.Set(300, 300, 65535);
   ASSERT_TRUE(Followed(before));
   // Every text of the rows in sight is whole.
