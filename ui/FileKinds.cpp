@@ -1,55 +1,65 @@
 #include "ui/FileKinds.h"
 
-#include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "codec/CountFormat.h"
 
 namespace tkv::ui {
 
 namespace {
 
 struct Format {
-  const char* Filter;
-  const char* Extension;
+  std::string Filter;
+  std::string Extension;
 };
 
-std::span<const Format> FormatsOf(FileKind kind) {
-  static const std::vector<Format> none;
-  static const std::vector<Format> tkv = {{"TKV 画像 (*.tkv)", "tkv"}};
-  static const std::vector<Format> bitmap = {{"BMP 画像 (*.bmp)", "bmp"}};
-  static const std::vector<Format> exported = {{"16-bit TIFF (*.tif *.tiff)", "tif"},
-                                               {"16-bit PNG (*.png)", "png"},
-                                               {"FITS (*.fits)", "fits"}};
-  static const std::vector<Format> regions = {{"領域ファイル (*.reg)", "reg"}};
-  static const std::vector<Format> table = {{"CSV 表 (*.csv)", "csv"}};
-  static const std::vector<Format> chart = {{"PNG 画像 (*.png)", "png"}};
-  static const std::vector<Format> work = {{"作業ファイル (*.json)", "json"}};
-  switch (kind) {
-    case FileKind::Tkv:
-      return tkv;
-    case FileKind::Bitmap:
-      return bitmap;
-    case FileKind::Export:
-      return exported;
-    case FileKind::Regions:
-      return regions;
-    case FileKind::Table:
-      return table;
-    case FileKind::Chart:
-      return chart;
-    case FileKind::Work:
-      return work;
-    case FileKind::Any:
-    default:
-      return none;
+// The export formats, TIFF first, with the extensions codec/CountFormat.h
+// gives each: "16-bit TIFF (*.tif *.tiff)".
+std::vector<Format> ExportFormats() {
+  const std::pair<CountFormat, const char*> labels[] = {{CountFormat::Tiff, "16-bit TIFF"},
+                                                        {CountFormat::Png, "16-bit PNG"},
+                                                        {CountFormat::Fits, "FITS"}};
+  std::vector<Format> formats;
+  for (const auto& [format, label] : labels) {
+    std::string patterns, first;
+    for (const CountFormatName& name : CountFormatExtensions) {
+      if (name.Format != format) continue;
+      const std::string extension(name.Extension.substr(1));  // without its dot
+      if (first.empty()) first = extension;
+      patterns += (patterns.empty() ? "*." : " *.") + extension;
+    }
+    formats.push_back({std::string(label) + " (" + patterns + ")", first});
   }
+  return formats;
+}
+
+// The formats of each kind, in the order the dialog lists them.
+std::span<const Format> FormatsOf(FileKind kind) {
+  struct KindFormats {
+    FileKind Kind;
+    std::vector<Format> Formats;
+  };
+  static const std::vector<KindFormats> kinds = {
+      {FileKind::Tkv, {{"TKV 画像 (*.tkv)", "tkv"}}},
+      {FileKind::Bitmap, {{"BMP 画像 (*.bmp)", "bmp"}}},
+      {FileKind::Export, ExportFormats()},
+      {FileKind::Regions, {{"領域ファイル (*.reg)", "reg"}}},
+      {FileKind::Table, {{"CSV 表 (*.csv)", "csv"}}},
+      {FileKind::Chart, {{"PNG 画像 (*.png)", "png"}}},
+      {FileKind::Work, {{"作業ファイル (*.json)", "json"}}},
+  };
+  for (const KindFormats& each : kinds)
+    if (each.Kind == kind) return each.Formats;
+  return {};  // Any: all files
 }
 
 }  // namespace
 
 QStringList FileKindFilters(FileKind kind) {
   QStringList filters;
-  for (const Format& format : FormatsOf(kind)) filters << QString::fromUtf8(format.Filter);
+  for (const Format& format : FormatsOf(kind)) filters << QString::fromStdString(format.Filter);
   filters << QStringLiteral("すべてのファイル (*)");
   return filters;
 }
@@ -58,8 +68,9 @@ QString FileKindExtension(FileKind kind, const QString& filter) {
   const std::span<const Format> formats = FormatsOf(kind);
   if (formats.empty()) return {};
   for (const Format& format : formats)
-    if (QString::fromUtf8(format.Filter) == filter) return QString::fromLatin1(format.Extension);
-  return QString::fromLatin1(formats.front().Extension);
+    if (QString::fromStdString(format.Filter) == filter)
+      return QString::fromStdString(format.Extension);
+  return QString::fromStdString(formats.front().Extension);
 }
 
 }  // namespace tkv::ui

@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QCursor>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <random>
 
@@ -60,27 +57,6 @@ void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::M
   QCoreApplication::sendEvent(target, &event);
 }
 
-// Picks the item of the menu that pops up next whose text is `text`, looking
-// into submenus too; records what it found.
-void PickFromNextMenu(const QString& text, bool* found) {
-  QTimer::singleShot(0, [text, found] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    std::function<QAction*(QMenu*)> find = [&](QMenu* in) -> QAction* {
-      for (QAction* action : in->actions()) {
-        if (action->text() == text) return action;
-        if (action->menu())
-          if (QAction* inner = find(action->menu())) return inner;
-      }
-      return nullptr;
-    };
-    QAction* action = find(menu);
-    *found = action != nullptr;
-    menu->close();
-    if (action) action->trigger();
-  });
-}
-
 class LargeViewTest : public FormTest {
  protected:
   void SetUp() override {
@@ -98,16 +74,6 @@ class LargeViewTest : public FormTest {
     LargeView* large = form->OpenLargeView(view);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(large));
     return large;
-  }
-
-  // Opens the context menu of `box`'s viewport and picks `text` from it.
-  bool PickFromContextMenu(QWidget* viewport, const QString& text) {
-    bool found = false;
-    PickFromNextMenu(text, &found);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 30),
-                              viewport->mapToGlobal(QPoint(30, 30)));
-    QCoreApplication::sendEvent(viewport, &request);
-    return found;
   }
 
   static std::vector<std::uint8_t> Shown(const LargeView& large) {

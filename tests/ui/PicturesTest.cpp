@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -41,38 +40,6 @@
 
 namespace tkv::ui::testing {
 namespace {
-
-// Picks the item of the menu that pops up next whose text is `text`, looking
-// into submenus too; records whether it found one.
-void PickFromNextMenu(const QString& text, bool* found) {
-  QTimer::singleShot(0, [text, found] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    std::function<QAction*(QMenu*)> find = [&](QMenu* in) -> QAction* {
-      for (QAction* action : in->actions()) {
-        if (action->text() == text) return action;
-        if (action->menu())
-          if (QAction* inner = find(action->menu())) return inner;
-      }
-      return nullptr;
-    };
-    QAction* action = find(menu);
-    *found = action != nullptr;
-    menu->close();
-    if (action) action->trigger();
-  });
-}
-
-// Opens the context menu of a view's viewport, as the right button does, and
-// picks `text` from it.
-bool PickFromContextMenu(QWidget* viewport, const QString& text) {
-  bool found = false;
-  PickFromNextMenu(text, &found);
-  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 30),
-                            viewport->mapToGlobal(QPoint(30, 30)));
-  QCoreApplication::sendEvent(viewport, &request);
-  return found;
-}
 
 QColor Colour(const Pixel& p) {
   return QColor(p.Red, p.Green, p.Blue);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "core/Rendering.h"
 #include "tests/support/BmpDecoder.h"
@@ -60,6 +66,32 @@ std::optional<CountRange> FakeDialogs::AskCountRange(QWidget*, CountRange start)
   const std::optional<CountRange> answer = RangeAnswers.front();
   RangeAnswers.pop_front();
   return answer;
+}
+
+bool PickFromContextMenu(QWidget* viewport, const QString& text) {
+  // The menu runs its own loop: the pick happens inside it (and a timer left
+  // over when no menu opened finds nothing to touch).
+  auto found = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [text, found] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    std::function<QAction*(QMenu*)> find = [&](QMenu* in) -> QAction* {
+      for (QAction* action : in->actions()) {
+        if (action->text() == text) return action;
+        if (action->menu())
+          if (QAction* inner = find(action->menu())) return inner;
+      }
+      return nullptr;
+    };
+    QAction* action = find(menu);
+    *found = action != nullptr;
+    menu->close();
+    if (action) action->trigger();
+  });
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 30),
+                            viewport->mapToGlobal(QPoint(30, 30)));
+  QCoreApplication::sendEvent(viewport, &request);
+  return *found;
 }
 
 void FormTest::SetUp() {

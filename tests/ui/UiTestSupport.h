@@ -73,6 +73,11 @@ class FormTest : public ::testing::Test {
   tkv::testing::TempFolder folder;
 };
 
+// Opens the context menu of a view's viewport, as the right button does, and
+// picks the item whose text is `text` (submenus searched too); false when
+// the menu has no such item.
+bool PickFromContextMenu(QWidget* viewport, const QString& text);
+
 // A label's or a box's text as UTF-8, to compare with std::string.
 std::string Utf8(const QString& text);
 
