@@ -20,7 +20,9 @@ bool EscapeStopsRun::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   const auto* key = static_cast<const QKeyEvent*>(event);
   if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
-  if (QApplication::activeModalWidget() || !running_()) return false;
+  // A box, dialog or menu that is open takes its own Esc.
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !running_())
+    return false;
   if (event->type() == QEvent::ShortcutOverride) {
     // Claimed, so that no shortcut takes it: the key press that follows stops
     // the run.
