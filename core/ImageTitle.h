@@ -14,13 +14,6 @@ namespace tkv {
 // "Image 1", "Image 2" or "Image 3".
 std::string ImageName(ViewId view);
 
-// Whether a plane holds an image: something was put into it (opened,
-// computed, set). A plane nothing was ever put into is what the labels show
-// as "=******", not an image of zeros, and is measured as nothing.
-inline bool HoldsImage(const CountPlane& plane) {
-  return plane.Revision() != 0;
-}
-
 // The file an image was last opened from or saved to, and the plane's
 // revision right after: the file holds the image while the plane keeps that
 // revision.

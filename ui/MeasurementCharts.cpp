@@ -269,7 +269,7 @@ void MeasurementCharts::UpdateHistogram() {
   for (ViewId view = 1; view <= ViewCount; ++view) {
     QLineSeries* series = histogramSeries_[view - 1];
     const CountPlane& plane = PlaneOf(workspace_, view);
-    present[view - 1] = HoldsImage(plane);
+    present[view - 1] = HoldsImage(workspace_, view);
     series->setName(Title(view));
     ShowInLegend(HistogramChart(), series, present[view - 1]);
     if (!present[view - 1]) {
@@ -357,7 +357,7 @@ void MeasurementCharts::UpdateProfile() {
     profileY_->setTitleText(QStringLiteral("平均カウント"));
     for (ViewId view = 1; view <= ViewCount; ++view) {
       const CountPlane& plane = PlaneOf(workspace_, view);
-      if (!HoldsImage(plane)) continue;
+      if (!HoldsImage(workspace_, view)) continue;
       std::vector<TableRow> table;
       for (const ProfileStep& step : LineProfile(plane, *line)) {
         if (step.Mean) profilePoints[view - 1] << QPointF(step.Distance, *step.Mean);
@@ -374,7 +374,7 @@ void MeasurementCharts::UpdateProfile() {
     profileY_->setTitleText(QStringLiteral("フォトン数"));
     for (ViewId view = 1; view <= ViewCount; ++view) {
       const CountPlane& plane = PlaneOf(workspace_, view);
-      if (!HoldsImage(plane)) continue;
+      if (!HoldsImage(workspace_, view)) continue;
       const Projections projections = ProjectShape(plane, *shape);
       for (auto [projection, points, table] :
            {std::tuple{&projections.Columns, &profilePoints[view - 1], &profileRows_},
@@ -387,7 +387,7 @@ void MeasurementCharts::UpdateProfile() {
     }
   }
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    const bool present = HoldsImage(PlaneOf(workspace_, view));
+    const bool present = HoldsImage(workspace_, view);
     for (auto [series, chart, points] :
          {std::tuple{profileSeries_[view - 1], ProfileChart(), &profilePoints[view - 1]},
           std::tuple{rowSeries_[view - 1], RowChart(), &rowPoints[view - 1]}}) {

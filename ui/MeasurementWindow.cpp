@@ -260,7 +260,7 @@ void MeasurementWindow::Recompute() {
   for (ViewId view = 1; view <= ViewCount; ++view) {
     const CountPlane& plane = PlaneOf(workspace_, view);
     const std::string title = shown_->Titles[view - 1].toStdString();
-    present[view - 1] = HoldsImage(plane);
+    present[view - 1] = HoldsImage(workspace_, view);
     if (present[view - 1]) {
       measured[view - 1] = set.Measure(plane);
       for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {

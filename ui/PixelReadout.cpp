@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/ImageCoordinates.h"
-#include "core/ImageTitle.h"
 #include "ui/RegionList.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/ViewBitmap.h"
@@ -19,10 +18,11 @@ QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
-// A count of an image, or "******" (as the labels say) for an image nothing
-// was put into, which is no image of zeros.
-QString CountText(const CountPlane& plane, int x, int y) {
-  return HoldsImage(plane) ? QString::number(plane.At(x, y)) : QStringLiteral("******");
+// A count of view `view`'s image, or "******" (as the labels say) for a view
+// that holds no image, which is no image of zeros.
+QString CountText(const ImageWorkspace& workspace, ViewId view, int x, int row) {
+  return HoldsImage(workspace, view) ? QString::number(PlaneOf(workspace, view).At(x, row))
+                                     : QStringLiteral("******");
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ void PixelReadout::Refresh() {
     line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
                .arg(ImageYOfPlaneRow(row))
-               .arg(CountText(workspace_.Plane1, x, row), CountText(workspace_.Plane2, x, row),
-                    CountText(workspace_.Plane3, x, row));
+               .arg(CountText(workspace_, 1, x, row), CountText(workspace_, 2, x, row),
+                    CountText(workspace_, 3, x, row));
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
@@ -110,7 +110,8 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
     // A plane nothing was ever put into is what the labels show as
     // "=******", not an image of zeros.
     static const PlaneStatsText notYet{"=******", "=******"};
-    cached.Text = HoldsImage(plane) ? FormatPlaneStats(ComputePlaneStats(plane)) : notYet;
+    cached.Text =
+        HoldsImage(workspace_, view) ? FormatPlaneStats(ComputePlaneStats(plane)) : notYet;
     cached.Revision = plane.Revision();
   }
   return cached.Text;

@@ -45,11 +45,13 @@ TEST(Workspace, PlaneOfNamesEachViewsPlane) {
 // An image is named with its file while the plane is as the file holds it,
 // and holds an image once anything was put into it.
 TEST(Workspace, ImagesAreNamedAfterTheirFiles) {
-  auto plane = std::make_unique<CountPlane>();
-  EXPECT_FALSE(HoldsImage(*plane));
+  auto workspace = std::make_unique<ImageWorkspace>();
+  CountPlane* plane = &workspace->Plane3;
+  EXPECT_FALSE(HoldsImage(*workspace, 3));
   EXPECT_EQ(ImageTitle(3, ImageSource{}, *plane), "Image 3");
   plane->Set(1, 1, 0);
-  EXPECT_TRUE(HoldsImage(*plane)) << "an image of zeros is an image";
+  EXPECT_TRUE(HoldsImage(*workspace, 3)) << "an image of zeros is an image";
+  EXPECT_FALSE(HoldsImage(*workspace, 1));
   const ImageSource source{"/data/run 7/frame.tkv", plane->Revision()};
   EXPECT_EQ(ImageTitle(1, source, *plane), "Image 1 \u2014 frame.tkv");
   EXPECT_EQ(ImageTitle(2, {"frame.tkv", plane->Revision()}, *plane), "Image 2 \u2014 frame.tkv");

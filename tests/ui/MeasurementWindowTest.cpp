@@ -138,7 +138,7 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
 // An image nothing was put into has "—" for every value of its rows, as its
 // labels say "******"; copy and CSV leave its rows out.
 TEST_F(MeasurementWindowTest, AnEmptyImageShowsDashesAndIsNotCopied) {
-  ASSERT_FALSE(HoldsImage(form->Workspace.Plane3));
+  ASSERT_FALSE(HoldsImage(form->Workspace, 3));
   const QString dash = QString::fromUtf8("\u2014");
   for (const char* column : {"pixels", "photons", "photons_error", "mean", "max", "centroid_x"})
     for (int region : {1, 2})
