@@ -27,11 +27,11 @@ class Dialogs {
   virtual void ShowUnhandledError(const QString& text) = 0;
 
   // Asks for the name of a file to read, starting from `startFrom` (the file
-  // last chosen; empty at first), listing files of `kind` first. A typed name
-  // of a file that does not exist is accepted. Gives nothing when the user
-  // cancels.
+  // last chosen; empty at first), listing files of `kind` first (all files
+  // alone for Any). A typed name of a file that does not exist is accepted.
+  // Gives nothing when the user cancels.
   virtual std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom,
-                                                 FileKind kind) = 0;
+                                                 FileKind kind = FileKind::Any) = 0;
 
   // Asks for the name of a file to write, starting from `startFrom`, and asks
   // before an existing file is replaced. The dialog lists files of `kind`
