@@ -65,6 +65,12 @@ QLineSeries* AddSeries(QChart* chart, const QColor& colour, LineStyle line) {
   return series;
 }
 
+// Shows or hides a series' entry in its chart's legend: an image that holds
+// nothing is not named there.
+void ShowInLegend(QChart* chart, QAbstractSeries* series, bool shown) {
+  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(shown);
+}
+
 // The chart's axes, made once: updates only replace the points and ranges,
 // which costs far less than building a chart again.
 template <class YAxis>
@@ -109,10 +115,6 @@ void FitRanges(QValueAxis* x, QValueAxis* y, const std::vector<QList<QPointF>>& 
   if (y1 <= y0) y1 = y0 + 1;
   SetRoundRange(x, x0, x1, 10, true);
   SetRoundRange(y, y0, y1 + (y1 - y0) * 0.05, 6, wholeY);
-}
-
-void ShowInLegend(QChart* chart, QAbstractSeries* series, bool shown) {
-  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(shown);
 }
 
 // "image" before the core's columns, and the image's name before each row.

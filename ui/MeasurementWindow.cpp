@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/DecimalText.h"
 #include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
@@ -86,6 +88,12 @@ void FitColumns(QTableView& table, bool exactly) {
   }
 }
 
+// "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
+QString PercentText(double level) {
+  return QString::fromStdString(DecimalToStr(std::round(level * 1e12) / 1e10)) +
+         QStringLiteral(" %");
+}
+
 }  // namespace
 
 MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList& regions,
@@ -138,6 +146,15 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
   buttons->addStretch();
+  // The confidence level of the intervals, at the end of the row of buttons.
+  auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
+  confidence_ = new QComboBox(tablePage);
+  confidence_->setObjectName(QStringLiteral("ConfidenceChoice"));
+  for (double level : OfferedConfidences) confidence_->addItem(PercentText(level), level);
+  confidenceLabel->setBuddy(confidence_);
+  buttons->addWidget(confidenceLabel);
+  buttons->addWidget(confidence_);
+  connect(confidence_, &QComboBox::currentIndexChanged, this, &MeasurementWindow::Update);
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
@@ -205,6 +222,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
+  inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
   return inputs;
 }
@@ -239,7 +257,8 @@ bool MeasurementWindow::Update() {
   if (shown_ == inputs) return false;
   const bool tablesChanged =
       !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Titles != inputs.Titles;
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
+      shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
@@ -252,6 +271,9 @@ void MeasurementWindow::Recompute() {
   ++updates_;
   const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
+  // An image that holds nothing is not measured: on screen its rows show
+  // "—" for every value, and what is copied and saved leaves them out; the
+  // comparison needs both Image 1 and Image 2.
   std::array<std::vector<RegionMeasurement>, ViewCount> measured;
   std::array<bool, ViewCount> present{};
   header_ = MeasurementHeader(set.HasBackground());
@@ -262,7 +284,7 @@ void MeasurementWindow::Recompute() {
     const std::string title = shown_->Titles[view - 1].toStdString();
     present[view - 1] = HoldsImage(workspace_, view);
     if (present[view - 1]) {
-      measured[view - 1] = set.Measure(plane);
+      measured[view - 1] = set.Measure(plane, Confidence());
       for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
         rows_.push_back(std::move(row));
         rowHoldsImage_.push_back(true);
@@ -315,6 +337,22 @@ std::string MeasurementWindow::TableText(TableSeparator separator) const {
   return FormatTable(header_, measured, separator) + "\n" +
          FormatTable(ComparisonHeader(), comparisonHoldsImages_ ? comparisonRows_ : none,
                      separator);
+}
+
+double MeasurementWindow::Confidence() const {
+  return confidence_->currentData().toDouble();
+}
+
+ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
+  const ConfidenceProblem problem = CheckConfidence(level);
+  if (problem != ConfidenceProblem::None) return problem;
+  int index = confidence_->findData(level);
+  if (index < 0) {
+    confidence_->addItem(PercentText(level), level);
+    index = confidence_->count() - 1;
+  }
+  confidence_->setCurrentIndex(index);
+  return problem;
 }
 
 void MeasurementWindow::CopyTable() {

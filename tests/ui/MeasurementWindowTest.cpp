@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -20,16 +21,22 @@
 #include <QTest>
 #include <QTimer>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "core/DecimalText.h"
 #include "core/Histogram.h"
+#include "core/ImageCoordinates.h"
 #include "core/ImageTitle.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 #include "core/RegionPixels.h"
@@ -68,6 +75,7 @@ class MeasurementWindowTest : public FormTest {
       for (int x = 1; x <= PlaneWidth; ++x) {
         form->Workspace.Plane1.Set(x, y, static_cast<std::uint16_t>((x + 2 * y) % 7));
         form->Workspace.Plane2.Set(x, y, static_cast<std::uint16_t>((3 * x + y) % 5 == 0));
+        form->Workspace.Plane3.Set(x, y, static_cast<std::uint16_t>((x * y) % 3 == 0));
       }
     form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
     form->Regions().Add(Region(BoxShape{{300.5, 300.5}, 20, 10, 0}));
@@ -112,8 +120,6 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
   const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
                                 &form->Workspace.Plane3};
   const char* names[] = {"Image 1", "Image 2", "Image 3"};
-  form->Workspace.Plane3 = form->Workspace.Plane2;  // Image 3 holds an image too
-  window->Update();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Photons(names[i], 1).toStdString(),
               std::to_string(PlainSum(*planes[i], 100.5, 140.5, 50.5, 80.5)));
@@ -133,50 +139,6 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
       Cell(window->ComparisonTable(), {}, 1, QStringLiteral("image1_minus_image2")).toStdString(),
       std::to_string(n1 - n2));
   EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
-}
-
-// An image nothing was put into has "—" for every value of its rows, as its
-// labels say "******"; copy and CSV leave its rows out.
-TEST_F(MeasurementWindowTest, AnEmptyImageShowsDashesAndIsNotCopied) {
-  ASSERT_FALSE(HoldsImage(form->Workspace, 3));
-  const QString dash = QString::fromUtf8("\u2014");
-  for (const char* column : {"pixels", "photons", "photons_error", "mean", "max", "centroid_x"})
-    for (int region : {1, 2})
-      EXPECT_EQ(
-          Cell(window->Table(), QStringLiteral("Image 3"), region, QString::fromLatin1(column)),
-          dash)
-          << column;
-  EXPECT_EQ(Cell(window->Table(), QStringLiteral("Image 3"), 1, QStringLiteral("name")),
-            QStringLiteral("spot"));
-  EXPECT_EQ(Photons("Image 1", 1).toStdString(),
-            std::to_string(PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5)));
-  const std::string text = window->TableText(TableSeparator::Comma);
-  EXPECT_EQ(text.find("Image 3"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nImage 2,2,"), std::string::npos) << text;
-}
-
-// Image 1 − Image 2 needs both: with Image 2 empty the comparisons show "—"
-// and are not copied; a cleared Image 2 is an image of zeros.
-TEST_F(FormTest, ComparisonsNeedBothImages) {
-  form->Workspace.Plane1.Set(101, 430, 9);  // [101, 51], inside the box
-  form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
-  MeasurementWindow* window = form->Measurement();
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->Update();
-  const QAbstractItemModel& model = *window->ComparisonTable()->model();
-  ASSERT_EQ(model.rowCount(), 1);
-  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("spot"));
-  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QString::fromUtf8("\u2014"));
-  const std::string copied = window->TableText(TableSeparator::Tab);
-  EXPECT_TRUE(
-      copied.ends_with("\nregion\tname\tshape\timage1_minus_image2\t"
-                       "image1_minus_image2_error\tremoved\n"))
-      << copied;
-
-  Click(form->Button7);  // clear Image 2
-  window->Update();
-  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("9"));
 }
 
 TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
@@ -318,6 +280,56 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   EXPECT_EQ(Photons("Image 1", 642).toStdString(), std::to_string(sum));
 }
 
+TEST_F(MeasurementWindowTest, ConfidenceChoiceSetsTheIntervals) {
+  QComboBox* choice = window->ConfidenceChoice();
+  ASSERT_EQ(choice->count(), 4);
+  EXPECT_EQ(Utf8(choice->itemText(0)), "68.27 %");
+  EXPECT_EQ(Utf8(choice->itemText(3)), "99.73 %");
+  EXPECT_EQ(Utf8(choice->currentText()), "68.27 %") << "the default";
+  const std::int64_t n = PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5);
+  auto column = [&](const char* name) {
+    return Cell(window->Table(), QStringLiteral("Image 1"), 1, QString::fromLatin1(name))
+        .toStdString();
+  };
+  EXPECT_EQ(column("confidence"), "0.6827");
+  EXPECT_EQ(column("photons_hi"), DecimalToStr(PoissonInterval(n, 0.6827).Upper));
+
+  // Chosen as a user does: the list opened and the 95 % entry picked.
+  choice->setFocus();
+  QTest::keyClick(choice, Qt::Key_Down);
+  QTest::keyClick(choice, Qt::Key_Down);
+  ASSERT_EQ(Utf8(choice->currentText()), "95 %");
+  window->Update();
+  EXPECT_EQ(window->Confidence(), 0.95);
+  EXPECT_EQ(column("confidence"), "0.95");
+  EXPECT_EQ(column("photons_lo"), DecimalToStr(PoissonInterval(n, 0.95).Lower));
+  EXPECT_NE(window->TableText(TableSeparator::Comma).find(",0.95,"), std::string::npos);
+
+  // A level from elsewhere (a work file) joins the list; a bad one changes nothing.
+  EXPECT_EQ(window->SetConfidence(0.5), ConfidenceProblem::None);
+  EXPECT_EQ(Utf8(choice->currentText()), "50 %");
+  window->Update();
+  EXPECT_EQ(column("confidence"), "0.5");
+  for (double bad : {0.0, 1.0, -0.5, 1.5, std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_NE(window->SetConfidence(bad), ConfidenceProblem::None) << bad;
+  EXPECT_EQ(window->Confidence(), 0.5);
+  EXPECT_EQ(choice->count(), 5);
+}
+
+TEST_F(MeasurementWindowTest, TextThatLooksLikeAFormulaIsCopiedAsText) {
+  form->Regions().Add(Region(CircleShape{{200, 200}, 5}, "=1+2"));
+  window->Update();
+  EXPECT_EQ(Cell(window->Table(), QStringLiteral("Image 1"), 3, QStringLiteral("name")),
+            QStringLiteral("=1+2"))
+      << "shown as it is";
+  window->CopyTable();
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(copied.find("Image 1\t3\t\"'=1+2\"\tcircle\t"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("\t=1+2"), std::string::npos) << copied;
+  EXPECT_NE(window->TableText(TableSeparator::Comma).find("Image 1,3,\"'=1+2\",circle,"),
+            std::string::npos);
+}
+
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {
   for (QAbstractSeries* series : chart->series())
     if (series->name() == name) {
@@ -407,8 +419,7 @@ bool IsRoundStep(double step) {
 }
 
 // The x axis spans the counts there are, ticked at round numbers; a
-// saturation level beyond them is named, not stretched to; an image nothing
-// was put into has no curve.
+// saturation level beyond them is named, not stretched to.
 TEST_F(MeasurementWindowTest, HistogramAxisSpansTheDataWithRoundTicks) {
   window->Tabs()->setCurrentIndex(1);
   window->Update();
@@ -424,8 +435,6 @@ TEST_F(MeasurementWindowTest, HistogramAxisSpansTheDataWithRoundTicks) {
                 QStringLiteral("Image 1 (shifter 8): 255 (範囲外)")),
             -1)
       << Utf8(window->Charts()->HistogramCaption());
-  EXPECT_TRUE(SeriesPoints(chart, QStringLiteral("Image 3")).empty()) << "Image 3 is empty";
-  EXPECT_EQ(window->Charts()->HistogramCsv().find("Image 3"), std::string::npos);
 
   form->Workspace.Plane1.Set(1, 1, 1000);
   window->Update();
@@ -568,6 +577,97 @@ TEST_F(MeasurementWindowTest, ColumnsFitTheirNumbers) {
   }));
   EXPECT_GT(table->columnWidth(1), narrow);
   checkFit(table);
+}
+
+// A window with nothing loaded: an image that holds nothing (its labels read
+// "=******") is not measured, copied, saved or charted; on screen its rows
+// say "—" for every value.
+class MeasuringEmptyImages : public FormTest {
+ protected:
+  bool LegendShows(QChart* chart, const QString& name) {
+    for (QAbstractSeries* series : chart->series())
+      if (series->name() == name) {
+        const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+        return !markers.isEmpty() && markers.front()->isVisible();
+      }
+    ADD_FAILURE() << "no series " << name.toStdString();
+    return false;
+  }
+};
+
+TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
+  form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
+  form->Measure1->trigger();
+  MeasurementWindow* window = form->Measurement();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QString dash = QString::fromUtf8("\u2014");
+  const QAbstractItemModel& model = *window->Table()->model();
+  const int photons = 5;  // file, region, name, shape, pixels, photons
+  ASSERT_EQ(model.rowCount(), 3);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(model.data(model.index(row, photons)), dash);
+  ASSERT_EQ(window->ComparisonTable()->model()->rowCount(), 1);
+  EXPECT_EQ(
+      window->ComparisonTable()->model()->data(window->ComparisonTable()->model()->index(0, 3)),
+      dash);
+  EXPECT_EQ(window->TableText(TableSeparator::Comma),
+            FormatTableLine(MeasurementHeader(false), TableSeparator::Comma) + "\n" +
+                FormatTableLine(ComparisonHeader(), TableSeparator::Comma));
+
+  // Image 1 loaded: its rows alone, and no comparison without Image 2.
+  CountPlane one;
+  one.Set(121, PlaneRowOfImageY(66), 4);  // pixel [121, 66], inside "spot"
+  Open(1, WriteImage("one.tkv", one));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(0, photons)).toString() == QStringLiteral("4"); }, 2000));
+  const QString image1 = form->TitleOfImage(1);
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), image1);
+  EXPECT_EQ(Utf8(image1), "Image 1 \u2014 one.tkv");
+  EXPECT_EQ(model.data(model.index(1, photons)), dash);
+  EXPECT_EQ(
+      window->ComparisonTable()->model()->data(window->ComparisonTable()->model()->index(0, 3)),
+      dash);
+  const std::string csv = window->TableText(TableSeparator::Comma);
+  EXPECT_EQ(csv.find("Image 2"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Image 3"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(Utf8(image1) + ",1,spot,box,1200,4,"), std::string::npos) << csv;
+
+  // The charts: Image 1's histogram only, in the curves, the legend, the
+  // caption and the CSV.
+  window->Tabs()->setCurrentIndex(1);
+  window->Update();
+  MeasurementCharts& charts = *window->Charts();
+  EXPECT_FALSE(SeriesPoints(charts.HistogramChart(), image1).empty());
+  for (const char* name : {"Image 2", "Image 3", "Image 2 飽和", "Image 3 飽和"}) {
+    SCOPED_TRACE(name);
+    const QString series = QString::fromUtf8(name);
+    EXPECT_TRUE(SeriesPoints(charts.HistogramChart(), series).empty());
+    EXPECT_FALSE(LegendShows(charts.HistogramChart(), series));
+  }
+  EXPECT_TRUE(LegendShows(charts.HistogramChart(), image1));
+  EXPECT_EQ(charts.HistogramCaption().indexOf(QStringLiteral("Image 2")), -1)
+      << Utf8(charts.HistogramCaption());
+  EXPECT_EQ(charts.HistogramCsv().find("Image 2"), std::string::npos);
+  window->Tabs()->setCurrentIndex(2);
+  form->Regions().Select(0);
+  window->Update();
+  EXPECT_FALSE(SeriesPoints(charts.ProfileChart(), image1).empty());
+  EXPECT_TRUE(SeriesPoints(charts.ProfileChart(), QStringLiteral("Image 2")).empty());
+  EXPECT_FALSE(LegendShows(charts.ProfileChart(), QStringLiteral("Image 2")));
+  EXPECT_EQ(charts.ProfileCsv().find("Image 3"), std::string::npos);
+
+  // The sum puts an image into Image 3; Image 2 still holds none.
+  Click(form->Button3);
+  window->Tabs()->setCurrentIndex(0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(2, photons)).toString() == QStringLiteral("4"); }, 2000));
+  EXPECT_NE(window->TableText(TableSeparator::Tab).find("Image 3\t1\tspot"), std::string::npos);
+  EXPECT_EQ(window->TableText(TableSeparator::Tab).find("\n1\tspot\t"), std::string::npos)
+      << "no comparison without Image 2";
+  // "クリア" leaves an image of zeros, as its labels say ("=0"): measured.
+  Click(form->Button7);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(1, photons)).toString() == QStringLiteral("0"); }, 2000));
+  EXPECT_NE(window->TableText(TableSeparator::Tab).find("\n1\tspot\tbox\t4\t"), std::string::npos);
 }
 
 }  // namespace
