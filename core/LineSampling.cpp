@@ -46,6 +46,10 @@ LineSampling::LineSampling(const LineShape& line) {
   const double dRow = endRow - startRow, dCol = endCol - startCol;
   const double theta = std::atan2(dRow, dCol);
   length_ = std::hypot(dRow, dCol);
+  // Beyond the sizes CheckRegion lets through (or not a number) a line is
+  // not sampled at all.
+  constexpr double Largest = 1e9;
+  if (!(length_ < Largest && line.Width < Largest)) return;
   steps_ = static_cast<std::int64_t>(std::ceil(length_ + 1));
   lineRows_ = Linspace(startRow, endRow, steps_);
   lineColumns_ = Linspace(startCol, endCol, steps_);

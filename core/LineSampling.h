@@ -46,6 +46,8 @@ namespace tkv {
 // neighbouring pixel for it. Without AVX-512 the two agree.
 class LineSampling {
  public:
+  // A line longer or wider than 1e9 pixels, or of numbers that are not
+  // finite, has no steps (CheckRegion refuses such lines anyway).
   explicit LineSampling(const LineShape& line);
 
   // The number of steps along the line, n.

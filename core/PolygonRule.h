@@ -215,9 +215,9 @@ void LargePolygonSpans(const Edge* edges, std::size_t n, Visit& visit) {
       SortedRowSpans(y, crossings.data(), kept, visit);
     } else {
       flips.fill(0);
-      // CeilWithin(c, 1, 641) without a branch: the crossings are finite.
+      // CeilWithin(c, 1, 641) without a branch (NaN gives 1, as there).
       for (const double c : crossings) {
-        const double v = std::min(std::max(c, 1.0), double(PlaneWidth + 1));
+        const double v = c > 1.0 ? (c < PlaneWidth + 1 ? c : PlaneWidth + 1) : 1.0;
         const auto whole = static_cast<std::int32_t>(v);
         flips[whole + (whole < v)] ^= 1;
       }

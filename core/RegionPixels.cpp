@@ -234,6 +234,7 @@ bool ShapeContainsPoint(const Shape& shape, double x, double y) {
       return roundshapes::Contains(std::get<AnnulusShape>(shape), x, y);
     case ShapeKind::Line: {
       const PixelUnder pixel(x, y);
+      if (!(std::fabs(pixel.X) < 1e15 && std::fabs(pixel.Y) < 1e15)) return false;
       return LineSampling(std::get<LineShape>(shape))
           .SamplesPixel(static_cast<std::int64_t>(pixel.X),
                         static_cast<std::int64_t>(ImageYOfPlaneRow(pixel.Y)));

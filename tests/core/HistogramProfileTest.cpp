@@ -278,6 +278,13 @@ TEST(Profile, ALineFarOffTheImageHasStepsWithNothing) {
     EXPECT_EQ(step.Mean, 0.0);
   }
   EXPECT_TRUE(ShapeSpans(LineShape{{-900, -900}, {-800, -950}, 3}).empty());
+  // Beyond what CheckRegion lets through: not sampled at all.
+  for (const LineShape& unchecked :
+       {LineShape{{1, 1}, {1e300, 1}, 1}, LineShape{{1, 1}, {5, 1}, std::nan("")},
+        LineShape{{std::nan(""), 1}, {5, 1}, 1}}) {
+    EXPECT_TRUE(LineProfile(*plane, unchecked).empty());
+    EXPECT_TRUE(ShapeSpans(unchecked).empty());
+  }
 }
 
 TEST(Projections, SumTheRegionsPixelsPerColumnAndRow) {
