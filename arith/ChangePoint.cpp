@@ -71,6 +71,7 @@ double TwoPoissonPValue(std::int64_t k1, double exposure1, std::int64_t k2, doub
 
 std::optional<ChangePoint> FindChangePoint(const SeriesPhotons& photons, std::size_t region,
                                            std::size_t baselineRows, double confidence) {
+  if (region < photons.IsExcluded.size() && photons.IsExcluded[region]) return std::nullopt;
   // The rows that share no frame, in order.
   std::vector<std::size_t> disjoint;
   for (std::size_t row = 0; row < photons.Bins.size(); ++row)

@@ -24,7 +24,7 @@ double TwoPoissonPValue(std::int64_t k1, double exposure1, std::int64_t k2, doub
 // are the bins of w frames). The first candidate whose photons differ from
 // the baseline's by TwoPoissonPValue < 1 - confidence (exposures: the
 // frames read) is the change point. Nothing when none differs, or when there
-// are not baselineRows rows to start from.
+// are not baselineRows rows to start from, and for an exclusion region.
 std::optional<ChangePoint> FindChangePoint(const SeriesPhotons& photons, std::size_t region,
                                            std::size_t baselineRows, double confidence);
 

@@ -39,6 +39,7 @@ SeriesPhotons MeasureSeries(const FrameSeries& series, const RegionSet& regions,
     spans[r] = regions.SpansOf(r);
     result.Pixels.push_back(PixelCount(spans[r]));
     result.IsBackground.push_back(regions.Regions()[r].Background);
+    result.IsExcluded.push_back(regions.Regions()[r].Exclude);
   }
   if (result.HasBackground) result.BackgroundPixels = PixelCount(regions.BackgroundSpans());
   // Only the pixels some region holds are read from each frame.

@@ -51,6 +51,7 @@ struct SeriesPhotons {
   std::size_t Regions = 0;
   std::vector<std::int64_t> Pixels;   // per region
   std::vector<bool> IsBackground;     // per region: part of the background
+  std::vector<bool> IsExcluded;       // per region: an exclusion, which has no row
   std::vector<std::int64_t> Photons;  // per row and region: Photons[row * Regions + region]
   bool HasBackground = false;
   std::int64_t BackgroundPixels = 0;

@@ -126,7 +126,8 @@ std::vector<LightCurvePoint> LightCurvePoints(const SeriesPhotons& photons,
   points.reserve(photons.Bins.size() * photons.Regions);
   for (std::size_t row = 0; row < photons.Bins.size(); ++row)
     for (std::size_t region = 0; region < photons.Regions; ++region)
-      points.push_back(PointOf(photons, row, region, options, estimate));
+      if (region >= photons.IsExcluded.size() || !photons.IsExcluded[region])
+        points.push_back(PointOf(photons, row, region, options, estimate));
   return points;
 }
 

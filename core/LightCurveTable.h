@@ -49,9 +49,9 @@ struct LightCurvePoint {
 LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row, std::size_t region,
                                   const LightCurveOptions& options);
 
-// Every point, row after row, the regions of a row in order: the points of
-// LightCurvePointOf. Points of the same counts (photons, pixels and the
-// background's) share one working out of their Poisson numbers, which a
+// Every point, row after row, the regions of a row in order, exclusion
+// regions left out (they have no row): the points of LightCurvePointOf. Points of the same counts
+// (photons, pixels and the background's) share one working out of their Poisson numbers, which a
 // light curve of few photons per bin repeats in most rows.
 std::vector<LightCurvePoint> LightCurvePoints(const SeriesPhotons& photons,
                                               const LightCurveOptions& options);

@@ -415,27 +415,32 @@ py::array ChangePoints(py::handle curve, py::handle baselineArgument, py::handle
   const auto times = timeArray.unchecked<double, 1>();
   const py::list names = py::array(curve[py::str("name")]).attr("tolist")();
 
-  // Rows of the curve are bins x regions, bin after bin.
-  std::size_t regions = 0;
-  for (py::ssize_t i = 0; i < regionColumn.shape(0); ++i)
-    regions = std::max<std::size_t>(regions, static_cast<std::size_t>(regionColumn(i)));
-  const auto n = static_cast<std::size_t>(regionColumn.shape(0));
-  if (regions == 0 || n % regions != 0)
-    throw py::value_error("curve: expected every region in every bin, as tkv.light_curve gives");
+  // Rows of the curve are bins x regions, bin after bin, the regions of a
+  // bin in the same order (an exclusion region has none: numbers may skip).
+  const auto n = static_cast<std::size_t>(regionArray.shape(0));
+  std::vector<std::int64_t> numbers;
+  while (numbers.size() < n && bins(static_cast<py::ssize_t>(numbers.size())) == bins(0))
+    numbers.push_back(regionColumn(static_cast<py::ssize_t>(numbers.size())));
+  const std::size_t regions = numbers.size();
+  const auto refuse = [] {
+    return py::value_error("curve: expected every region in every bin, as tkv.light_curve gives");
+  };
+  if (regions == 0 || n % regions != 0) throw refuse();
   SeriesPhotons photons;
   photons.Regions = regions;
   photons.Photons.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t row = i / regions, region = i % regions;
-    if (static_cast<std::size_t>(regionColumn(i)) != region + 1 ||
-        static_cast<std::size_t>(bins(i)) != static_cast<std::size_t>(bins(row * regions)))
-      throw py::value_error("curve: expected every region in every bin, as tkv.light_curve gives");
+    const auto at = static_cast<py::ssize_t>(i);
+    if (regionColumn(at) != numbers[region] ||
+        bins(at) != bins(static_cast<py::ssize_t>(row * regions)))
+      throw refuse();
     if (region == 0) {
       photons.Bins.push_back(
-          {static_cast<std::size_t>(first(i)), static_cast<std::size_t>(last(i))});
-      photons.FramesRead.push_back(static_cast<std::size_t>(last(i) - first(i) + 1));
+          {static_cast<std::size_t>(first(at)), static_cast<std::size_t>(last(at))});
+      photons.FramesRead.push_back(static_cast<std::size_t>(last(at) - first(at) + 1));
     }
-    photons.Photons[i] = photonColumn(i);
+    photons.Photons[i] = photonColumn(at);
   }
   std::vector<ChangePoint> found;
   for (std::size_t region = 0; region < regions; ++region)
@@ -447,8 +452,7 @@ py::array ChangePoints(py::handle curve, py::handle baselineArgument, py::handle
   for (const ChangePoint& c : found)
     foundNames.push_back(py::str(names[c.Row * regions + c.Region]).cast<std::string>());
   const auto row = [&](std::size_t i) { return found[i].Row * regions + found[i].Region; };
-  columns.Integers("region",
-                   [&](std::size_t i) { return static_cast<std::int64_t>(found[i].Region + 1); });
+  columns.Integers("region", [&](std::size_t i) { return numbers[found[i].Region]; });
   columns.Texts("name", [&](std::size_t i) -> const std::string& { return foundNames[i]; });
   columns.Integers("bin", [&](std::size_t i) { return bins(static_cast<py::ssize_t>(row(i))); });
   columns.Integers("first", [&](std::size_t i) { return first(static_cast<py::ssize_t>(row(i))); });

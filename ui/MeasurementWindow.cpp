@@ -3,29 +3,32 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
+#include <memory>
 
 #include "core/DecimalText.h"
-#include "core/IoError.h"
+#include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
-#include "core/SafeWrite.h"
+#include "core/RegionPixels.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Dialogs.h"
-#include "ui/FileDialogs.h"
+#include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
 #include "ui/RegionList.h"
+#include "ui/ScreenRefresh.h"
 #include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
 
@@ -33,18 +36,129 @@ namespace tkv::ui {
 
 namespace {
 
-// How the window names the images in its tables.
-const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
-
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
+// The columns that name a region in a row of the measurements (file, region,
+// name, shape) and of the comparisons (region, name, shape); the values come
+// after them.
+constexpr std::size_t kMeasurementNaming = 4;
+constexpr std::size_t kComparisonNaming = 3;
+
+// A row that names its region and shows "—" for every value: a measurement
+// of an image that is not there.
+TableRow Absent(TableRow row, std::size_t naming) {
+  for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
+  return row;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+// Tables that take this many units of pixel work (core/WorkInterruption.h)
+// or more, some ten milliseconds, are worked out in the background.
+constexpr std::int64_t kWorkOnTheSpot = 4'000'000;
+
+}  // namespace
+
+// The window's tables, worked out from the regions and the three planes on
+// any thread.
+struct MeasurementTables {
+  TableRow Header;
+  std::vector<TableRow> Rows;       // "—" rows too
+  std::vector<bool> RowHoldsImage;  // of each row: not a "—" row
+  std::vector<TableRow> ComparisonRows;
+  bool ComparisonHoldsImages = true;  // Image 1 and Image 2 hold images
+};
+
+namespace {
+
+// An image that holds nothing (no plane given) is not measured: its rows show
+// "—" for every value, and the comparison needs both Image 1 and Image 2.
+// Exclusion regions have no rows.
+MeasurementTables WorkOutTables(const std::vector<Region>& regions,
+                                const std::array<const CountPlane*, ViewCount>& planes,
+                                const std::array<std::string, ViewCount>& titles, bool difference,
+                                double confidence) {
+  const RegionSet set(regions);
+  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
+  MeasurementTables tables;
+  tables.Header = MeasurementHeader(set.HasBackground());
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    const std::string& title = titles[view - 1];
+    if (planes[view - 1]) {
+      measured[view - 1] = set.Measure(*planes[view - 1], confidence);
+      for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
+        tables.Rows.push_back(std::move(row));
+        tables.RowHoldsImage.push_back(true);
+      }
+      continue;
+    }
+    // Rows that say the image is not there, rather than zeros that look
+    // measured.
+    for (std::size_t i = 0; i < set.Size(); ++i) {
+      if (set.Regions()[i].Exclude) continue;
+      tables.Rows.push_back(
+          Absent(MeasurementRow(title, i + 1, set.Regions()[i], {}, set.HasBackground()),
+                 kMeasurementNaming));
+      tables.RowHoldsImage.push_back(false);
+    }
+  }
+  tables.ComparisonHoldsImages = planes[0] && planes[1];
+  for (std::size_t i = 0; i < set.Size(); ++i) {
+    if (set.Regions()[i].Exclude) continue;
+    if (!tables.ComparisonHoldsImages) {
+      const Measurement none;
+      tables.ComparisonRows.push_back(
+          Absent(ComparisonRow(i + 1, set.Regions()[i], CompareImages(none, none, std::nullopt)),
+                 kComparisonNaming));
+      continue;
+    }
+    // The measurement of region i: every image's rows name the same regions.
+    const std::size_t k = tables.ComparisonRows.size();
+    std::optional<std::int64_t> image3;
+    if (difference && planes[2]) image3 = measured[2][k].Values.Photons;
+    tables.ComparisonRows.push_back(
+        ComparisonRow(i + 1, set.Regions()[i],
+                      CompareImages(measured[0][k].Values, measured[1][k].Values, image3)));
+  }
+  return tables;
+}
+
+// Widens every column of the table that is narrower than the widest text
+// in sight (the header's included); with `exactly`, wider ones shrink to fit
+// too. Only the rows in sight are measured, so that a table of many thousand
+// rows costs no more than a short one; the columns widen again as rows come
+// into sight by scrolling. Numbers are compared by their length first, so
+// that only the longest of each column are measured in pixels.
+void FitColumns(QTableView& table, bool exactly) {
+  const auto& model = static_cast<const TableRowsModel&>(*table.model());
+  const std::vector<TableRow>& rows = model.Rows();
+  constexpr int kBeforeLayout = 100;  // rows measured while the table has no size yet
+  const int count = static_cast<int>(rows.size());
+  const int first = std::max(0, table.rowAt(0));
+  int last = table.rowAt(table.viewport()->height() - 1);
+  if (last < 0) last = std::min(count, first + kBeforeLayout) - 1;
+  const QFontMetrics metrics = table.fontMetrics();
+  const int padding =
+      2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 2;
+  const TableRow& header = model.Header();
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    std::size_t longest = 0;
+    std::vector<std::string> widest;
+    for (int r = first; r <= last && r < count; ++r) {
+      const TableRow& row = rows[static_cast<std::size_t>(r)];
+      if (c >= row.size()) continue;
+      std::string text = FormatField(row[c], TableSeparator::Tab);
+      if (text.size() + 1 < longest) continue;
+      longest = std::max(longest, text.size());
+      widest.push_back(std::move(text));
+    }
+    int width = table.horizontalHeader()->sectionSizeHint(static_cast<int>(c));
+    for (const std::string& text : widest)
+      if (text.size() + 1 >= longest)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+    const int column = static_cast<int>(c);
+    if (exactly ? width != table.columnWidth(column) : width > table.columnWidth(column))
+      table.setColumnWidth(column, width);
+  }
 }
 
 // "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
@@ -83,6 +197,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // Rows that come into sight widen the columns their numbers need.
+    auto fit = [table] { FitColumns(*table, false); };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, fit);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit);
   }
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(
@@ -100,7 +218,12 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  measuringNote_ = new QLabel(QStringLiteral("測定中..."), tablePage);
+  measuringNote_->setObjectName(QStringLiteral("MeasuringNote"));
+  measuringNote_->hide();
+  buttons->addWidget(measuringNote_);
   buttons->addStretch();
+  measuring_ = new BackgroundWork(this);
   // The confidence level of the intervals, at the end of the row of buttons.
   auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
   confidence_ = new QComboBox(tablePage);
@@ -113,7 +236,11 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
-  charts_ = new MeasurementCharts(dialogs_, this);
+  charts_ = new MeasurementCharts(dialogs_, workspace_, regions_, this);
+  charts_->OnOptionsChanged = [this] {
+    if (tabs_->currentIndex() == 1) charts_->UpdateHistogram();
+    if (tabs_->currentIndex() == 2) charts_->UpdateProfile();
+  };
   tabs_->addTab(charts_->HistogramTab(), QStringLiteral("ヒストグラム"));
   tabs_->addTab(charts_->ProfileTab(), QStringLiteral("プロファイル"));
 
@@ -123,20 +250,42 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   // At most once per screen refresh: the timer only looks at the revisions,
   // and works the tables out when one changed.
   follow_ = new QTimer(this);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-  follow_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+  follow_->setInterval(ScreenRefreshInterval(*this));
   connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Follow);
   clock_.start();
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
 }
 
-MeasurementWindow::~MeasurementWindow() = default;
+MeasurementWindow::~MeasurementWindow() {
+  measuring_->Stop();  // before the members its result would go to
+}
+
+void MeasurementWindow::SetImageTitles(std::function<QString(ViewId)> titleOf) {
+  titleOf_ = titleOf;
+  charts_->TitleOf = std::move(titleOf);
+}
 
 void MeasurementWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  follow_->setInterval(ScreenRefreshInterval(*this));  // the screen it is on now
   Update();
   follow_->start();
+  if (!fittedWidth_) {
+    fittedWidth_ = true;
+    FitWidthToTables();
+  }
+}
+
+void MeasurementWindow::FitWidthToTables() {
+  int tables = 0;
+  for (const QTableView* table : {table_, comparison_})
+    tables = std::max(tables, table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                                  table->verticalScrollBar()->sizeHint().width());
+  // The margins of the window, the tab page and their layouts.
+  const int margins = width() - table_->width();
+  int wanted = std::max(width(), tables + margins);
+  if (const QScreen* on = screen()) wanted = std::min(wanted, on->availableGeometry().width() - 40);
+  if (wanted > width()) resize(wanted, height());
 }
 
 void MeasurementWindow::hideEvent(QHideEvent* event) {
@@ -149,6 +298,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   for (ViewId view = 1; view <= ViewCount; ++view) {
     inputs.Planes[view - 1] = PlaneOf(workspace_, view).Revision();
     inputs.Shifters[view - 1] = workspace_.SettingsOf(view).Shifter;
+    inputs.Titles[view - 1] = titleOf_ ? titleOf_(view) : QString::fromStdString(ImageName(view));
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
@@ -187,41 +337,75 @@ bool MeasurementWindow::Update() {
   if (shown_ == inputs) return false;
   const bool tablesChanged =
       !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
+      shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
-  if (inputs.Tab == 1) charts_->UpdateHistogram(workspace_);
-  if (inputs.Tab == 2) charts_->UpdateProfile(workspace_, regions_);
+  if (inputs.Tab == 1) charts_->UpdateHistogram();
+  if (inputs.Tab == 2) charts_->UpdateProfile();
   return true;
 }
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
-  // An image that holds nothing is not measured: it has no rows, and the
-  // comparison needs both Image 1 and Image 2.
-  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  rows_.clear();
+  const std::vector<Region>& regions = regions_.Regions();
+  std::int64_t work = 0;
+  for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
+  const double confidence = Confidence();
+  std::array<const CountPlane*, ViewCount> planes{};
+  std::array<std::string, ViewCount> titles;
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    if (!HoldsImage(workspace_, view)) continue;
-    measured[view - 1] = set.Measure(PlaneOf(workspace_, view), Confidence());
-    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
-      rows_.push_back(std::move(row));
+    if (HoldsImage(workspace_, view)) planes[view - 1] = &PlaneOf(workspace_, view);
+    titles[view - 1] = shown_->Titles[view - 1].toStdString();
   }
-  header_ = MeasurementHeader(set.HasBackground());
-  comparisonRows_.clear();
-  const bool compared = HoldsImage(workspace_, 1) && HoldsImage(workspace_, 2);
-  for (std::size_t i = 0; compared && i < set.Size(); ++i) {
-    std::optional<std::int64_t> image3;
-    if (difference && HoldsImage(workspace_, 3)) image3 = measured[2][i].Values.Photons;
-    comparisonRows_.push_back(
-        ComparisonRow(i + 1, set.Regions()[i],
-                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
+  if (work < kWorkOnTheSpot) {
+    measuring_->Stop();
+    ShowTables(WorkOutTables(regions, planes, titles, difference, confidence));
+    return;
   }
+  // While a run changes the planes, the tables being worked out are let
+  // finish and then worked out again, rather than started afresh each time
+  // and never shown; new regions start them afresh.
+  if (measuring_->Pending() && measuredRegions_ == regions_.Revision()) {
+    measureAgain_ = true;
+    return;
+  }
+  measuredRegions_ = regions_.Revision();
+  measureAgain_ = false;
+  // The thread works on copies: the planes change as a difference runs.
+  auto copies = std::make_shared<std::array<CountPlane, ViewCount>>();
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    if (planes[view - 1]) {
+      CopyPlane(*planes[view - 1], (*copies)[view - 1]);
+      planes[view - 1] = &(*copies)[view - 1];
+    }
+  measuringNote_->show();
+  measuring_->Start(
+      [this, regions, copies, planes, titles, difference, confidence]() -> std::function<void()> {
+        auto tables = std::make_shared<MeasurementTables>(
+            WorkOutTables(regions, planes, titles, difference, confidence));
+        return [this, tables] {
+          ShowTables(std::move(*tables));
+          if (measureAgain_) Recompute();
+        };
+      });
+}
+
+bool MeasurementWindow::MeasuringInBackground() const {
+  return measuring_->Pending();
+}
+
+void MeasurementWindow::ShowTables(MeasurementTables tables) {
+  header_ = std::move(tables.Header);
+  rows_ = std::move(tables.Rows);
+  rowHoldsImage_ = std::move(tables.RowHoldsImage);
+  comparisonRows_ = std::move(tables.ComparisonRows);
+  comparisonHoldsImages_ = tables.ComparisonHoldsImages;
   ShowRows(table_, header_, rows_);
   ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+  measuringNote_->setVisible(measuring_->Pending());
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -230,13 +414,20 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
   // and otherwise keep their widths (and whatever widths the user gave them).
   const bool reshaped = model->Header() != header || model->Rows().size() != rows.size();
   model->SetRows(std::move(header), std::move(rows));
-  if (reshaped) table->resizeColumnsToContents();
+  // Every number whole in its column: new columns fit their texts; otherwise
+  // a column only grows, so that it keeps still as the numbers change.
+  FitColumns(*table, reshaped);
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
-  const TableRow comparisonHeader = ComparisonHeader();
-  return FormatTable(header_, rows_, separator) + "\n" +
-         FormatTable(comparisonHeader, comparisonRows_, separator);
+  // The rows of images that are there.
+  std::vector<TableRow> measured;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rowHoldsImage_[i]) measured.push_back(rows_[i]);
+  const std::vector<TableRow> none;
+  return FormatTable(header_, measured, separator) + "\n" +
+         FormatTable(ComparisonHeader(), comparisonHoldsImages_ ? comparisonRows_ : none,
+                     separator);
 }
 
 double MeasurementWindow::Confidence() const {
@@ -257,30 +448,22 @@ ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
 
 void MeasurementWindow::CopyTable() {
   Update();
+  measuring_->Finish();
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
-void MeasurementWindow::ShowFileError(const QString& what, const QString& fileName,
-                                      const std::exception& error) {
-  dialogs_.ShowMessage(
-      QStringLiteral("%1 %2\n%3").arg(what, fileName, QString::fromStdString(error.what())));
-}
-
 void MeasurementWindow::SaveTableCsv() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, tableFile_, QStringLiteral("csv"));
-  if (!name) return;
-  tableFile_ = WithDefaultExt(*name, QStringLiteral("csv"));
   Update();
-  try {
-    WriteFileContents(FileSystemName(tableFile_), Bytes(TableText(TableSeparator::Comma)));
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("表を保存できません:"), tableFile_, error);
-  }
+  AskAndWrite(dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
+              [this](const std::string& name) {
+                measuring_->Finish();
+                WriteBytes(name, TableText(TableSeparator::Comma));
+              });
 }
 
 void MeasurementWindow::LoadRegions() {
-  const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
+  const std::optional<QString> name =
+      dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
   regionFile_ = *name;
   std::vector<Region> loaded;
@@ -288,7 +471,8 @@ void MeasurementWindow::LoadRegions() {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
     // Nothing is loaded: the regions drawn stay as they are.
-    ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
+    dialogs_.ShowMessage(
+        FileErrorText(QStringLiteral("領域ファイルを読み込めません"), *name, error));
     return;
   }
   regions_.SetAll(std::move(loaded));
@@ -296,15 +480,8 @@ void MeasurementWindow::LoadRegions() {
 }
 
 void MeasurementWindow::SaveRegions() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, regionFile_, QStringLiteral("reg"));
-  if (!name) return;
-  regionFile_ = WithDefaultExt(*name, QStringLiteral("reg"));
-  try {
-    WriteRegionFile(FileSystemName(regionFile_), regions_.Regions());
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("領域ファイルを保存できません:"), regionFile_, error);
-  }
+  AskAndWrite(dialogs_, this, regionFile_, FileKind::Regions, QStringLiteral("領域ファイル"),
+              [this](const std::string& name) { WriteRegionFile(name, regions_.Regions()); });
 }
 
 }  // namespace tkv::ui

@@ -15,15 +15,18 @@
 #include "core/PoissonStatistics.h"
 
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 
 namespace tkv::ui {
 
+class BackgroundWork;
 class Dialogs;
 class MeasurementCharts;
 class RegionList;
+struct MeasurementTables;
 
 // The "測定" window: the measurements of every region on the images, their
 // net signals against the background and Poisson estimates at a chosen
@@ -46,8 +49,14 @@ class MeasurementWindow : public QWidget {
   // when something had to be worked out.
   bool Update();
 
+  // How the images are named in the tables and charts ("Image 1 — name.tkv");
+  // "Image N" until set.
+  void SetImageTitles(std::function<QString(ViewId)> titleOf);
+
   // The table as text, tab-separated (the clipboard) or comma-separated (a
   // file): the measurement rows, an empty line, the rows across the images.
+  // An image nothing was put into has no rows here; on screen its rows show
+  // "—" in place of every number.
   std::string TableText(TableSeparator separator) const;
 
   // The confidence level of the table's Poisson estimates: one of the levels
@@ -72,6 +81,10 @@ class MeasurementWindow : public QWidget {
   // How many times the tables were worked out (to see that it follows).
   std::uint64_t UpdateCount() const { return updates_; }
 
+  // Whether tables are being worked out in the background (large region
+  // sets are); the tables shown meanwhile are the last ones.
+  bool MeasuringInBackground() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -84,6 +97,7 @@ class MeasurementWindow : public QWidget {
     bool Difference = false;
     double Confidence = 0;
     std::array<int, ViewCount> Shifters{};
+    std::array<QString, ViewCount> Titles;
     int Tab = 0;
 
     friend bool operator==(const Inputs&, const Inputs&) = default;
@@ -92,13 +106,17 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
+  void ShowTables(MeasurementTables tables);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
-  void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
+  // Wide enough for the tables, as far as the screen allows (once, when first
+  // shown).
+  void FitWidthToTables();
 
   const ImageWorkspace& workspace_;
   RegionList& regions_;
   std::function<bool()> imageThreeIsDifference_;
   Dialogs& dialogs_;
+  std::function<QString(ViewId)> titleOf_;
 
   QTabWidget* tabs_;
   QTableView* table_;
@@ -106,6 +124,10 @@ class MeasurementWindow : public QWidget {
   QComboBox* confidence_;
   MeasurementCharts* charts_;
   QTimer* follow_;
+  QLabel* measuringNote_;
+  BackgroundWork* measuring_;
+  std::uint64_t measuredRegions_ = 0;  // the regions' revision being measured
+  bool measureAgain_ = false;          // the planes changed while measuring
 
   QElapsedTimer clock_;
   std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing
@@ -113,8 +135,11 @@ class MeasurementWindow : public QWidget {
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
   TableRow header_;
-  std::vector<TableRow> rows_;
-  std::vector<TableRow> comparisonRows_;
+  std::vector<TableRow> rows_;            // as shown, "—" rows too
+  std::vector<bool> rowHoldsImage_;       // of each row of rows_: not a "—" row
+  std::vector<TableRow> comparisonRows_;  // as shown
+  bool comparisonHoldsImages_ = true;     // Image 1 and Image 2 hold images
+  bool fittedWidth_ = false;
   QString tableFile_;
   QString regionFile_;
   std::uint64_t updates_ = 0;

@@ -22,20 +22,15 @@
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
 #include "core/PoissonStatistics.h"
-#include "core/SafeWrite.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorBarChartView.h"
-#include "ui/FileDialogs.h"
+#include "ui/FileCommands.h"
 #include "ui/RegionList.h"
 #include "ui/SeriesWindow.h"
 
 namespace tkv::ui {
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QPushButton(text, parent);
@@ -242,10 +237,11 @@ void SeriesKinetics::Redraw() {
   };
   QStringList missing;
   for (std::size_t r = 0; r < regions_.size(); ++r) {
+    if (regions_[r].Exclude) continue;  // an exclusion has no curve
     QList<QPointF> points;
     std::vector<ErrorBarChartView::Bar> bars;
-    for (std::size_t row = 0; row < photons_->Bins.size(); ++row) {
-      const LightCurvePoint& point = points_[row * regions_.size() + r];
+    for (const LightCurvePoint& point : points_) {
+      if (point.Region != r) continue;
       const std::optional<Shown> shown = ShownOf(point, quantity);
       if (!shown) continue;
       points.append(QPointF(point.Time, shown->Value));
@@ -335,15 +331,8 @@ std::string SeriesKinetics::ChangesCsv() const {
 }
 
 void SeriesKinetics::SaveText(const std::string& text) {
-  const std::optional<QString> asked =
-      window_.MessageDialogs().AskSaveFileName(this, lastFile_, QStringLiteral("csv"));
-  if (!asked) return;
-  lastFile_ = WithDefaultExt(*asked, QStringLiteral("csv"));
-  try {
-    WriteFileContents(QFile::encodeName(lastFile_).toStdString(), Bytes(text));
-  } catch (const std::exception& error) {
-    window_.ShowError(QStringLiteral("保存できません: ") + lastFile_, error);
-  }
+  AskAndWrite(window_.MessageDialogs(), this, lastFile_, FileKind::Table, QStringLiteral("表"),
+              [&text](const std::string& name) { WriteBytes(name, text); });
 }
 
 void SeriesKinetics::SaveCsv() {
@@ -355,22 +344,16 @@ void SeriesKinetics::SaveChangesCsv() {
 }
 
 void SeriesKinetics::SavePng() {
-  const std::optional<QString> asked =
-      window_.MessageDialogs().AskSaveFileName(this, lastFile_, QStringLiteral("png"));
-  if (!asked) return;
-  lastFile_ = WithDefaultExt(*asked, QStringLiteral("png"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  try {
-    if (!view_->grab().save(&buffer, "PNG"))
-      throw std::runtime_error("the picture could not be encoded");
-    WriteFileContents(QFile::encodeName(lastFile_).toStdString(),
-                      {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                       static_cast<std::size_t>(bytes.size())});
-  } catch (const std::exception& error) {
-    window_.ShowError(QStringLiteral("図を保存できません: ") + lastFile_, error);
-  }
+  const QImage picture = view_->grab().toImage();
+  AskAndWrite(window_.MessageDialogs(), this, lastFile_, FileKind::Chart, QStringLiteral("図"),
+              [&picture](const std::string& name) {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                if (!picture.save(&buffer, "PNG"))
+                  throw std::runtime_error("the picture could not be encoded");
+                WriteBytes(name, bytes.toStdString());
+              });
 }
 
 }  // namespace tkv::ui

@@ -19,6 +19,7 @@
 #include "arith/Accumulation.h"
 #include "core/SeriesError.h"
 #include "ui/Dialogs.h"
+#include "ui/FileCommands.h"
 #include "ui/FileDrop.h"
 #include "ui/LargeView.h"
 #include "ui/SeriesKinetics.h"
@@ -28,10 +29,6 @@
 namespace tkv::ui {
 
 namespace {
-
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
-}
 
 QString Text(const std::string& text) {
   return QFile::decodeName(QByteArray::fromStdString(text));
@@ -110,7 +107,7 @@ SeriesWindow::~SeriesWindow() {
 
 void SeriesWindow::BuildFramePage(QWidget* page) {
   auto* layout = new QVBoxLayout(page);
-  view_ = new LargeView(page, frameWorkspace_, 1, DisplayScale{});
+  view_ = new LargeView(page, frameWorkspace_, 1, DisplayScale{}, dialogs_);
   view_->setWindowFlags(Qt::Widget);
   view_->setAttribute(Qt::WA_DeleteOnClose, false);
   layout->addWidget(view_, 1);
@@ -214,7 +211,9 @@ bool SeriesWindow::Open(const QString& name) {
 }
 
 void SeriesWindow::OpenFileCommand() {
-  if (const std::optional<QString> name = dialogs_.AskOpenFileName(this, lastOpened_)) Open(*name);
+  if (const std::optional<QString> name =
+          dialogs_.AskOpenFileName(this, lastOpened_, FileKind::Series))
+    Open(*name);
 }
 
 void SeriesWindow::OpenFolderCommand() {
