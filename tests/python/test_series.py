@@ -326,3 +326,4 @@ def test_tkvtool_accumulate_to_fits_keeps_the_whole_sum(tmp_path, frames):
         assert expected.max() > 65535
         assert bytes.fromhex(header["TKVHEAD"]) == bytes(range(256))
     np.testing.assert_array_equal(tkv.accumulate(tmp_path / "f"), expected)
+

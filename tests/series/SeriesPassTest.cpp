@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "arith/ChangePoint.h"
 #include "arith/SeriesPass.h"
+#include "core/LightCurveTable.h"
 #include "tests/series/MemoryFrames.h"
 
 namespace tkv {
@@ -98,6 +100,30 @@ TEST(MeasureSeries, ThreadsGiveWhatOneThreadGives) {
     EXPECT_EQ(three.Skipped[0].Frame(), 6u);
     EXPECT_EQ(three.Skipped[1].Frame(), 71u);
   }
+}
+
+TEST(MeasureSeries, AnExclusionRegionHasNoPointAndTakesItsPixelsFromTheOthers) {
+  FrameSeries series;
+  const std::vector<CountPlane> planes = testing::RandomFrames(3, 2.0, 6);
+  series.Append(std::make_shared<MemoryFrames>(planes));
+  Region hole(BoxShape{{100, 100}, 6, 6, 0});
+  hole.Exclude = true;
+  const RegionSet regions({Region(CircleShape{{100, 100}, 12.5}, "ring"), hole,
+                           Region(BoxShape{{500, 400}, 80, 60, 0}, "sky", true)});
+  const SeriesPhotons photons = MeasureSeries(series, regions, {}, {BinKind::Bins, 3});
+  EXPECT_EQ(photons.IsExcluded, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(photons.Pixels[0], PixelCount(regions.SpansOf(0)));
+  EXPECT_EQ(photons.Pixels[0], PixelCount(ShapeSpans(CircleShape{{100, 100}, 12.5})) - 36);
+  std::int64_t ring = 0;
+  for (const CountPlane& plane : planes)
+    for (const RegionMeasurement& m : regions.Measure(plane))
+      if (m.Index == 0) ring += m.Values.Photons;
+  EXPECT_EQ(photons.PhotonsOf(0, 0), ring);
+  const std::vector<LightCurvePoint> points = LightCurvePoints(photons, {});
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].Region, 0u);
+  EXPECT_EQ(points[1].Region, 2u);
+  EXPECT_FALSE(FindChangePoint(photons, 1, 1, 0.5));
 }
 
 TEST(MeasureSeries, ABadFrameStopsThePassUnlessSkipped) {
