@@ -5,6 +5,7 @@
 #include "codec/FitsCodec.h"
 #include "codec/PngCodec.h"
 #include "codec/TiffCodec.h"
+#include "core/FileExtension.h"
 #include "core/ProjectVersion.h"
 #include "core/SafeWrite.h"
 
@@ -41,7 +42,7 @@ void ExportCounts(const std::string& path, const CountPlane& plane, const Header
   const std::optional<CountFormat> format = CountFormatOfName(path);
   if (!format)
     throw CodecError(CodecErrorCode::UnknownFormat,
-                     "the name must end in .tif, .tiff, .png or .fits");
+                     "the name must end in " + ExtensionList(CountFormatExtensionNames()));
   WriteFileContents(path, EncodeCounts(*format, plane, header));
 }
 

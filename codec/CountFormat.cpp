@@ -7,6 +7,12 @@
 
 namespace tkv {
 
+std::vector<std::string_view> CountFormatExtensionNames() {
+  std::vector<std::string_view> names;
+  for (const CountFormatName& name : CountFormatExtensions) names.push_back(name.Extension);
+  return names;
+}
+
 std::optional<CountFormat> CountFormatOfName(std::string_view path) {
   for (const CountFormatName& name : CountFormatExtensions)
     if (HasExtension(path, {name.Extension})) return name.Format;
