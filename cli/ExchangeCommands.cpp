@@ -22,6 +22,7 @@ struct ImportOptions {
 };
 
 void Export(const ExportOptions& options, const CommandContext& context) {
+  RefuseOutputThatIsAnInput(options.Output, {{"FILE", options.File}});
   auto plane = std::make_unique<CountPlane>();
   HeaderBlock header{};
   LoadImage(options.File, *plane, KeepHeader(header), NoteTo(context.Err));
@@ -31,6 +32,8 @@ void Export(const ExportOptions& options, const CommandContext& context) {
 }
 
 void Import(const ImportOptions& options, const CommandContext& context) {
+  RefuseOutputThatIsAnInput(options.Output,
+                            {{"IMAGE", options.Image}, {"--header-from", options.HeaderFrom}});
   const CodecFunctions& codecs = LoadedCodecs();
   const ImportedCounts imported = codecs.DecodeCounts(ReadFileBytes(options.Image));
   HeaderBlock header = imported.Header.value_or(HeaderBlock{});
@@ -67,7 +70,8 @@ void AddImportCommand(CLI::App& app, CommandContext& context) {
       ->required()
       ->check(InputExtensions(CountFormatExtensionNames()));
   command->add_option("--output", options->Output, "TKV file to write ('-': standard output)")
-      ->required();
+      ->required()
+      ->check(OutputExtensions({".tkv"}));
   command->add_option("--header-from", options->HeaderFrom,
                       "TKV file whose header the output gets (default: the one a FITS file "
                       "kept, else zeros)");

@@ -76,6 +76,8 @@ void Run(const std::string& name, PairOperation operation, const PairCommand& co
   RunCommand(context, {}, [&] {
     if (command.Pairs.IsBatch())
       return RunBatch(command.Pairs, operation, command.Distance, context);
+    const PairOptions& pairs = command.Pairs;
+    RefuseOutputThatIsAnInput(pairs.output, {{"IMAGE1", pairs.image1}, {"IMAGE2", pairs.image2}});
     if (operation == PairOperation::Diff)
       Diff(command.Pairs, command.Distance, context);
     else

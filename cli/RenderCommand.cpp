@@ -23,6 +23,7 @@ struct RenderOptions {
 };
 
 void Render(RenderOptions options, const CommandContext& context) {
+  RefuseOutputThatIsAnInput(options.Output, {{"FILE", options.File}});
   options.View.Background = *BackgroundNamed(options.Background);  // checked as the option was read
   options.View.ColorMode = *ColorModeNamed(options.Colour);
   auto plane = std::make_unique<CountPlane>();
