@@ -4,6 +4,7 @@
 
 #include "cli/CoordinateOption.h"
 #include "cli/ImageInput.h"
+#include "cli/NumberOption.h"
 #include "cli/ToolMessage.h"
 #include "core/Histogram.h"
 #include "core/IoError.h"
@@ -112,7 +113,7 @@ int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {
 }
 
 int MeasureCommands::Profile(std::ostream& out, std::ostream& err) const {
-  const std::array<double, 4> ends = *ReadLineOption(line_);  // checked as the option was read
+  const std::array<double, 4> ends = ReadLineOption(line_).Ends;  // checked as the option was read
   const LineShape line{{ends[0], ends[1]}, {ends[2], ends[3]}, width_};
   auto plane = std::make_unique<CountPlane>();
   if (!LoadOrReport(image_, *plane, err)) return Failure;

@@ -7,6 +7,7 @@
 #include "cli/OutputFile.h"
 #include "cli/ResultLine.h"
 #include "cli/WordOption.h"
+#include "core/DecimalText.h"
 #include "core/PlaneStats.h"
 #include "core/SyntheticImage.h"
 
@@ -23,7 +24,7 @@ struct SynthOptions {
 void Synth(const SynthOptions& options, const CommandContext& context) {
   const SyntheticKind kind = *SyntheticKindNamed(options.Kind);  // checked as the option was read
   const double mean =
-      options.MeanOption->count() ? *ReadRealNumber(options.Mean) : DefaultSyntheticMean(kind);
+      options.MeanOption->count() ? *StrToDecimal(options.Mean) : DefaultSyntheticMean(kind);
   auto plane = std::make_unique<CountPlane>(
       MakeSyntheticImage(kind, mean, static_cast<std::uint32_t>(options.Seed)));
   WriteTkvOutput(options.Output, HeaderBlock{}, *plane);
@@ -46,7 +47,7 @@ void AddSynthCommand(CLI::App& app, CommandContext& context) {
                               std::numeric_limits<std::int32_t>::max()));
   options->MeanOption =
       command->add_option("--mean", options->Mean, "background photons per pixel (default by kind)")
-          ->check(RealNumber(0.0, MaxSyntheticMean));
+          ->transform(DecimalNumber(0.0, MaxSyntheticMean));
   command->add_option("--output", options->Output, "TKV file to write ('-': standard output)")
       ->required();
   command->callback([options, &context] {

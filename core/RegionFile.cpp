@@ -205,9 +205,10 @@ class LineParser {
     std::vector<double> numbers;
     numbers.reserve(parts.size());
     for (std::string_view part : parts) {
-      const std::optional<double> value = StrToDecimal(part);
-      if (!value) Fail(RegionFileErrorCode::BadNumber, Excerpt(part));
-      numbers.push_back(*value);
+      const DecimalReading reading = ReadDecimal(part);
+      if (reading.Error != DecimalTextError::None)
+        Fail(RegionFileErrorCode::BadNumber, DecimalTextErrorMessage(reading.Error, Excerpt(part)));
+      numbers.push_back(reading.Value);
     }
     return numbers;
   }
@@ -348,8 +349,8 @@ std::string RegionFileErrorMessage(RegionFileErrorCode code, std::string_view de
       return "'" + d + "' is not a region";
     case RegionFileErrorCode::ExcludedRegion:
       return "excluded regions are not supported: '" + d + "'";
-    case RegionFileErrorCode::BadNumber:
-      return "'" + d + "' is not a number";
+    case RegionFileErrorCode::BadNumber:  // the number reader's own message
+      return d;
     case RegionFileErrorCode::WrongNumberCount:
       return d;
     case RegionFileErrorCode::BadRegion:

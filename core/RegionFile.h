@@ -52,7 +52,7 @@ enum class RegionFileErrorCode {
   UnsupportedShape,  // a DS9 shape this program does not measure (ellipse, ...)
   NotARegion,        // a command that is neither a shape nor a coordinate system
   ExcludedRegion,    // a shape excluded with "-"
-  BadNumber,         // an argument that is not a number
+  BadNumber,         // an argument ReadDecimal refuses; the detail is its message
   WrongNumberCount,  // a shape with too few or too many numbers
   BadRegion,         // numbers CheckRegion refuses (a negative radius, ...)
   Unterminated,      // a missing ")" or an unclosed text

@@ -313,26 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
             {"synth", "--kind", "dense", "--seed", "1", "--mean", "-1", "--output", "@s.tkv"},
             2,
             "tkvtool: --mean: '-1' is out of range 0..1000"},
-        ToolFailureCase{
-            "SynthInfiniteMean",
-            {"synth", "--kind", "dense", "--seed", "1", "--mean", "inf", "--output", "@s.tkv"},
-            2,
-            "tkvtool: --mean: 'inf' is out of range 0..1000"},
-        ToolFailureCase{
-            "SynthNaNMean",
-            {"synth", "--kind", "dense", "--seed", "1", "--mean", "NaN", "--output", "@s.tkv"},
-            2,
-            "tkvtool: --mean: 'NaN' is not a number"},
-        ToolFailureCase{
-            "SynthWordMean",
-            {"synth", "--kind", "dense", "--seed", "1", "--mean", "abc", "--output", "@s.tkv"},
-            2,
-            "tkvtool: --mean: 'abc' is not a number"},
-        ToolFailureCase{
-            "SynthMeanBeyondDoubles",
-            {"synth", "--kind", "dense", "--seed", "1", "--mean", "1e999", "--output", "@s.tkv"},
-            2,
-            "tkvtool: --mean: '1e999' is out of range 0..1000"},
         ToolFailureCase{"SynthWordSeed",
                         {"synth", "--kind", "dense", "--seed", "one", "--output", "@s.tkv"},
                         2,

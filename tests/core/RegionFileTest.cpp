@@ -66,8 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "image\rcircle(1,2,3)\rline 1 2 3 4",
                  {Named(CircleShape{{1, 2}, 3}), Named(LineShape{{1, 2}, {3, 4}, 1})}},
         GoodFile{"NumberForms",
-                 "circle(+1e2,-.5,0x10)\nbox(010,$A,1.25E1,2.)\n",
-                 {Named(CircleShape{{100, -0.5}, 16}), Named(BoxShape{{10, 10}, 12.5, 2, 0})}},
+                 "circle(+1e2,-.5,16)\nbox(010,-0,1.25E1,2.)\ncircle(1,2,1e-400)\n",
+                 {Named(CircleShape{{100, -0.5}, 16}), Named(BoxShape{{10, 0}, 12.5, 2, 0}),
+                  Named(CircleShape{{1, 2}, 0})}},
         GoodFile{
             "NameDelimiters",
             "circle(1,2,3) # text=\"a } b\"\ncircle(1,2,3) # text='say \"hi\"'\n"
@@ -134,10 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a region"},
         BadFile{"Excluded", "-circle(1,2,3)\n", RegionFileErrorCode::ExcludedRegion, 1, "excluded"},
         BadFile{"BadNumber", "circle(1,2,abc)\n", RegionFileErrorCode::BadNumber, 1,
-                "'abc' is not a number"},
+                "'abc' is not a decimal number"},
         BadFile{"SkyUnits", "circle(1,2,3\")\n", RegionFileErrorCode::BadNumber, 1, "'3\"'"},
-        BadFile{"NotFinite", "circle(1,2,inf)\n", RegionFileErrorCode::BadNumber, 1, "'inf'"},
-        BadFile{"Overflow", "circle(1,2,1e999)\n", RegionFileErrorCode::BadNumber, 1, "1e999"},
+        BadFile{"NotFinite", "circle(1,2,inf)\n", RegionFileErrorCode::BadNumber, 1,
+                "'inf' is not a decimal number"},
+        BadFile{"Hexadecimal", "circle(0x64,2,3)\n", RegionFileErrorCode::BadNumber, 1,
+                "'0x64' is not a decimal number"},
+        BadFile{"DollarHexadecimal", "box(1 $FFFFFFFF 3 4)\n", RegionFileErrorCode::BadNumber, 1,
+                "'$FFFFFFFF' is not a decimal number"},
+        BadFile{"Overflow", "circle(1,2,1e999)\n", RegionFileErrorCode::BadNumber, 1,
+                "'1e999' is too large a number"},
         BadFile{"EmptyNumber", "circle(1,,3)\n", RegionFileErrorCode::BadNumber, 1, "''"},
         BadFile{"TooFewForCircle", "circle(1,2)\n", RegionFileErrorCode::WrongNumberCount, 1,
                 "circle takes 3 numbers (x,y,radius), got 2"},
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TabInName", "circle(1,2,3) # text={a\tb}\n", RegionFileErrorCode::BadRegion, 1,
                 "control"},
         BadFile{"LongLineExcerpt", "circle(1,2," + std::string(5000, '7') + "x)\n",
-                RegionFileErrorCode::BadNumber, 1, "...' is not a number"}));
+                RegionFileErrorCode::BadNumber, 1, "...' is not a decimal number"}));
 
 TEST(RegionFile, TooManyRegionsAreRefused) {
   std::string text;
