@@ -9,6 +9,7 @@
 
 #include "core/FileExtension.h"
 #include "core/FileIdentity.h"
+#include "core/FileReading.h"
 #include "core/IoError.h"
 
 namespace tkv {
@@ -16,10 +17,6 @@ namespace tkv {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void FailOn(const std::string& path, int error) {
-  throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
 
 // What keeps `folder` from being made or used as the output folder: the
 // folder itself, or the first existing folder on its path, is something else.
@@ -45,16 +42,16 @@ std::optional<std::string> OutputFolderProblem(const std::string& folder) {
 std::vector<std::string> TkvNames(const std::string& folder) {
   std::error_code error;
   fs::directory_iterator entry(folder, error);
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
   std::vector<std::string> names;
   for (; entry != fs::directory_iterator(); entry.increment(error)) {
-    if (error) FailOn(folder, error.value());
+    if (error) ThrowIoErrorFromErrno(error.value(), folder);
     std::string name = entry->path().filename().string();
     std::error_code ignored;
     if (HasExtension(name, {".tkv"}) && !entry->is_directory(ignored))
       names.push_back(std::move(name));
   }
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -110,7 +107,7 @@ void MakeOutputFolder(const std::string& folder) {
   if (const auto problem = OutputFolderProblem(folder)) throw PairingError(folder, *problem);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
 }
 
 std::optional<PairConflict> FindPairConflict(const std::vector<ImagePair>& pairs) {

@@ -396,34 +396,12 @@ std::vector<Region> ParseRegions(std::string_view text) {
 }
 
 std::vector<Region> ReadRegionFile(const std::string& fileName) {
-  FileDescriptor file = OpenForReading(fileName);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
-  const auto tooLarge = [&] {
-    return RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
-                           fileName);
-  };
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxRegionFileBytes)
-    throw tooLarge();
-
-  // Read in pieces up to one byte past the limit, so that a pipe or a device
-  // of endless bytes is stopped there and a file that grew is noticed.
-  std::string bytes;
-  constexpr std::size_t Piece = 64 * 1024;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min(Piece, MaxRegionFileBytes + 1 - have);
-    bytes.resize(have + want);
-    int error = 0;
-    const std::size_t got =
-        ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
-    if (error != 0) ThrowIoErrorFromErrno(error, fileName);
-    bytes.resize(have + got);
-    if (bytes.size() > MaxRegionFileBytes) throw tooLarge();
-    if (got < want) break;
-  }
-  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
-
+  const FileContents contents = ReadWholeFile(fileName, MaxRegionFileBytes);
+  if (contents.TooLarge)
+    throw RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
+                          fileName);
+  const std::string_view bytes(reinterpret_cast<const char*>(contents.Bytes.data()),
+                               contents.Bytes.size());
   try {
     return ParseRegions(bytes);
   } catch (const RegionFileError& e) {

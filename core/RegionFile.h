@@ -84,11 +84,10 @@ class RegionFileError : public std::runtime_error {
 // The regions of a region file's text, in order. Throws RegionFileError.
 std::vector<Region> ParseRegions(std::string_view text);
 
-// Reads a region file. Pipes and devices are read without waiting for a
-// writer that is not there (as ReadTkvFile does), and never beyond
-// MaxRegionFileBytes. Throws IoError when the file cannot be read (2 missing,
-// 5 a folder or not readable, ...) and RegionFileError, naming the file, for
-// its contents.
+// Reads a region file (ReadWholeFile): a pipe to its real end however slowly
+// it is written, a FIFO that nobody writes yet once a writer comes (as cat
+// does), and never beyond MaxRegionFileBytes. Throws IoError when the file cannot be read (2
+// missing, 5 a folder or not readable, ...) and RegionFileError, naming the file, for its contents.
 std::vector<Region> ReadRegionFile(const std::string& fileName);
 
 // The regions as a region file's text, which ParseRegions reads back as the

@@ -10,6 +10,7 @@
 #include "core/SafeWrite.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WaitingReader.h"
 
 namespace tkv {
 namespace {
@@ -360,13 +361,64 @@ TEST(RegionFile, BinaryAndHugeFilesAreRefusedWithoutReadingThemWhole) {
   }
 }
 
-TEST(RegionFile, APipeWithoutWriterReadsAsEmpty) {
+TEST(RegionFile, AnEmptyDeviceHasNoRegions) {
+  EXPECT_TRUE(ReadRegionFile("/dev/null").empty());
+}
+
+struct PipeCase {
+  const char* name;
+  const char* first;  // written before the writer pauses
+  const char* rest;   // written after the reader waits for more
+  bool lateWriter;    // the FIFO is opened for writing only once the reader waits
+  std::vector<Region> regions;
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegionFileFromAPipe : public ::testing::TestWithParam<PipeCase> {};
+
+// A pause of the writer is never the end of the file: the reader waits for
+// the writer to close the pipe, also for a writer that is not there yet.
+TEST_P(RegionFileFromAPipe, IsReadToItsEnd) {
+  const PipeCase& c = GetParam();
   TempFolder folder;
   const std::string fifo = folder.File("fifo.reg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_TRUE(ReadRegionFile(fifo).empty());
-  EXPECT_TRUE(ReadRegionFile("/dev/null").empty());
+  std::vector<Region> regions;
+  std::string failure;
+  EXPECT_TRUE(testing::ReadFromAPausingWriter(
+      fifo, c.first, c.rest,
+      [&] {
+        try {
+          regions = ReadRegionFile(fifo);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+      },
+      c.lateWriter))
+      << "the reader took a pause for the end";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(regions, c.regions);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegionFileFromAPipe,
+    ::testing::Values(
+        PipeCase{"PauseInsideANumber",
+                 "image\ncircle 100 100 1",
+                 "5\n",
+                 false,
+                 {Named(CircleShape{{100, 100}, 15})}},
+        PipeCase{"HeaderThenRows",
+                 "# Region file format: DS9 version 4.1\nimage\n",
+                 "circle(1,2,3)\nbox(5,6,7,8)\n",
+                 false,
+                 {Named(CircleShape{{1, 2}, 3}), Named(BoxShape{{5, 6}, 7, 8, 0})}},
+        PipeCase{"WriterComesLate", "", "circle(1,2,3)\n", true, {Named(CircleShape{{1, 2}, 3})}},
+        PipeCase{"LateWriterWritesNothing", "", "", true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegionFile, ErrorsInAFileNameItsLine) {
   TempFolder folder;
