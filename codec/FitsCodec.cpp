@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "codec/CodecError.h"
@@ -100,9 +102,45 @@ std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const Header
   return {bytes, bytes + length};
 }
 
+namespace {
+
+// The bytes the data of the current HDU really take, padding not included:
+// the image's samples, or for a tile-compressed image the table holding its
+// tiles and their heap.
+LONGLONG DataBytes(fitsfile* file, int bitpix, std::span<const LONGLONG> lengths, int* status) {
+  if (fits_is_compressed_image(file, status)) {
+    LONGLONG rowBytes = 0, rows = 0, heap = 0;
+    fits_read_key(file, TLONGLONG, "NAXIS1", &rowBytes, nullptr, status);
+    fits_read_key(file, TLONGLONG, "NAXIS2", &rows, nullptr, status);
+    fits_read_key(file, TLONGLONG, "PCOUNT", &heap, nullptr, status);
+    return rowBytes * rows + heap;
+  }
+  LONGLONG bytes = std::abs(bitpix) / 8;
+  for (const LONGLONG length : lengths) bytes *= length;
+  return lengths.empty() ? 0 : bytes;
+}
+
+// A header keyword of the current HDU, when it is there.
+template <typename T>
+std::optional<T> OptionalKey(fitsfile* file, int type, const char* name, int* status) {
+  T value{};
+  if (*status) return std::nullopt;
+  fits_read_key(file, type, name, &value, nullptr, status);
+  if (*status == KEY_NO_EXIST) {
+    *status = 0;
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
 ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
-  // CFITSIO takes a writable pointer even to read; it gets its own copy.
+  // CFITSIO takes a writable pointer even to read; it gets its own copy,
+  // padded with zeros to whole 2880-byte blocks: a file whose data are all
+  // there but whose last block is cut short is read as astropy reads it.
   std::vector<std::uint8_t> copy(fits.begin(), fits.end());
+  copy.resize((copy.size() + FitsBlock - 1) / FitsBlock * FitsBlock);
   void* memory = copy.data();
   std::size_t size = copy.size();
   int status = 0;
@@ -111,12 +149,18 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
   FitsFile file(raw);
 
+  int simple = 1;
+  fits_read_key(raw, TLOGICAL, "SIMPLE", &simple, nullptr, &status);
+  if (!status && !simple)
+    throw CodecError(CodecErrorCode::BadFitsHeader,
+                     "SIMPLE = F: the file does not follow the FITS standard");
+
   int hdus = 0;
   fits_get_num_hdus(raw, &hdus, &status);
   int imageHdu = 0, images = 0;
   for (int hdu = 1; hdu <= hdus && !status; ++hdu) {
     int type = 0, axes = 0;
-    fits_movabs_hdu(raw, hdu, &type, &status);
+    fits_movabs_hdu(raw, hdu, &type, &status);  // a tile-compressed image is an IMAGE_HDU
     if (type != IMAGE_HDU) continue;
     fits_get_img_dim(raw, &axes, &status);
     if (axes == 0) continue;  // an empty primary HDU before the extensions
@@ -128,22 +172,30 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   if (images > 1)
     throw CodecError(CodecErrorCode::SeveralImages, std::to_string(images) + " image HDUs");
   fits_movabs_hdu(raw, imageHdu, nullptr, &status);
-  // CFITSIO reads a cut file's missing data as zeros without a word: the
-  // whole image must be in the file.
-  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-  fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
-  if (!status && static_cast<std::size_t>(dataEnd) > fits.size())
-    throw CodecError(CodecErrorCode::Unreadable, "FITS: the file ends inside the image data");
 
   int bitpix = 0, axes = 0;
-  LONGLONG lengths[9] = {};
-  fits_get_img_paramll(raw, 9, &bitpix, &axes, lengths, &status);
+  fits_get_img_dim(raw, &axes, &status);
+  std::vector<LONGLONG> lengths(static_cast<std::size_t>(std::max(axes, 1)), 0);
+  fits_get_img_paramll(raw, axes, &bitpix, &axes, lengths.data(), &status);
   int equivalent = 0;
   fits_get_img_equivtype(raw, &equivalent, &status);
+  // CFITSIO reads a cut file's missing data as zeros without a word: the
+  // whole image must be in the file as it came.
+  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+  fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
+  const LONGLONG dataBytes =
+      DataBytes(raw, bitpix, std::span(lengths).first(static_cast<std::size_t>(axes)), &status);
+  const auto scale = OptionalKey<double>(raw, TDOUBLE, "BSCALE", &status);
+  const auto blank = OptionalKey<LONGLONG>(raw, TLONGLONG, "BLANK", &status);
   if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
+  if (static_cast<std::size_t>(dataStart + dataBytes) > fits.size())
+    throw CodecError(CodecErrorCode::Unreadable, "FITS: the file ends inside the image data");
+
+  // Axes beyond the second of length 1 leave one image (NAXIS = 10 with
+  // eight of them is still one plane).
   LONGLONG planes = 1;
-  for (int a = 2; a < std::min(axes, 9); ++a) planes *= lengths[a];
-  if (axes > 9 || planes > 1)
+  for (int a = 2; a < axes; ++a) planes *= lengths[a];
+  if (planes > 1)
     throw CodecError(CodecErrorCode::SeveralImages, std::to_string(planes) + " planes");
   if (axes < 2 || lengths[0] != PlaneWidth || lengths[1] != PlaneHeight)
     throw CodecError(CodecErrorCode::WrongSize,
@@ -151,12 +203,21 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
                               : std::to_string(lengths[0]) + " x " + std::to_string(lengths[1]));
   if (equivalent == FLOAT_IMG || equivalent == DOUBLE_IMG)
     throw CodecError(CodecErrorCode::FloatingPoint, "BITPIX " + std::to_string(bitpix));
+  if (scale && *scale == 0)
+    throw CodecError(CodecErrorCode::BadFitsHeader, "BSCALE = 0 would make every pixel BZERO");
 
-  std::vector<LONGLONG> values(PlaneSize);
+  // Pixels equal to BLANK hold no value: counted by CFITSIO's null check.
+  std::vector<long> values(PlaneSize);
+  std::vector<char> isBlank(PlaneSize, 0);
   int anyBlank = 0;
-  fits_read_img(raw, TLONGLONG, 1, PlaneSize, nullptr, values.data(), &anyBlank, &status);
+  fits_read_imgnull(raw, TLONG, 1, PlaneSize, values.data(), isBlank.data(), &anyBlank, &status);
   if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
-  if (anyBlank) throw CodecError(CodecErrorCode::BlankPixels, {});
+  if (anyBlank) {
+    const auto count = std::count(isBlank.begin(), isBlank.end(), 1);
+    throw CodecError(CodecErrorCode::BlankPixels,
+                     std::to_string(count) + (count == 1 ? " pixel is" : " pixels are") +
+                         " BLANK = " + (blank ? std::to_string(*blank) : std::string("?")));
+  }
   const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
   if (*smallest < 0)
     throw CodecError(CodecErrorCode::NegativeValue, "smallest " + std::to_string(*smallest));
