@@ -12,6 +12,9 @@ CLI::Validator Extensions(const std::vector<std::string_view>& extensions, bool 
   return CLI::Validator(
       [extensions, list, output](std::string& name) -> std::string {
         if (HasExtension(name, extensions) || (output && IsStandardOutput(name))) return {};
+        // ".png" alone ends in .png, but names no file before it.
+        if (HasExtension("x" + name, extensions))
+          return "'" + name + "' has no file name before its extension";
         return "'" + name + "' must end in " + list;
       },
       "FILE (" + list + ")");

@@ -216,6 +216,16 @@ TEST_F(TkvTool, HelpTellsTheCommentRuleOfPairLists) {
   }
 }
 
+// A FIFO that no process reads is named as such, not by a bare error number.
+TEST_F(TkvTool, APipeThatNobodyReadsIsNamed) {
+  const std::string fifo = folder.File("fifo.tkv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ToolRun run =
+      RunTool({"sum", folder.File("one.tkv"), folder.File("two.tkv"), "--output", fifo});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tkvtool: " + fifo + ": No process reads the pipe\n");
+}
+
 class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(TkvToolFailures, ExitWithACodeAndAMessage) {

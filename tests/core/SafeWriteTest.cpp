@@ -483,7 +483,7 @@ TEST(WriteFileContents, ReportsTheStageThatFailed) {
       {folder.File("none/a.bin"), WriteStage::Create, InvalidFilename},
       {folder.File("sub"), WriteStage::Create, FileAccessDenied},
       {folder.File("sub/"), WriteStage::Create, FileAccessDenied},
-      {folder.File("fifo"), WriteStage::Create, SystemErrorBase + ENXIO},  // nobody reads it
+      {folder.File("fifo"), WriteStage::Create, NoPipeReader},  // nobody reads it
       {folder.File("full"), WriteStage::Write, DiskFull},
   };
   const std::vector<std::uint8_t> bytes(1000, 7);
@@ -526,7 +526,7 @@ TEST(WriteFileContents, ReaderThatGoesAwayIsAWriteError) {
     return 0;
   });
   readSomeAndLeave.join();
-  EXPECT_EQ(outcome, (ChildOutcome{SystemErrorBase + EPIPE, 0}));
+  EXPECT_EQ(outcome, (ChildOutcome{NoPipeReader, 0}));
 }
 
 // A signal while saves run in one or several threads removes their temporary
