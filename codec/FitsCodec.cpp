@@ -133,16 +133,75 @@ std::optional<T> OptionalKey(fitsfile* file, int type, const char* name, int* st
   return value;
 }
 
+// Reads the image's values as `Value` with CFITSIO, which applies BSCALE
+// and BZERO. With BLANK declared, CFITSIO's null check counts the pixels
+// that hold it (an image without BLANK has none: the check is skipped).
+template <typename Value>
+std::vector<Value> ReadValues(fitsfile* file, int type, std::optional<LONGLONG> blank,
+                              Value* into) {
+  std::vector<Value> own;
+  if (!into) {
+    own.resize(PlaneSize);
+    into = own.data();
+  }
+  int status = 0, anyBlank = 0;
+  if (!blank) {
+    fits_read_img(file, type, 1, PlaneSize, nullptr, into, &anyBlank, &status);
+  } else {
+    std::vector<char> isBlank(PlaneSize, 0);
+    fits_read_imgnull(file, type, 1, PlaneSize, into, isBlank.data(), &anyBlank, &status);
+    if (!status && anyBlank) {
+      const auto count = std::count(isBlank.begin(), isBlank.end(), 1);
+      throw CodecError(CodecErrorCode::BlankPixels, std::to_string(count) +
+                                                        (count == 1 ? " pixel is" : " pixels are") +
+                                                        " BLANK = " + std::to_string(*blank));
+    }
+  }
+  if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
+  return own;
+}
+
+// The image's counts into `plane`, rows from the top (FITS stores them from
+// the bottom). Unsigned 8- and 16-bit images hold counts by their type and
+// are read straight into the plane; other integer images are read as wider
+// values and checked to lie within 0..65535.
+void ReadCounts(fitsfile* file, int equivalentType, std::optional<LONGLONG> blank,
+                CountPlane& plane) {
+  std::uint16_t* counts = plane.MutableData();
+  if (equivalentType == USHORT_IMG || equivalentType == BYTE_IMG) {
+    ReadValues<std::uint16_t>(file, TUSHORT, blank, counts);
+  } else {
+    const std::vector<long> values = ReadValues<long>(file, TLONG, blank, nullptr);
+    const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
+    if (*smallest < 0)
+      throw CodecError(CodecErrorCode::NegativeValue, "smallest " + std::to_string(*smallest));
+    if (*largest > 65535)
+      throw CodecError(CodecErrorCode::ValueTooLarge, "largest " + std::to_string(*largest));
+    std::copy(values.begin(), values.end(), counts);
+  }
+  for (int y = 0; y < PlaneHeight / 2; ++y)
+    std::swap_ranges(counts + static_cast<std::size_t>(y) * PlaneWidth,
+                     counts + static_cast<std::size_t>(y + 1) * PlaneWidth,
+                     counts + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth);
+}
+
 }  // namespace
 
 ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   // CFITSIO takes a writable pointer even to read; it gets its own copy,
   // padded with zeros to whole 2880-byte blocks: a file whose data are all
   // there but whose last block is cut short is read as astropy reads it.
-  std::vector<std::uint8_t> copy(fits.begin(), fits.end());
-  copy.resize((copy.size() + FitsBlock - 1) / FitsBlock * FitsBlock);
-  void* memory = copy.data();
-  std::size_t size = copy.size();
+  // (It writes nothing to a file opened READONLY: a whole file is used as
+  // it is.)
+  std::vector<std::uint8_t> copy;
+  void* memory = const_cast<std::uint8_t*>(fits.data());
+  std::size_t size = fits.size();
+  if (size % FitsBlock != 0) {
+    copy.assign(fits.begin(), fits.end());
+    copy.resize((copy.size() + FitsBlock - 1) / FitsBlock * FitsBlock);
+    memory = copy.data();
+    size = copy.size();
+  }
   int status = 0;
   fitsfile* raw = nullptr;
   fits_open_memfile(&raw, "import.fits", READONLY, &memory, &size, 0, nullptr, &status);
@@ -206,29 +265,8 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   if (scale && *scale == 0)
     throw CodecError(CodecErrorCode::BadFitsHeader, "BSCALE = 0 would make every pixel BZERO");
 
-  // Pixels equal to BLANK hold no value: counted by CFITSIO's null check.
-  std::vector<long> values(PlaneSize);
-  std::vector<char> isBlank(PlaneSize, 0);
-  int anyBlank = 0;
-  fits_read_imgnull(raw, TLONG, 1, PlaneSize, values.data(), isBlank.data(), &anyBlank, &status);
-  if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
-  if (anyBlank) {
-    const auto count = std::count(isBlank.begin(), isBlank.end(), 1);
-    throw CodecError(CodecErrorCode::BlankPixels,
-                     std::to_string(count) + (count == 1 ? " pixel is" : " pixels are") +
-                         " BLANK = " + (blank ? std::to_string(*blank) : std::string("?")));
-  }
-  const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
-  if (*smallest < 0)
-    throw CodecError(CodecErrorCode::NegativeValue, "smallest " + std::to_string(*smallest));
-  if (*largest > 65535)
-    throw CodecError(CodecErrorCode::ValueTooLarge, "largest " + std::to_string(*largest));
-
   ImportedCounts result;
-  std::uint16_t* counts = result.Plane.MutableData();
-  for (int y = 0; y < PlaneHeight; ++y)
-    std::copy_n(values.data() + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth,
-                PlaneWidth, counts + static_cast<std::size_t>(y) * PlaneWidth);
+  ReadCounts(raw, equivalent, blank, result.Plane);
 
   char* hex = nullptr;
   char comment[FLEN_COMMENT] = {};

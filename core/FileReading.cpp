@@ -34,7 +34,11 @@ FileContents ReadWholeFile(const std::string& fileName, std::size_t limit) {
     return contents;
   }
   std::vector<std::uint8_t>& bytes = contents.Bytes;
-  for (std::size_t step = 64 * 1024;; step = std::min<std::size_t>(step * 2, 16u << 20)) {
+  // A regular file is read in one step of its size and one byte more (which
+  // tells a file that grew meanwhile); a pipe or device in growing steps.
+  const std::size_t first =
+      S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
+  for (std::size_t step = first;; step = std::min<std::size_t>(step * 2, 16u << 20)) {
     const std::size_t have = bytes.size();
     const std::size_t want = std::min(step, limit + 1 - have);
     bytes.resize(have + want);
@@ -50,7 +54,6 @@ FileContents ReadWholeFile(const std::string& fileName, std::size_t limit) {
     if (got < want) break;  // ReadUpTo stops short only at the real end
   }
   if (const int error = file.Close()) ThrowIoErrorFromErrno(error, fileName);
-  bytes.shrink_to_fit();
   return contents;
 }
 
