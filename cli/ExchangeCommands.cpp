@@ -28,14 +28,13 @@ void Export(const ExportOptions& options, const CommandContext& context) {
   LoadImage(options.File, *plane, KeepHeader(header), NoteTo(context.Err));
   // Standard output gets a PNG.
   const CountFormat format = CountFormatOfName(options.Output).value_or(CountFormat::Png);
-  WriteOutput(options.Output, LoadedCodecs().EncodeCounts(format, *plane, header));
+  WriteOutput(options.Output, EncodeCountsWith(&LoadedCodec, format, *plane, header));
 }
 
 void Import(const ImportOptions& options, const CommandContext& context) {
   RefuseOutputThatIsAnInput(options.Output,
                             {{"IMAGE", options.Image}, {"--header-from", options.HeaderFrom}});
-  const CodecFunctions& codecs = LoadedCodecs();
-  const ImportedCounts imported = codecs.DecodeCounts(ReadFileBytes(options.Image));
+  const ImportedCounts imported = DecodeCountsWith(&LoadedCodec, ReadFileBytes(options.Image));
   HeaderBlock header = imported.Header.value_or(HeaderBlock{});
   if (!options.HeaderFrom.empty()) {
     auto unused = std::make_unique<CountPlane>();

@@ -30,7 +30,7 @@ void Render(RenderOptions options, const CommandContext& context) {
   LoadImage(options.File, *plane, SkipHeader, NoteTo(context.Err));
   const Picture picture = RenderPicture(*plane, options.View);
   WriteOutput(options.Output, HasExtension(options.Output, {".png"})
-                                  ? LoadedCodecs().EncodeRgbPng(RgbBytes(picture))
+                                  ? LoadedCodec(CountFormat::Png).EncodeRgb(RgbBytes(picture))
                                   : EncodeBmp(picture));
 }
 

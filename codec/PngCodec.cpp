@@ -113,4 +113,14 @@ ImportedCounts DecodeCountsPng(std::span<const std::uint8_t> png) {
   return result;
 }
 
+const FormatCodec& PngFormatCodec() {
+  static constexpr FormatCodec codec = {
+      FormatCodecInterface.data(),
+      [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsPng(plane); },
+      &DecodeCountsPng,
+      &EncodeRgbPng,
+  };
+  return codec;
+}
+
 }  // namespace tkv

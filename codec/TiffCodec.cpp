@@ -265,4 +265,14 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+const FormatCodec& TiffFormatCodec() {
+  static constexpr FormatCodec codec = {
+      FormatCodecInterface.data(),
+      [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsTiff(plane); },
+      &DecodeCountsTiff,
+      nullptr,
+  };
+  return codec;
+}
+
 }  // namespace tkv

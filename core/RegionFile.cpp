@@ -11,6 +11,7 @@
 #include "core/DecimalText.h"
 #include "core/FileDescriptor.h"
 #include "core/FileReading.h"
+#include "core/HexText.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
 
@@ -384,10 +385,8 @@ std::vector<Region> ParseRegions(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     ++lineNumber;
     if (const std::optional<std::size_t> bad = FirstNonText(line)) {
-      const auto byte = static_cast<unsigned char>(line[*bad]);
-      const char hex[] = "0123456789abcdef";
-      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber,
-                            std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15]);
+      const auto byte = static_cast<std::uint8_t>(line[*bad]);
+      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber, "byte 0x" + HexByte(byte));
     }
     LineParser(regions, lineNumber).Parse(line);
     start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);

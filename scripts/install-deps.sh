@@ -17,6 +17,7 @@ PACKAGES="
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
   libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
+  python3-tifffile fitsverify
 "
 
 # Building the packages: debian/control's Build-Depends are all in the list

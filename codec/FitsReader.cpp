@@ -1,4 +1,4 @@
-#include "codec/FitsCodec.h"
+#include "codec/FitsReader.h"
 
 #include <fitsio.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "codec/CodecError.h"
+#include "codec/FitsWriter.h"
+#include "core/HexText.h"
 
 namespace tkv {
 
@@ -31,76 +33,17 @@ struct FitsClose {
 };
 using FitsFile = std::unique_ptr<fitsfile, FitsClose>;
 
-std::string HexOf(const HeaderBlock& header) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : header) {
-    hex += digits[byte >> 4];
-    hex += digits[byte & 15];
-  }
-  return hex;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 HeaderBlock HeaderOfHex(const std::string& hex) {
-  const auto damaged = [] {
-    return CodecError(CodecErrorCode::BadHeaderKeyword,
-                      std::string(FitsHeaderKeyword) + " is not 512 hex digits");
-  };
-  if (hex.size() != 2 * TkvHeaderSize) throw damaged();
+  const std::optional<std::vector<std::uint8_t>> bytes = BytesOfHex(hex);
+  if (!bytes || bytes->size() != TkvHeaderSize)
+    throw CodecError(CodecErrorCode::BadHeaderKeyword,
+                     std::string(FitsHeaderKeyword) + " is not 512 hex digits");
   HeaderBlock header{};
-  for (int i = 0; i < TkvHeaderSize; ++i) {
-    const int high = HexDigit(hex[2 * i]), low = HexDigit(hex[2 * i + 1]);
-    if (high < 0 || low < 0) throw damaged();
-    header[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
+  std::copy(bytes->begin(), bytes->end(), header.begin());
   return header;
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const HeaderBlock& header,
-                                           std::string_view creator) {
-  // CFITSIO writes into a block of malloc'd memory that it grows with realloc.
-  std::size_t size = FitsBlock;
-  void* memory = std::malloc(size);
-  if (!memory) throw CodecError(CodecErrorCode::EncoderFailed, "FITS: out of memory");
-  std::unique_ptr<void*, void (*)(void**)> owner(&memory, [](void** m) { std::free(*m); });
-
-  int status = 0;
-  fitsfile* raw = nullptr;
-  fits_create_memfile(&raw, &memory, &size, 16 * FitsBlock, std::realloc, &status);
-  FitsFile file(raw);
-  long axes[2] = {PlaneWidth, PlaneHeight};
-  fits_create_img(raw, USHORT_IMG, 2, axes, &status);
-  const std::string hex = HexOf(header);
-  const std::string creatorText(creator);
-  fits_write_key_longstr(raw, FitsHeaderKeyword, hex.c_str(), "TKV file header (256 bytes, hex)",
-                         &status);
-  fits_write_key_str(raw, "CREATOR", creatorText.c_str(), "program that wrote this file", &status);
-  std::vector<std::uint16_t> rows(PlaneSize);
-  for (int y = 0; y < PlaneHeight; ++y)
-    std::copy_n(plane.Data() + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth,
-                PlaneWidth, rows.data() + static_cast<std::size_t>(y) * PlaneWidth);
-  fits_write_img(raw, TUSHORT, 1, PlaneSize, rows.data(), &status);
-  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-  fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
-  file.release();
-  fits_close_file(raw, &status);
-  if (status) throw CodecError(CodecErrorCode::EncoderFailed, StatusText(status));
-  // The memory block may be larger than the file: the file ends with the
-  // data's last 2880-byte block.
-  const std::size_t length =
-      std::min(size, (static_cast<std::size_t>(dataEnd) + FitsBlock - 1) / FitsBlock * FitsBlock);
-  const auto* bytes = static_cast<const std::uint8_t*>(memory);
-  return {bytes, bytes + length};
-}
 
 namespace {
 
@@ -277,6 +220,12 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   fits_free_memory(hex, &status);
   result.Header = HeaderOfHex(text);
   return result;
+}
+
+const FormatCodec& FitsFormatCodec() {
+  static constexpr FormatCodec codec = {FormatCodecInterface.data(), nullptr, &DecodeCountsFits,
+                                        nullptr};
+  return codec;
 }
 
 }  // namespace tkv
