@@ -47,17 +47,8 @@ HeaderBlock HeaderOfHex(const std::string& hex) {
 
 namespace {
 
-// The bytes the data of the current HDU really take, padding not included:
-// the image's samples, or for a tile-compressed image the table holding its
-// tiles and their heap.
-LONGLONG DataBytes(fitsfile* file, int bitpix, std::span<const LONGLONG> lengths, int* status) {
-  if (fits_is_compressed_image(file, status)) {
-    LONGLONG rowBytes = 0, rows = 0, heap = 0;
-    fits_read_key(file, TLONGLONG, "NAXIS1", &rowBytes, nullptr, status);
-    fits_read_key(file, TLONGLONG, "NAXIS2", &rows, nullptr, status);
-    fits_read_key(file, TLONGLONG, "PCOUNT", &heap, nullptr, status);
-    return rowBytes * rows + heap;
-  }
+// The bytes the image's samples take, padding not included.
+LONGLONG DataBytes(int bitpix, std::span<const LONGLONG> lengths) {
   LONGLONG bytes = std::abs(bitpix) / 8;
   for (const LONGLONG length : lengths) bytes *= length;
   return lengths.empty() ? 0 : bytes;
@@ -162,7 +153,7 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   int imageHdu = 0, images = 0;
   for (int hdu = 1; hdu <= hdus && !status; ++hdu) {
     int type = 0, axes = 0;
-    fits_movabs_hdu(raw, hdu, &type, &status);  // a tile-compressed image is an IMAGE_HDU
+    fits_movabs_hdu(raw, hdu, &type, &status);  // a tile-compressed image counts as an image
     if (type != IMAGE_HDU) continue;
     fits_get_img_dim(raw, &axes, &status);
     if (axes == 0) continue;  // an empty primary HDU before the extensions
@@ -174,6 +165,14 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   if (images > 1)
     throw CodecError(CodecErrorCode::SeveralImages, std::to_string(images) + " image HDUs");
   fits_movabs_hdu(raw, imageHdu, nullptr, &status);
+  // CFITSIO 4.2's Rice decoder reads past the end of a damaged tile and
+  // crashes the program (found by fuzz/ImageImportFuzzer.cpp; the input is
+  // kept in fuzz/crashers/image_import): a tile-compressed image is refused
+  // before anything of it is decompressed.
+  if (fits_is_compressed_image(raw, &status))
+    throw CodecError(CodecErrorCode::UnsupportedLayout,
+                     "tile-compressed FITS, whose decompression is not safe from damaged "
+                     "files; uncompress it first, with funpack or astropy");
 
   int bitpix = 0, axes = 0;
   fits_get_img_dim(raw, &axes, &status);
@@ -186,7 +185,7 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
   const LONGLONG dataBytes =
-      DataBytes(raw, bitpix, std::span(lengths).first(static_cast<std::size_t>(axes)), &status);
+      DataBytes(bitpix, std::span(lengths).first(static_cast<std::size_t>(axes)));
   const auto scale = OptionalKey<double>(raw, TDOUBLE, "BSCALE", &status);
   const auto blank = OptionalKey<LONGLONG>(raw, TLONGLONG, "BLANK", &status);
   if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));

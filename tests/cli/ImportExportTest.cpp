@@ -221,7 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "np.flipud(d).astype('>u2').tofile('expected.raw')\n"},
         AcceptCase{"BigTiff", "big.tif", {"handmade"}, nullptr},
         AcceptCase{"TiffWithAPrivateTag", "private_tag.tif", {"handmade"}, nullptr},
-        AcceptCase{"TileCompressedFits", "compressed.fits", {"handmade"}, nullptr},
         AcceptCase{"NaxisTenWithAxesOfOne", "naxis10.fits", {"handmade"}, nullptr},
         AcceptCase{"FitsWithoutItsLastPadding", "unpadded.fits", {"handmade"}, nullptr},
         AcceptCase{"FitsDeclaringAnUnusedBlank", "blank_unused.fits", {"handmade"}, nullptr}),
@@ -341,6 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cp", "@image.tkv", "@t.png"},
                    nullptr,
                    "not a TIFF, PNG or FITS image"},
+        RefuseCase{"TileCompressedFits",
+                   "compressed.fits",
+                   {"handmade"},
+                   nullptr,
+                   "the image's layout cannot be imported (tile-compressed FITS, whose "
+                   "decompression is not safe from damaged files; uncompress it first, with "
+                   "funpack or astropy)"},
         RefuseCase{"FitsWithBlankPixels",
                    "blank_used.fits",
                    {"handmade"},
