@@ -13,8 +13,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -144,11 +146,16 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   EXPECT_EQ(
       Cell(window->Table(), QStringLiteral("Image 1"), 2, QStringLiteral("net")).toStdString(), "");
 
-  // Hidden, it does no work.
+  // Hidden, it does no work: the timer that follows the images stands still.
+  const QList<QTimer*> timers =
+      window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_FALSE(timers.isEmpty());
+  EXPECT_TRUE(std::any_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }));
   window->hide();
   before = window->UpdateCount();
   form->Workspace.Plane1.Set(102, 51, 7);
-  QTest::qWait(100);
+  for (QTimer* timer : timers) EXPECT_FALSE(timer->isActive());
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->UpdateCount(), before);
 }
 
