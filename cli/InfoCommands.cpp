@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "arith/OffsetTable.h"
 #include "cli/ImageInput.h"
 #include "cli/NumberOption.h"
 #include "cli/ResultLine.h"
+#include "core/HexText.h"
 #include "core/PlaneStats.h"
 #include "core/SearchDistance.h"
 #include "core/TextConversion.h"
@@ -45,13 +45,9 @@ void Info(const std::string& file, std::ostream& out) {
   out << "largest=" << *std::max_element(plane->Data(), plane->Data() + PlaneSize) << '\n';
   out << "header:\n";
   for (int row = 0; row < TkvHeaderSize; row += 16) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x:", row);
-    out << text;
-    for (int i = row; i < row + 16; ++i) {
-      std::snprintf(text, sizeof text, " %02x", header[i]);
-      out << text;
-    }
+    out << HexByte(static_cast<std::uint8_t>(row >> 8)) << HexByte(static_cast<std::uint8_t>(row))
+        << ':';
+    for (int i = row; i < row + 16; ++i) out << ' ' << HexByte(header[i]);
     out << '\n';
   }
 }

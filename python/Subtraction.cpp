@@ -15,7 +15,7 @@
 #include "core/SearchDistance.h"
 #include "python/PlaneArrays.h"
 #include "python/ResultObjects.h"
-#include "python/SearchDistance.h"
+#include "python/SearchDistanceBinding.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
