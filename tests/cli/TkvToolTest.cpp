@@ -216,6 +216,36 @@ TEST_F(TkvTool, HelpTellsTheCommentRuleOfPairLists) {
   }
 }
 
+// Every command names a file through one rule (cli/ToolMessage): a newline in
+// the name is written "\\n", so that every message stays one line.
+TEST_F(TkvTool, EveryCommandKeepsAFileNameWithANewlineOnOneLine) {
+  const std::string odd = folder.File("a\nb");
+  const std::string printed = folder.Path().string() + "/a\\nb";
+  const std::string one = folder.File("one.tkv"), out = folder.File("out");
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // as the message names it
+  } cases[] = {
+      {{"stats", odd + ".tkv"}, printed + ".tkv"},
+      {{"info", odd + ".tkv"}, printed + ".tkv"},
+      {{"render", odd + ".tkv", "--output", out + ".bmp"}, printed + ".tkv"},
+      {{"export", odd + ".tkv", "--output", out + ".png"}, printed + ".tkv"},
+      {{"import", odd + ".png", "--output", out + ".tkv"}, printed + ".png"},
+      {{"diff", odd + ".tkv", one, "--output", out + ".tkv"}, printed + ".tkv"},
+      {{"sum", one, odd + ".tkv", "--output", out + ".tkv"}, printed + ".tkv"},
+      {{"measure", one, "--regions", odd + ".reg"}, printed + ".reg"},
+      {{"measure", odd + ".tkv", "--regions", "/dev/null"}, printed + ".tkv"},
+      {{"histogram", odd + ".tkv"}, printed + ".tkv"},
+      {{"profile", odd + ".tkv", "--line", "1,2,3,4"}, printed + ".tkv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tkvtool: " + c.file + ": File not found\n");
+  }
+}
+
 // A FIFO that no process reads is named as such, not by a bare error number.
 TEST_F(TkvTool, APipeThatNobodyReadsIsNamed) {
   const std::string fifo = folder.File("fifo.tkv");
