@@ -110,6 +110,8 @@ std::string OutOfRangeMessage(std::string_view text, double min, double max) {
 
 std::string DecimalToStr(double value) {
   if (value == 0) return "0";
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   // The shortest digits that read back exactly, as d.ddde+XX.
   char buffer[40];
   const auto [end, error] =

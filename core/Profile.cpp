@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/ImageCoordinates.h"
 #include "core/Measurement.h"
 #include "core/PolygonRule.h"
 #include "core/RegionPixels.h"
@@ -35,7 +36,12 @@ std::pair<std::int64_t, std::int64_t> StepsReachingImage(const ImagePoint& start
 
 }  // namespace
 
-std::vector<ProfileStep> LineProfile(const CountPlane& plane, const LineShape& line) {
+std::vector<ProfileStep> LineProfile(const CountPlane& plane, const LineShape& imageLine) {
+  // Worked out on plane rows, where the pixel rule is; the steps' centres go
+  // back to image coordinates.
+  const LineShape line{{imageLine.Start.X, PlaneRowOfImageY(imageLine.Start.Y)},
+                       {imageLine.End.X, PlaneRowOfImageY(imageLine.End.Y)},
+                       imageLine.Width};
   const double dx = line.End.X - line.Start.X, dy = line.End.Y - line.Start.Y;
   const double length = std::hypot(dx, dy);
   if (!(length > 0)) return {};
@@ -64,7 +70,7 @@ std::vector<ProfileStep> LineProfile(const CountPlane& plane, const LineShape& l
     ProfileStep step;
     step.Distance = static_cast<std::int32_t>(k);
     step.Centre = {line.Start.X + static_cast<double>(k) * ux,
-                   line.Start.Y + static_cast<double>(k) * uy};
+                   ImageYOfPlaneRow(line.Start.Y + static_cast<double>(k) * uy)};
     polygonrule::ForEachSpan(box, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
       const std::uint16_t* row = counts + CountPlane::IndexOf(x0, y);
       for (std::int32_t i = 0; i <= x1 - x0; ++i) step.Photons += row[i];
@@ -86,13 +92,15 @@ Projections ProjectShape(const CountPlane& plane, const Shape& shape) {
     left = std::min(left, span.X0);
     right = std::max(right, span.X1);
   }
+  // Spans run down the plane's rows; the rows' projection runs up the
+  // image's y, from the bottom plane row.
   const std::int32_t top = spans.front().Y, bottom = spans.back().Y;
   Projection& columns = result.Columns;
   Projection& rows = result.Rows;
   columns.First = left;
   columns.Photons.assign(right - left + 1, 0);
   columns.Pixels.assign(right - left + 1, 0);
-  rows.First = top;
+  rows.First = ImageYOfPlaneRow(bottom);
   rows.Photons.assign(bottom - top + 1, 0);
   rows.Pixels.assign(bottom - top + 1, 0);
   for (const PixelSpan& span : spans) {
@@ -100,8 +108,8 @@ Projections ProjectShape(const CountPlane& plane, const Shape& shape) {
       const std::uint16_t count = plane.At(x, span.Y);
       columns.Photons[x - left] += count;
       ++columns.Pixels[x - left];
-      rows.Photons[span.Y - top] += count;
-      ++rows.Pixels[span.Y - top];
+      rows.Photons[bottom - span.Y] += count;
+      ++rows.Pixels[bottom - span.Y];
     }
   }
   return result;

@@ -51,6 +51,29 @@ RegionProblem CheckShape(const LineShape& line) {
   return FirstProblem({CheckPoint(line.Start), CheckPoint(line.End), CheckSize(line.Width)});
 }
 
+RegionProblem CheckRadius(double value) {
+  if (const RegionProblem problem = CheckNumber(value); problem != RegionProblem::None)
+    return problem;
+  return value > 0 ? RegionProblem::None : RegionProblem::NotPositive;
+}
+
+RegionProblem CheckShape(const EllipseShape& ellipse) {
+  if (!std::isfinite(ellipse.Angle)) return RegionProblem::NotFinite;
+  return FirstProblem(
+      {CheckPoint(ellipse.Centre), CheckRadius(ellipse.RadiusX), CheckRadius(ellipse.RadiusY)});
+}
+
+RegionProblem CheckShape(const AnnulusShape& annulus) {
+  const RegionProblem problem = FirstProblem(
+      {CheckPoint(annulus.Centre), CheckSize(annulus.Inner), CheckRadius(annulus.Outer)});
+  if (problem != RegionProblem::None) return problem;
+  return annulus.Inner < annulus.Outer ? RegionProblem::None : RegionProblem::InnerNotBelow;
+}
+
+RegionProblem CheckShape(const PointShape& point) {
+  return CheckPoint(point.Centre);
+}
+
 }  // namespace
 
 std::string_view ShapeName(ShapeKind kind) {
@@ -63,6 +86,12 @@ std::string_view ShapeName(ShapeKind kind) {
       return "polygon";
     case ShapeKind::Line:
       return "line";
+    case ShapeKind::Ellipse:
+      return "ellipse";
+    case ShapeKind::Annulus:
+      return "annulus";
+    case ShapeKind::Point:
+      return "point";
   }
   return "?";
 }
@@ -77,6 +106,10 @@ std::string RegionProblemMessage(RegionProblem problem) {
       return "a coordinate or size lies beyond +-1000000";
     case RegionProblem::NegativeSize:
       return "a width, height or radius is negative";
+    case RegionProblem::NotPositive:
+      return "a radius must be above 0";
+    case RegionProblem::InnerNotBelow:
+      return "an annulus's inner radius must be below its outer radius";
     case RegionProblem::TooFewVertices:
       return "a polygon needs at least 3 vertices";
     case RegionProblem::BadName:

@@ -8,9 +8,12 @@
 
 namespace tkv {
 
-// A point in image coordinates as the planes address them: pixel [x, y] has
-// its centre at (x, y), so the image covers 0.5 <= x < 640.5 and
-// 0.5 <= y < 480.5, with y = 1 the top row.
+// A point in image coordinates: DS9's image system on the FITS file the
+// program exports, the coordinates a user reads and types everywhere. Pixel
+// [x, y] has its centre at (x, y); x = 1..640 runs from the left and
+// y = 1..480 from the BOTTOM row up, so the image covers 0.5 <= x < 640.5 and
+// 0.5 <= y < 480.5. Planes and files keep their rows top first; the one place
+// the two meet is core/ImageCoordinates.h.
 struct ImagePoint {
   double X = 0;
   double Y = 0;
@@ -19,10 +22,8 @@ struct ImagePoint {
 };
 
 // A box of `Width` along its own x axis and `Height` across, centred on
-// `Centre` and turned by `Angle` degrees from the image's x axis towards its
-// y axis. With y running down the rows this turns clockwise on the program's
-// views; DS9, which draws y upwards, shows the same box turned
-// counter-clockwise, and both hold the same pixels.
+// `Centre` and turned by `Angle` degrees counter-clockwise from the image's
+// x axis, as DS9 draws it (y upwards).
 struct BoxShape {
   ImagePoint Centre;
   double Width = 0;
@@ -60,17 +61,50 @@ struct LineShape {
   friend bool operator==(const LineShape&, const LineShape&) = default;
 };
 
+// An ellipse with the semi-axis `RadiusX` along its own x axis and `RadiusY`
+// across, turned by `Angle` degrees counter-clockwise as a box is.
+struct EllipseShape {
+  ImagePoint Centre;
+  double RadiusX = 0;
+  double RadiusY = 0;
+  double Angle = 0;
+
+  friend bool operator==(const EllipseShape&, const EllipseShape&) = default;
+};
+
+// The ring between two circles about one centre, `Inner` < `Outer`: DS9's
+// annulus, the usual shape of a background around a source.
+struct AnnulusShape {
+  ImagePoint Centre;
+  double Inner = 0;
+  double Outer = 0;
+
+  friend bool operator==(const AnnulusShape&, const AnnulusShape&) = default;
+};
+
+// A single point; it holds the one pixel under it. (Its position is called
+// the centre, as every shape's but the polygon's and the line's is.)
+struct PointShape {
+  ImagePoint Centre;
+
+  friend bool operator==(const PointShape&, const PointShape&) = default;
+};
+
 // The order of the alternatives is the order of ShapeKind.
-using Shape = std::variant<BoxShape, CircleShape, PolygonShape, LineShape>;
+using Shape = std::variant<BoxShape, CircleShape, PolygonShape, LineShape, EllipseShape,
+                           AnnulusShape, PointShape>;
 
-enum class ShapeKind { Box, Circle, Polygon, Line };
+enum class ShapeKind { Box, Circle, Polygon, Line, Ellipse, Annulus, Point };
 
-// "box", "circle", "polygon" or "line": the word of tables and region files.
+// "box", "circle", "polygon", "line", "ellipse", "annulus" or "point": the
+// word of tables and region files.
 std::string_view ShapeName(ShapeKind kind);
 
 // A region as the user draws or a region file gives it: a shape, an optional
-// name, and whether it is the background that source regions are measured
-// against.
+// name, whether it is the background that source regions are measured
+// against, and whether it is an exclusion region (DS9's leading "-"), whose
+// pixels are taken out of every other region of its set and which has no
+// measurement of its own.
 struct Region {
   Region() = default;
   Region(Shape geometry, std::string name = {}, bool background = false)
@@ -79,6 +113,7 @@ struct Region {
   Shape Geometry;
   std::string Name;
   bool Background = false;
+  bool Exclude = false;
 
   ShapeKind Kind() const { return static_cast<ShapeKind>(Geometry.index()); }
 
@@ -100,6 +135,8 @@ enum class RegionProblem {
   NotFinite,       // a coordinate or size is infinite or not a number
   TooFar,          // beyond +-MaxRegionCoordinate
   NegativeSize,    // a width, height or radius below 0
+  NotPositive,     // an ellipse's radius, or an annulus's outer radius, not above 0
+  InnerNotBelow,   // an annulus whose inner radius is not below its outer radius
   TooFewVertices,  // a polygon of fewer than 3 vertices
   BadName,         // control characters, too long, or not writable in a region file
 };

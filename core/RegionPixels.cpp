@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/CountPlane.h"
+#include "core/ImageCoordinates.h"
 #include "core/PolygonRule.h"
 
 namespace tkv {
@@ -88,17 +89,57 @@ void AppendCircleSpans(const CircleShape& circle, PixelSpans& spans) {
 }  // namespace
 
 std::vector<ImagePoint> ShapeOutline(const Shape& shape) {
-  switch (shape.index()) {
-    case 0:
+  switch (static_cast<ShapeKind>(shape.index())) {
+    case ShapeKind::Box:
       return BoxCorners(std::get<BoxShape>(shape));
-    case 2:
+    case ShapeKind::Polygon:
       return std::get<PolygonShape>(shape).Vertices;
-    case 3:
+    case ShapeKind::Line:
       return LineCorners(std::get<LineShape>(shape));
     default:
       return {};
   }
 }
+
+namespace {
+
+// The shape in plane rows (ImageCoordinates.h), where the pixel rule is
+// worked out: a circle by its mirrored centre, the shapes with an outline as
+// the polygon of their mirrored corners.
+Shape InPlaneRows(const Shape& shape) {
+  if (const auto* circle = std::get_if<CircleShape>(&shape)) {
+    CircleShape mirrored = *circle;
+    mirrored.Centre.Y = PlaneRowOfImageY(mirrored.Centre.Y);
+    return mirrored;
+  }
+  std::vector<ImagePoint> outline = ShapeOutline(shape);
+  for (ImagePoint& vertex : outline) vertex.Y = PlaneRowOfImageY(vertex.Y);
+  return PolygonShape{std::move(outline)};
+}
+
+void AppendSpansInRows(const Shape& shape, PixelSpans& spans) {
+  if (const auto* circle = std::get_if<CircleShape>(&shape))
+    AppendCircleSpans(*circle, spans);
+  else
+    AppendPolygonSpans(std::get<PolygonShape>(shape).Vertices, spans);
+}
+
+bool ContainsInRows(const Shape& shape, double x, double row) {
+  if (const auto* circle = std::get_if<CircleShape>(&shape)) {
+    double a = 0, b = 0;
+    return CircleInterval(*circle, row, a, b) && a <= x && x < b;
+  }
+  const std::vector<ImagePoint>& outline = std::get<PolygonShape>(shape).Vertices;
+  std::vector<polygonrule::Edge> edges(outline.size());
+  std::vector<double> crossings(outline.size());
+  const std::size_t n = polygonrule::EdgesOf(outline, edges.data());
+  const std::size_t count = polygonrule::Crossings(edges.data(), n, row, crossings.data());
+  for (std::size_t i = 0; i + 1 < count; i += 2)
+    if (crossings[i] <= x && x < crossings[i + 1]) return true;
+  return false;
+}
+
+}  // namespace
 
 void AppendPolygonSpans(std::span<const ImagePoint> vertices, PixelSpans& spans) {
   polygonrule::ForEachSpan(vertices, [&spans](std::int32_t y, std::int32_t x0, std::int32_t x1) {
@@ -107,14 +148,7 @@ void AppendPolygonSpans(std::span<const ImagePoint> vertices, PixelSpans& spans)
 }
 
 void AppendShapeSpans(const Shape& shape, PixelSpans& spans) {
-  if (const auto* circle = std::get_if<CircleShape>(&shape)) {
-    AppendCircleSpans(*circle, spans);
-  } else if (const auto* polygon = std::get_if<PolygonShape>(&shape)) {
-    AppendPolygonSpans(polygon->Vertices, spans);
-  } else {
-    const std::vector<ImagePoint> corners = ShapeOutline(shape);
-    AppendPolygonSpans(corners, spans);
-  }
+  AppendSpansInRows(InPlaneRows(shape), spans);
 }
 
 PixelSpans ShapeSpans(const Shape& shape) {
@@ -124,18 +158,7 @@ PixelSpans ShapeSpans(const Shape& shape) {
 }
 
 bool ShapeContainsPoint(const Shape& shape, double x, double y) {
-  if (const auto* circle = std::get_if<CircleShape>(&shape)) {
-    double a = 0, b = 0;
-    return CircleInterval(*circle, y, a, b) && a <= x && x < b;
-  }
-  const std::vector<ImagePoint> outline = ShapeOutline(shape);
-  std::vector<polygonrule::Edge> edges(outline.size());
-  std::vector<double> crossings(outline.size());
-  const std::size_t n = polygonrule::EdgesOf(outline, edges.data());
-  const std::size_t count = polygonrule::Crossings(edges.data(), n, y, crossings.data());
-  for (std::size_t i = 0; i + 1 < count; i += 2)
-    if (crossings[i] <= x && x < crossings[i + 1]) return true;
-  return false;
+  return ContainsInRows(InPlaneRows(shape), x, PlaneRowOfImageY(y));
 }
 
 bool ShapeHoldsPixel(const Shape& shape, int x, int y) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CountPlane.h"
+#include "core/ImageCoordinates.h"
 #include "core/RegionFile.h"
 #include "core/RegionPixels.h"
 #include "fuzz/FuzzSupport.h"
@@ -27,12 +28,13 @@ void CheckSpans(const tkv::Region& region) {
         "a span lies within the image");
     Require(i == 0 || spans[i - 1].Y < s.Y || spans[i - 1].X1 < s.X0, "spans are in order");
     // The ends of each span and the pixels just beside them agree with the
-    // point test.
-    Require(tkv::ShapeHoldsPixel(region.Geometry, s.X0, s.Y), "the first pixel is held");
-    Require(tkv::ShapeHoldsPixel(region.Geometry, s.X1, s.Y), "the last pixel is held");
+    // point test, which takes image coordinates.
+    const int y = tkv::ImageYOfPlaneRow(s.Y);
+    Require(tkv::ShapeHoldsPixel(region.Geometry, s.X0, y), "the first pixel is held");
+    Require(tkv::ShapeHoldsPixel(region.Geometry, s.X1, y), "the last pixel is held");
     const bool leftFree = i == 0 || spans[i - 1].Y != s.Y || spans[i - 1].X1 + 1 < s.X0;
     if (leftFree && s.X0 > 1)
-      Require(!tkv::ShapeHoldsPixel(region.Geometry, s.X0 - 1, s.Y), "left of a span is free");
+      Require(!tkv::ShapeHoldsPixel(region.Geometry, s.X0 - 1, y), "left of a span is free");
   }
 }
 

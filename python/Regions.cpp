@@ -91,6 +91,8 @@ py::object ToPython(const Region& region) {
       return py::cast(PyPolygon{{region}});
     case ShapeKind::Line:
       return py::cast(PyLine{{region}});
+    default:
+      break;
   }
   return py::none();
 }
@@ -176,7 +178,8 @@ void DefineRegions(py::module_& module) {
   RegisterRegionFileError(module);
 
   py::class_<PyRegion>(module, "Region",
-                       R"(A region in image coordinates: pixel [x, y] is centred at (x, y).
+                       R"(A region in image coordinates (DS9's, y = 1 the bottom row): pixel [x, y]
+is centred at (x, y).
 
 The base of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line. A region holds the
 pixels whose centres lie inside it; a centre exactly on the boundary belongs
@@ -292,8 +295,8 @@ A failure leaves an existing file as it was: tkv.IoError when the file cannot
 be written, tkv.RegionFileError for a name that no delimiter can enclose.)");
 
   module.def("region_mask", &RegionMask, "region"_a,
-             R"(The pixels a region holds: a bool array of shape (480, 640), mask[y - 1, x - 1]
-for pixel [x, y].
+             R"(The pixels a region holds: a bool array of shape (480, 640), top row first,
+mask[480 - y, x - 1] for pixel [x, y] (y = 1 the bottom row).
 
 A pixel belongs when its centre lies inside the region; a centre exactly on
 the boundary belongs only where the boundary is a left or top edge, so

@@ -84,8 +84,9 @@ void DefineResultObjects(py::module_& module) {
            "An image of these fields, each checked as tkv.read would give it; pickle "
            "and copy rebuild images this way.")
       .def_readonly("counts", &Image::counts,
-                    "numpy.ndarray, uint16, shape (480, 640): counts[y - 1, x - 1] is the "
-                    "count of pixel [x, y]. Counts the file lacked are 0.")
+                    "numpy.ndarray, uint16, shape (480, 640), top row first: "
+                    "counts[480 - y, x - 1] is the count of pixel [x, y] (y = 1 the "
+                    "bottom row). Counts the file lacked are 0.")
       .def_readonly("header", &Image::header,
                     "The file's first 256 bytes as they stand (all zero when read with "
                     "keep_header=False).")

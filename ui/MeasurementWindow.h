@@ -12,7 +12,9 @@
 
 #include "core/ImageWorkspace.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 
+class QComboBox;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -23,12 +25,13 @@ class Dialogs;
 class MeasurementCharts;
 class RegionList;
 
-// The "測定" window: the measurements of every region on the three images,
-// their net signals against the background and, across the images, Image 1 −
-// Image 2 and the photons a difference removed; the histograms; the profile
-// of the selected region. It follows the planes and the regions as they
-// change (also while a difference runs), at most once per screen refresh and
-// only while it is shown.
+// The "測定" window: the measurements of every region on the images, their
+// net signals against the background and Poisson estimates at a chosen
+// confidence level and, across the images, Image 1 − Image 2 and the photons
+// a difference removed; the histograms; the profile of the selected region.
+// An image that holds nothing yet (HoldsImage) has no rows and no curves. It
+// follows the planes and the regions as they change (also while a difference
+// runs), at most once per screen refresh and only while it is shown.
 class MeasurementWindow : public QWidget {
  public:
   // `imageThreeIsDifference` tells whether Image 3 holds a difference's
@@ -43,9 +46,22 @@ class MeasurementWindow : public QWidget {
   // when something had to be worked out.
   bool Update();
 
+  // How the images are named in the tables and charts ("Image 1 — name.tkv");
+  // "Image N" until set.
+  void SetImageTitles(std::function<QString(ViewId)> titleOf);
+
   // The table as text, tab-separated (the clipboard) or comma-separated (a
   // file): the measurement rows, an empty line, the rows across the images.
+  // An image nothing was put into has no rows here; on screen its rows show
+  // "—" in place of every number.
   std::string TableText(TableSeparator separator) const;
+
+  // The confidence level of the table's Poisson estimates: one of the levels
+  // offered (OfferedConfidences, 68.27 % at the start) or one set here.
+  double Confidence() const;
+  // Chooses `level`, adding it to the choices when it is not offered; a
+  // level CheckConfidence refuses changes nothing and is returned.
+  ConfidenceProblem SetConfidence(double level);
 
   // The commands of the buttons.
   void CopyTable();
@@ -56,6 +72,7 @@ class MeasurementWindow : public QWidget {
   QTabWidget* Tabs() const { return tabs_; }
   QTableView* Table() const { return table_; }
   QTableView* ComparisonTable() const { return comparison_; }
+  QComboBox* ConfidenceChoice() const { return confidence_; }
   MeasurementCharts* Charts() const { return charts_; }
 
   // How many times the tables were worked out (to see that it follows).
@@ -71,7 +88,9 @@ class MeasurementWindow : public QWidget {
     std::array<std::uint64_t, ViewCount> Planes{};
     std::uint64_t Regions = 0;
     bool Difference = false;
+    double Confidence = 0;
     std::array<int, ViewCount> Shifters{};
+    std::array<QString, ViewCount> Titles;
     int Tab = 0;
 
     friend bool operator==(const Inputs&, const Inputs&) = default;
@@ -81,16 +100,20 @@ class MeasurementWindow : public QWidget {
   void Follow();
   void Recompute();
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
-  void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
+  // Wide enough for the tables, as far as the screen allows (once, when first
+  // shown).
+  void FitWidthToTables();
 
   const ImageWorkspace& workspace_;
   RegionList& regions_;
   std::function<bool()> imageThreeIsDifference_;
   Dialogs& dialogs_;
+  std::function<QString(ViewId)> titleOf_;
 
   QTabWidget* tabs_;
   QTableView* table_;
   QTableView* comparison_;
+  QComboBox* confidence_;
   MeasurementCharts* charts_;
   QTimer* follow_;
 
@@ -100,8 +123,11 @@ class MeasurementWindow : public QWidget {
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
   TableRow header_;
-  std::vector<TableRow> rows_;
-  std::vector<TableRow> comparisonRows_;
+  std::vector<TableRow> rows_;            // as shown, "—" rows too
+  std::vector<bool> rowHoldsImage_;       // of each row of rows_: not a "—" row
+  std::vector<TableRow> comparisonRows_;  // as shown
+  bool comparisonHoldsImages_ = true;     // Image 1 and Image 2 hold images
+  bool fittedWidth_ = false;
   QString tableFile_;
   QString regionFile_;
   std::uint64_t updates_ = 0;

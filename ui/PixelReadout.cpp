@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "core/ImageCoordinates.h"
 #include "ui/RegionList.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/ViewBitmap.h"
@@ -15,6 +16,13 @@ namespace {
 
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
+}
+
+// A count of view `view`'s image, or "******" (as the labels say) for a view
+// that holds no image, which is no image of zeros.
+QString CountText(const ImageWorkspace& workspace, ViewId view, int x, int row) {
+  return HoldsImage(workspace, view) ? QString::number(PlaneOf(workspace, view).At(x, row))
+                                     : QStringLiteral("******");
 }
 
 }  // namespace
@@ -59,10 +67,9 @@ std::optional<QPoint> PixelReadout::PixelAt(ViewId view, QPoint at) const {
   const TImage& image = *shown->Controls.Image;
   const QPoint inImage = at - image.pos();
   if (!image.rect().contains(inImage)) return std::nullopt;
-  // The picture pixel drawn at that screen pixel; when reduced, the first of
-  // those the screen pixel covers.
-  return QPoint(static_cast<int>(std::int64_t{inImage.x()} * PlaneWidth / image.width()) + 1,
-                static_cast<int>(std::int64_t{inImage.y()} * PlaneHeight / image.height()) + 1);
+  const PlanePixel pixel =
+      PlanePixelOnPicture(inImage.x(), inImage.y(), image.width(), image.height());
+  return QPoint(pixel.X, pixel.Row);
 }
 
 void PixelReadout::Refresh() {
@@ -72,19 +79,19 @@ void PixelReadout::Refresh() {
   }
   QString line;
   if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_)) {
-    const int x = pixel->x(), y = pixel->y();
+    const int x = pixel->x(), row = pixel->y();
     line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
-               .arg(y)
-               .arg(workspace_.Plane1.At(x, y))
-               .arg(workspace_.Plane2.At(x, y))
-               .arg(workspace_.Plane3.At(x, y));
+               .arg(ImageYOfPlaneRow(row))
+               .arg(CountText(workspace_, 1, x, row), CountText(workspace_, 2, x, row),
+                    CountText(workspace_, 3, x, row));
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));
   if (const std::optional<QPoint> pixel = PixelAt(hovered_, at_); pixel && regions_) {
     // The region that holds the pixel, by the pixel rule: its centre counts.
-    if (const std::optional<std::size_t> region = regions_->RegionAt(pixel->x(), pixel->y()))
+    if (const std::optional<std::size_t> region =
+            regions_->RegionAt(pixel->x(), ImageYOfPlaneRow(pixel->y())))
       line += QStringLiteral("  ") + regions_->Caption(*region);
   }
   setText(line);
@@ -103,7 +110,8 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
     // A plane nothing was ever put into is what the labels show as
     // "=******", not an image of zeros.
     static const PlaneStatsText notYet{"=******", "=******"};
-    cached.Text = plane.Revision() == 0 ? notYet : FormatPlaneStats(ComputePlaneStats(plane));
+    cached.Text =
+        HoldsImage(workspace_, view) ? FormatPlaneStats(ComputePlaneStats(plane)) : notYet;
     cached.Revision = plane.Revision();
   }
   return cached.Text;

@@ -38,7 +38,8 @@ class PixelReadout : public QLabel {
   // the readout); nullptr names none.
   void SetRegions(const RegionList* regions);
 
-  // The plane pixel [x, y] shown at `at`, a point of the viewport of the
+  // The plane element (x, row) shown at `at` (row 1 the top; the readout
+  // shows image y = 481 - row), a point of the viewport of the
   // view that shows image `view`; nothing where the viewport shows no picture.
   std::optional<QPoint> PixelAt(ViewId view, QPoint at) const;
 

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "core/CountPlane.h"
+#include "core/ImageCoordinates.h"
 #include "core/RegionPixels.h"
 
 namespace tkv::ui {
@@ -138,12 +139,16 @@ RegionOverlay::RegionOverlay(QWidget* picture, QWidget* mouseSurface, QWidget* k
 
 QPointF RegionOverlay::ImagePointAt(QPoint at) const {
   const QPointF onPicture = picture_->mapFromGlobal(mouseSurface_->mapToGlobal(QPointF(at)));
-  return {onPicture.x() * PlaneWidth / std::max(1, picture_->width()) + 0.5,
-          onPicture.y() * PlaneHeight / std::max(1, picture_->height()) + 0.5};
+  const ImagePoint point =
+      ImagePointOnPicture(onPicture.x(), onPicture.y(), std::max(1, picture_->width()),
+                          std::max(1, picture_->height()));
+  return {point.X, point.Y};
 }
 
 QPointF RegionOverlay::OverlayPointOf(const ImagePoint& point) const {
-  return {(point.X - 0.5) * width() / PlaneWidth, (point.Y - 0.5) * height() / PlaneHeight};
+  double x = 0, y = 0;
+  PicturePointOf(point, width(), height(), x, y);
+  return {x, y};
 }
 
 ImagePoint RegionOverlay::Snapped(QPoint at) const {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "core/DecimalText.h"
@@ -110,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortestCase{1e16, "1e+16"},
                       ShortestCase{-1.2345678901234568e+17, "-1.2345678901234568e+17"},
                       ShortestCase{5e-324, "5e-324"},
-                      ShortestCase{1.7976931348623157e308, "1.7976931348623157e+308"}));
+                      ShortestCase{1.7976931348623157e308, "1.7976931348623157e+308"},
+                      ShortestCase{6559.0 / 400.0, "16.3975"},
+                      ShortestCase{std::numeric_limits<double>::infinity(), "inf"},
+                      ShortestCase{-std::numeric_limits<double>::infinity(), "-inf"},
+                      ShortestCase{std::numeric_limits<double>::quiet_NaN(), "nan"}));
 
 // Every finite double written by DecimalToStr is read back by ReadDecimal
 // (and by from_chars) as exactly itself.

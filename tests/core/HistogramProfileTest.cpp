@@ -36,6 +36,27 @@ TEST(Histogram, OfAnEmptyImageIsOneBin) {
   EXPECT_EQ(CountHistogram(*plane), std::vector<std::int64_t>{PlaneSize});
 }
 
+// A region's histogram counts its pixels alone, checked against a plain
+// tally over the pixels the shape holds.
+TEST(Histogram, OfARegionCountsItsPixelsAlone) {
+  std::mt19937_64 random(32);
+  auto plane = std::make_unique<CountPlane>(testing::PoissonImage(3, random));
+  plane->Set(100, 100, 900);  // outside every shape below
+  const Shape shapes[] = {BoxShape{{50.5, 60.5}, 30, 20, 0}, CircleShape{{320, 240}, 40.5},
+                          PolygonShape{{{10, 400}, {200, 470}, {150, 300}}}};
+  for (const Shape& shape : shapes) {
+    std::map<int, std::int64_t> plain;
+    for (int y = 1; y <= PlaneHeight; ++y)
+      for (int x = 1; x <= PlaneWidth; ++x)
+        if (ShapeHoldsPixel(shape, x, y)) ++plain[plane->At(x, 481 - y)];  // y from the bottom
+    const std::vector<std::int64_t> histogram = SpanHistogram(*plane, ShapeSpans(shape));
+    ASSERT_EQ(histogram.size(), std::size_t(plain.rbegin()->first + 1));
+    for (std::size_t c = 0; c < histogram.size(); ++c)
+      EXPECT_EQ(histogram[c], plain.count(int(c)) ? plain[int(c)] : 0) << "count " << c;
+  }
+  EXPECT_EQ(SpanHistogram(*plane, {}), std::vector<std::int64_t>{0});
+}
+
 TEST(SaturationCount, IsWhereTheRenderingStopsGettingBrighter) {
   for (int shifter = MinShifter; shifter <= MaxShifter; ++shifter) {
     int first = -1;
@@ -51,7 +72,12 @@ TEST(SaturationCount, IsWhereTheRenderingStopsGettingBrighter) {
   EXPECT_EQ(SaturationCount(16), 65280);
 }
 
-// A plane whose counts tell their pixel: x + 700 * (y % 90).
+// The count of pixel [x, y] in image coordinates (y = 1 the bottom row).
+std::uint16_t CountAt(const CountPlane& plane, int x, int y) {
+  return plane.At(x, 481 - y);
+}
+
+// A plane whose counts tell their pixel: x + 700 * (row % 90).
 std::unique_ptr<CountPlane> Gradient() {
   auto plane = std::make_unique<CountPlane>();
   for (int y = 1; y <= PlaneHeight; ++y)
@@ -95,7 +121,7 @@ TEST_P(AxisProfiles, StepOverTheExpectedPixels) {
       x += int(std::lround((distance - c.firstDistance) * dx / length));
       y += int(std::lround((distance - c.firstDistance) * dy / length));
       if (x < 1 || x > PlaneWidth || y < 1 || y > PlaneHeight) continue;
-      photons += plane->At(x, y);
+      photons += CountAt(*plane, x, y);
       ++pixels;
     }
     EXPECT_EQ(step.Pixels, pixels) << "step " << distance;
@@ -117,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{1, 98}, {1, 99}, {1, 100}, {1, 101}, {1, 102}},
                  640},
-        // Width 2 across y = 100 is 99 <= y < 101: the upper row belongs.
-        AxisCase{"RowWidthTwo", {{30, 100}, {40, 100}, 2}, 0, {{30, 99}, {30, 100}}, 11},
+        // Width 2 across y = 100 is 99 < y <= 101: the upper row belongs.
+        AxisCase{"RowWidthTwo", {{30, 100}, {40, 100}, 2}, 0, {{30, 100}, {30, 101}}, 11},
         AxisCase{"Leftwards", {{40, 7}, {30, 7}, 3}, 0, {{40, 6}, {40, 7}, {40, 8}}, 11},
         // Across x = 50 upwards with width 2: 49 <= x < 51.
         AxisCase{"ColumnUpwards", {{50, 400}, {50, 300}, 2}, 0, {{49, 400}, {50, 400}}, 101},
@@ -164,7 +190,7 @@ TEST(Profile, DiagonalStepsHoldWhatLiesInsideThem) {
                           std::fabs(offset + 0.5) <= Slack || std::fabs(offset - 0.5) <= Slack;
         auto& tally = edge ? maybe[k] : sure[k];
         ++tally.first;
-        tally.second += plane->At(x, y);
+        tally.second += CountAt(*plane, x, y);
       }
     for (const ProfileStep& step : profile) {
       const int k = step.Distance;
@@ -215,9 +241,9 @@ TEST(Projections, SumTheRegionsPixelsPerColumnAndRow) {
     std::map<int, std::pair<std::int64_t, std::int64_t>> columns, rows;  // photons, pixels
     for (int y = 1; y <= PlaneHeight; ++y)
       for (int x = 1; x <= PlaneWidth; ++x)
-        if (mask[CountPlane::IndexOf(x, y)]) {
-          columns[x].first += plane->At(x, y), ++columns[x].second;
-          rows[y].first += plane->At(x, y), ++rows[y].second;
+        if (mask[CountPlane::IndexOf(x, 481 - y)]) {
+          columns[x].first += CountAt(*plane, x, y), ++columns[x].second;
+          rows[y].first += CountAt(*plane, x, y), ++rows[y].second;
         }
     const Projections p = ProjectShape(*plane, shape);
     ASSERT_EQ(p.Columns.First, columns.begin()->first);

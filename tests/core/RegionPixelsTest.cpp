@@ -11,10 +11,16 @@
 namespace tkv {
 namespace {
 
+using testing::FromRows;
 using testing::LiteralBoxHolds;
 using testing::LiteralCircleHolds;
 using testing::LiteralMask;
 using testing::LiteralPolygonHolds;
+
+// Whether a mask in file order holds pixel [x, y] of the image.
+bool Held(const std::vector<std::uint8_t>& mask, int x, int y) {
+  return mask[CountPlane::IndexOf(x, 481 - y)] == 1;
+}
 
 std::vector<std::uint8_t> MaskOf(const Shape& shape) {
   return SpanMask(ShapeSpans(shape));
@@ -26,7 +32,7 @@ std::string FirstDifference(const std::vector<std::uint8_t>& got,
   for (int i = 0; i < PlaneSize; ++i)
     if (got[i] != want[i])
       return "pixel [" + std::to_string(i % PlaneWidth + 1) + ", " +
-             std::to_string(i / PlaneWidth + 1) + "]: held " + std::to_string(got[i]) +
+             std::to_string(480 - i / PlaneWidth) + "]: held " + std::to_string(got[i]) +
              ", literal " + std::to_string(want[i]);
   return "";
 }
@@ -47,16 +53,17 @@ void ExpectWellFormed(const Shape& shape) {
   const std::vector<std::uint8_t> mask = SpanMask(spans);
   for (int y = 1; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x)
-      ASSERT_EQ(ShapeHoldsPixel(shape, x, y), mask[CountPlane::IndexOf(x, y)] == 1)
-          << "[" << x << ", " << y << "]";
+      ASSERT_EQ(ShapeHoldsPixel(shape, x, y), Held(mask, x, y)) << "[" << x << ", " << y << "]";
 }
 
+// Worked out by hand in plane rows (y = 1 the top row, as the image is seen),
+// and checked on the same shape in image coordinates (FromRows).
 struct PixelCase {
   const char* name;
   Shape shape;
   std::int64_t pixels;
-  std::vector<std::pair<int, int>> held;     // pixels it must hold
-  std::vector<std::pair<int, int>> notHeld;  // pixels it must not hold
+  std::vector<std::pair<int, int>> held;     // pixels [x, row] it must hold
+  std::vector<std::pair<int, int>> notHeld;  // pixels [x, row] it must not hold
 };
 
 void PrintTo(const PixelCase& c, std::ostream* os) {
@@ -67,11 +74,13 @@ class PixelRuleTable : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(PixelRuleTable, HoldsThePixelsWorkedOutByHand) {
   const PixelCase& c = GetParam();
-  EXPECT_EQ(PixelCount(ShapeSpans(c.shape)), c.pixels);
-  for (const auto& [x, y] : c.held) EXPECT_TRUE(ShapeHoldsPixel(c.shape, x, y)) << x << "," << y;
-  for (const auto& [x, y] : c.notHeld)
-    EXPECT_FALSE(ShapeHoldsPixel(c.shape, x, y)) << x << "," << y;
-  ExpectWellFormed(c.shape);
+  const Shape shape = FromRows(c.shape);
+  EXPECT_EQ(PixelCount(ShapeSpans(shape)), c.pixels);
+  for (const auto& [x, row] : c.held)
+    EXPECT_TRUE(ShapeHoldsPixel(shape, x, 481 - row)) << x << "," << row;
+  for (const auto& [x, row] : c.notHeld)
+    EXPECT_FALSE(ShapeHoldsPixel(shape, x, 481 - row)) << x << "," << row;
+  ExpectWellFormed(shape);
 }
 
 PolygonShape Polygon(std::vector<ImagePoint> vertices) {
@@ -266,7 +275,7 @@ TEST(PixelRule, TurnedBoxesAndLinesHoldWhatLiesInsideTheirFrames) {
                             std::fabs(across) < half - Slack;
         const bool outside = along < alongLow - Slack || along > alongHigh + Slack ||
                              std::fabs(across) > half + Slack;
-        const bool held = mask[CountPlane::IndexOf(x, y)] == 1;
+        const bool held = Held(mask, x, y);
         if (inside) {
           ASSERT_TRUE(held) << "shape " << n << " [" << x << ", " << y << "]";
         }
@@ -312,8 +321,9 @@ TEST(PixelRule, ShapesSharingEdgesHoldEachPixelOnce) {
   for (int y = 1; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x) {
       const int want = LiteralBoxHolds(outline, x, y) ? 1 : 0;
-      ASSERT_EQ(quads[CountPlane::IndexOf(x, y)], want) << "[" << x << ", " << y << "]";
-      ASSERT_EQ(triangles[CountPlane::IndexOf(x, y)], want) << "[" << x << ", " << y << "]";
+      const int at = CountPlane::IndexOf(x, 481 - y);
+      ASSERT_EQ(quads[at], want) << "[" << x << ", " << y << "]";
+      ASSERT_EQ(triangles[at], want) << "[" << x << ", " << y << "]";
     }
 }
 
@@ -335,7 +345,8 @@ TEST(PixelRule, TrianglesOnEitherSideOfADiagonalHoldEachPixelOnce) {
     const std::vector<ImagePoint> rectangle = {a, b, c, d};
     for (int y = 1; y <= 40; ++y)
       for (int x = 1; x <= 40; ++x)
-        ASSERT_EQ(times[CountPlane::IndexOf(x, y)], LiteralPolygonHolds(rectangle, x, y) ? 1 : 0)
+        ASSERT_EQ(times[CountPlane::IndexOf(x, 481 - y)],
+                  LiteralPolygonHolds(rectangle, x, y) ? 1 : 0)
             << "[" << x << ", " << y << "] with the diagonal from (" << a.X << ", " << a.Y << ")";
   }
 }
@@ -352,7 +363,7 @@ TEST(PixelRule, BoxesSideBySideShareNoPixel) {
   const BoxShape whole{{33, 27.5}, 50, 15, 0};  // x 8 .. 58, y 20 .. 35
   for (int y = 1; y <= PlaneHeight; ++y)
     for (int x = 1; x <= PlaneWidth; ++x)
-      ASSERT_EQ(times[CountPlane::IndexOf(x, y)], LiteralBoxHolds(whole, x, y) ? 1 : 0)
+      ASSERT_EQ(times[CountPlane::IndexOf(x, 481 - y)], LiteralBoxHolds(whole, x, y) ? 1 : 0)
           << "[" << x << ", " << y << "]";
 }
 
@@ -363,9 +374,12 @@ TEST(PixelRule, PointsOutsideTheImageAreNeverHeldPixels) {
   EXPECT_FALSE(ShapeHoldsPixel(big, 641, 10));
   EXPECT_FALSE(ShapeHoldsPixel(big, 10, 481));
   EXPECT_TRUE(ShapeHoldsPixel(big, 640, 480));
-  // Between pixel centres the same half-open rule answers.
+  // Between pixel centres the same half-open rule answers: x 8 <= x < 12,
+  // y 8 < y <= 12.
   const Shape box = BoxShape{{10, 10}, 4, 4, 0};
-  EXPECT_TRUE(ShapeContainsPoint(box, 8.0, 11.99));
+  EXPECT_TRUE(ShapeContainsPoint(box, 8.0, 8.01));
+  EXPECT_TRUE(ShapeContainsPoint(box, 8.0, 12.0));
+  EXPECT_FALSE(ShapeContainsPoint(box, 8.0, 8.0));
   EXPECT_FALSE(ShapeContainsPoint(box, 12.0, 10.0));
   EXPECT_FALSE(ShapeContainsPoint(box, 7.99, 10.0));
 }

@@ -13,29 +13,31 @@ import pytest
 import tkv
 from conftest import SHAPE, poisson, run_tkvtool, scattered, tkvtool_path
 
+# The image coordinates of each array element: x from the left, y from the
+# bottom row up (array row 0 is y = 480).
 X = np.arange(1, 641, dtype=np.float64)[None, :]
-Y = np.arange(1, 481, dtype=np.float64)[:, None]
+Y = np.arange(480, 0, -1, dtype=np.float64)[:, None]
 
 
 def literal_box(cx, cy, w, h):
-    """x0 <= x < x1 and y0 <= y < y1 for the pixel centres."""
+    """x0 <= x < x1 and y0 < y <= y1 for the pixel centres."""
     x0, x1, y0, y1 = cx - w / 2, cx + w / 2, cy - h / 2, cy + h / 2
-    return (x0 <= X) & (X < x1) & (y0 <= Y) & (Y < y1)
+    return (x0 <= X) & (X < x1) & (y0 < Y) & (Y <= y1)
 
 
 def literal_circle(cx, cy, r):
-    """Rows yc - r <= y < yc + r; in each, xc - s <= x < xc + s."""
-    rows = (cy - r <= Y) & (Y < cy + r)
+    """Rows yc - r < y <= yc + r; in each, xc - s <= x < xc + s."""
+    rows = (cy - r < Y) & (Y <= cy + r)
     s = np.sqrt(np.maximum(r * r - (Y - cy) ** 2, 0.0))
     return rows & (cx - s <= X) & (X < cx + s)
 
 
 def literal_polygon(points):
-    """Even-odd: count the edges with y1 <= y < y2 or y2 <= y < y1 right of x,
+    """Even-odd: count the edges with y1 < y <= y2 or y2 < y <= y1 right of x,
     compared by cross-multiplying (exact for points on a half-pixel grid)."""
     inside = np.zeros(SHAPE, bool)
     for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
-        crosses = ((ay <= Y) & (Y < by)) | ((by <= Y) & (Y < ay))
+        crosses = ((ay < Y) & (Y <= by)) | ((by < Y) & (Y <= ay))
         left, right = (X - ax) * (by - ay), (Y - ay) * (bx - ax)
         right_of_x = left < right if by > ay else left > right
         inside ^= crosses & right_of_x
@@ -88,7 +90,7 @@ def plain_measurement(counts, mask):
     pixels, photons = int(mask.sum()), int(values.sum())
     ys, xs = np.nonzero(mask)
     sum_x = int(((xs + 1) * values).sum())
-    sum_y = int(((ys + 1) * values).sum())
+    sum_y = int(((480 - ys) * values).sum())
     return {
         "pixels": pixels,
         "photons": photons,
@@ -102,12 +104,14 @@ def plain_measurement(counts, mask):
 
 
 def net_by_the_formula(source, background):
-    """N_src - N_bg * A, sqrt(N_src + N_bg * A**2), A = A_src / A_bg."""
+    """N_src - N_bg * A, sqrt(N_src + N_bg * A**2), A = A_src / A_bg; the net
+    as Python divides whole numbers, to the nearest float."""
     if background["pixels"] == 0:
         return None, None
     scale = source["pixels"] / background["pixels"]
     return (
-        source["photons"] - background["photons"] * scale,
+        (source["photons"] * background["pixels"] - background["photons"] * source["pixels"])
+        / background["pixels"],
         math.sqrt(source["photons"] + background["photons"] * scale * scale),
     )
 
@@ -151,10 +155,10 @@ def test_measure_gives_every_value_of_a_plain_computation(image, rng):
 
 def test_net_on_worked_numbers():
     counts = np.zeros(SHAPE, np.uint16)
-    counts[40:50, 40:50] = 5  # 100 pixels, 500 photons
-    counts[100:120, 100:120] = 2  # 400 pixels, 800 photons
+    counts[40:50, 40:50] = 5  # 100 pixels, 500 photons: x 41..50, y 431..440
+    counts[100:120, 100:120] = 2  # 400 pixels, 800 photons: x 101..120, y 361..380
     source, sky = tkv.measure(
-        counts, [tkv.Box(45.5, 45.5, 10, 10), tkv.Box(110.5, 110.5, 20, 20, background=True)]
+        counts, [tkv.Box(45.5, 435.5, 10, 10), tkv.Box(110.5, 370.5, 20, 20, background=True)]
     )
     assert (source.photons, sky.photons) == (500, 800)
     assert source.net == 300.0 and source.net_error == math.sqrt(550)
@@ -185,12 +189,12 @@ def test_profile_of_a_row_is_the_mean_of_the_rows_across(image):
     assert len(p) == 591
     assert np.array_equal(p.distance, np.arange(591))
     assert np.array_equal(p.x, np.arange(10, 601)) and np.all(p.y == 100)
-    rows = image[98:101, 9:600].astype(np.int64)  # y 99, 100, 101
+    rows = image[379:382, 9:600].astype(np.int64)  # y 101, 100, 99
     assert np.array_equal(p.photons, rows.sum(axis=0))
     assert np.all(p.pixels == 3)
     assert np.array_equal(p.mean, rows.sum(axis=0) / 3)
     # The line's own width when none is given; no pixels give NaN.
-    assert np.array_equal(tkv.profile(image, line).photons, image[99, 9:600])
+    assert np.array_equal(tkv.profile(image, line).photons, image[380, 9:600])
     empty = tkv.profile(image, tkv.Line(1, 1, 5, 1, width=0))
     assert np.all(empty.pixels == 0) and np.all(np.isnan(empty.mean))
     with pytest.raises(TypeError, match="tkv.Line"):
@@ -236,7 +240,7 @@ def test_same_numbers_as_tkvtool_to_the_last_digit(tmp_path, image, rng):
     out = run_tkvtool("measure", *paths, "--regions", tmp_path / "r.reg")
     rows = list(csv.reader(io.StringIO(out)))
     header = rows[0]
-    assert header[-2:] == ["net", "net_error"]
+    assert header[12:14] == ["net", "net_error"]
     lines = iter(rows[1:])
     for path, counts in zip(paths, images):
         for m in tkv.measure(counts, regions):
@@ -244,7 +248,10 @@ def test_same_numbers_as_tkvtool_to_the_last_digit(tmp_path, image, rng):
             assert line.pop("file") == str(path)
             values = m.as_dict()
             del values["background"]
-            assert line == {k: tkvtool_text(v) for k, v in values.items()}, m.region
+            expected = {k: tkvtool_text(v) for k, v in values.items()}
+            if m.background_expected is not None and m.li_ma is None:
+                expected["li_ma"] = "n/a"  # too few counts for Li & Ma
+            assert line == expected, m.region
     assert next(lines, None) is None
 
 

@@ -1,18 +1,19 @@
 #include "tests/support/LiteralRegions.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tkv::testing {
 
 bool LiteralBoxHolds(const BoxShape& box, double x, double y) {
   const double x0 = box.Centre.X - box.Width / 2, x1 = box.Centre.X + box.Width / 2;
   const double y0 = box.Centre.Y - box.Height / 2, y1 = box.Centre.Y + box.Height / 2;
-  return x0 <= x && x < x1 && y0 <= y && y < y1;
+  return x0 <= x && x < x1 && y0 < y && y <= y1;
 }
 
 bool LiteralCircleHolds(const CircleShape& circle, double x, double y) {
   const double xc = circle.Centre.X, yc = circle.Centre.Y, r = circle.Radius;
-  if (!(yc - r <= y && y < yc + r)) return false;
+  if (!(yc - r < y && y <= yc + r)) return false;
   const double s = std::sqrt(r * r - (y - yc) * (y - yc));
   return xc - s <= x && x < xc + s;
 }
@@ -22,7 +23,7 @@ bool LiteralPolygonHolds(const std::vector<ImagePoint>& vertices, double x, doub
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const ImagePoint& a = vertices[i];
     const ImagePoint& b = vertices[(i + 1) % vertices.size()];
-    const bool crosses = (a.Y <= y && y < b.Y) || (b.Y <= y && y < a.Y);
+    const bool crosses = (a.Y < y && y <= b.Y) || (b.Y < y && y <= a.Y);
     if (!crosses) continue;
     // x < a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y), multiplied out by
     // (b.Y - a.Y) with the comparison turned when that is negative.
@@ -32,6 +33,26 @@ bool LiteralPolygonHolds(const std::vector<ImagePoint>& vertices, double x, doub
     if (rightOfX) inside = !inside;
   }
   return inside;
+}
+
+Shape FromRows(const Shape& shape) {
+  Shape mirrored = shape;
+  const auto mirror = [](ImagePoint& p) { p.Y = 481 - p.Y; };
+  std::visit(
+      [&](auto& s) {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, PolygonShape>) {
+          for (ImagePoint& vertex : s.Vertices) mirror(vertex);
+        } else if constexpr (std::is_same_v<S, LineShape>) {
+          mirror(s.Start);
+          mirror(s.End);
+        } else {
+          mirror(s.Centre);
+          if constexpr (requires { s.Angle; }) s.Angle = -s.Angle;
+        }
+      },
+      mirrored);
+  return mirrored;
 }
 
 PolygonShape RandomPolygon(std::mt19937_64& random, int maxVertices, double size) {

@@ -54,19 +54,19 @@ const char* const kStats[] = {"非0点数=3 総フォトン数=36", "非0点数=
 
 TEST_F(PixelReadoutTest, PixelCountsAndStatisticsAtActualSize) {
   Hover(1, {0, 0});
-  EXPECT_EQ(Text(), std::string("[1, 1] 1:11 2:21 3:31  ") + kStats[0]);
+  EXPECT_EQ(Text(), std::string("[1, 480] 1:11 2:21 3:31  ") + kStats[0]);
   Hover(2, {102, 78});
-  EXPECT_EQ(Text(), std::string("[103, 79] 1:13 2:23 3:33  ") + kStats[1]);
+  EXPECT_EQ(Text(), std::string("[103, 402] 1:13 2:23 3:33  ") + kStats[1]);
   Hover(3, {5, 6});
-  EXPECT_EQ(Text(), std::string("[6, 7] 1:0 2:0 3:0  ") + kStats[2]);
+  EXPECT_EQ(Text(), std::string("[6, 474] 1:0 2:0 3:0  ") + kStats[2]);
 
-  // Scrolled to the end, the last pixel is
-  // [640, 480]; the line follows the scroll without a mouse move.
+  // Scrolled to the end, the last pixel is the bottom-right one,
+  // [640, 1]; the line follows the scroll without a mouse move.
   Hover(3, {form->ScrollBoxEx3->viewport()->width() - 1,
             form->ScrollBoxEx3->viewport()->height() - 1});
   form->ScrollBoxEx3->SetHorzPosition(10000);
   form->ScrollBoxEx3->SetVertPosition(10000);
-  EXPECT_EQ(Text(), std::string("[640, 480] 1:12 2:22 3:32  ") + kStats[2]);
+  EXPECT_EQ(Text(), std::string("[640, 1] 1:12 2:22 3:32  ") + kStats[2]);
 
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(form->ScrollBoxEx3->viewport(), &leave);
@@ -81,23 +81,23 @@ TEST_F(PixelReadoutTest, FollowsZoomAndScrolling) {
   form->ScrollBoxEx2->SetVertPosition(300);
   // Screen pixel 400 + 11 shows picture column 411 / 4 = 102, i.e. x = 103.
   Hover(2, {11, 15});
-  EXPECT_EQ(Text(), std::string("[103, 79] 1:13 2:23 3:33  ") + kStats[1]);
+  EXPECT_EQ(Text(), std::string("[103, 402] 1:13 2:23 3:33  ") + kStats[1]);
   Hover(2, {8, 12});
-  EXPECT_EQ(Text(), std::string("[103, 79] 1:13 2:23 3:33  ") + kStats[1]);
+  EXPECT_EQ(Text(), std::string("[103, 402] 1:13 2:23 3:33  ") + kStats[1]);
   Hover(2, {7, 12});
-  EXPECT_EQ(Text(), std::string("[102, 79] 1:0 2:0 3:0  ") + kStats[1]);
+  EXPECT_EQ(Text(), std::string("[102, 402] 1:0 2:0 3:0  ") + kStats[1]);
 
   form->ZoomToFit(2);
   const QSize shown = form->Image2->size();
   Hover(2, {0, 0});
-  EXPECT_EQ(Text(), std::string("[1, 1] 1:11 2:21 3:31  ") + kStats[1]);
+  EXPECT_EQ(Text(), std::string("[1, 480] 1:11 2:21 3:31  ") + kStats[1]);
   // The last screen pixel covers the last picture pixels; it names the first
   // of them.
   Hover(2, {shown.width() - 1, shown.height() - 1});
   const int x = CoveredSpan(shown.width() - 1, 640, shown.width()).First + 1;
-  const int y = CoveredSpan(shown.height() - 1, 480, shown.height()).First + 1;
+  const int y = 480 - CoveredSpan(shown.height() - 1, 480, shown.height()).First;
   ASSERT_GE(x, 638);
-  ASSERT_GE(y, 478);
+  ASSERT_LE(y, 3);
   EXPECT_EQ(Text(),
             QStringLiteral("[%1, %2] 1:0 2:0 3:0  ").arg(x).arg(y).toStdString() + kStats[1]);
   // Beside the reduced picture: the view's statistics only.
@@ -111,13 +111,13 @@ TEST_F(PixelReadoutTest, FollowsZoomAndScrolling) {
 // size.
 TEST_F(PixelReadoutTest, StatisticsFollowThePlaneInFullDigits) {
   Hover(1, {3, 3});
-  EXPECT_EQ(Text(), std::string("[4, 4] 1:0 2:0 3:0  ") + kStats[0]);
+  EXPECT_EQ(Text(), std::string("[4, 477] 1:0 2:0 3:0  ") + kStats[0]);
   CountPlane& plane = form->Workspace.Plane1;
   std::fill(plane.MutableData(), plane.MutableData() + PlaneSize, 65535);
   Hover(1, {4, 3});
-  EXPECT_EQ(Text(), "[5, 4] 1:65535 2:0 3:0  非0点数=307200 総フォトン数=20132352000");
+  EXPECT_EQ(Text(), "[5, 477] 1:65535 2:0 3:0  非0点数=307200 総フォトン数=20132352000");
   Click(form->Button6);  // "クリア" of view 1 renders it, and the line follows
-  EXPECT_EQ(Text(), "[5, 4] 1:0 2:0 3:0  非0点数=0 総フォトン数=0");
+  EXPECT_EQ(Text(), "[5, 477] 1:0 2:0 3:0  非0点数=0 総フォトン数=0");
 }
 
 // The readout and the progress bar sit in the free strip below Image 3 and

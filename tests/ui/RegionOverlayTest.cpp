@@ -83,18 +83,19 @@ struct DrawCase {
 class DrawShapeTest : public RegionOverlayTest, public ::testing::WithParamInterface<DrawCase> {};
 
 // At 1:1 and unscrolled, viewport point (px, py) is image point
-// (px + 0.5, py + 0.5): the left edge of pixel px + 1.
+// (px + 0.5, 480.5 - py): the left edge of pixel px + 1, the top edge of the
+// pixels at y = 480 - py.
 const DrawCase kDrawCases[] = {
-    {"Box", u"矩形", 1, {0, 0}, {100, 50}, {140, 80}, BoxShape{{120.5, 65.5}, 40, 30, 0}},
+    {"Box", u"矩形", 1, {0, 0}, {100, 50}, {140, 80}, BoxShape{{120.5, 415.5}, 40, 30, 0}},
     {"BoxDraggedUpwards",
      u"矩形",
      1,
      {0, 0},
      {140, 80},
      {100, 50},
-     BoxShape{{120.5, 65.5}, 40, 30, 0}},
-    {"Circle", u"円", 1, {0, 0}, {200, 100}, {210, 100}, CircleShape{{200.5, 100.5}, 10}},
-    {"Line", u"線", 1, {0, 0}, {10, 10}, {60, 40}, LineShape{{10.5, 10.5}, {60.5, 40.5}, 1}},
+     BoxShape{{120.5, 415.5}, 40, 30, 0}},
+    {"Circle", u"円", 1, {0, 0}, {200, 100}, {210, 100}, CircleShape{{200.5, 380.5}, 10}},
+    {"Line", u"線", 1, {0, 0}, {10, 10}, {60, 40}, LineShape{{10.5, 470.5}, {60.5, 440.5}, 1}},
     // Zoomed to 200 % and scrolled 100 screen pixels right: viewport x 50 is
     // picture x 150, image x 75.5.
     {"BoxZoomedAndScrolled",
@@ -103,9 +104,9 @@ const DrawCase kDrawCases[] = {
      {100, 0},
      {50, 50},
      {90, 70},
-     BoxShape{{85.5, 30.5}, 20, 10, 0}},
+     BoxShape{{85.5, 450.5}, 20, 10, 0}},
     // At 50 % a screen pixel is two image pixels.
-    {"CircleReduced", u"円", 0.5, {0, 0}, {100, 100}, {100, 110}, CircleShape{{200.5, 200.5}, 20}},
+    {"CircleReduced", u"円", 0.5, {0, 0}, {100, 100}, {100, 110}, CircleShape{{200.5, 280.5}, 20}},
 };
 
 TEST_P(DrawShapeTest, LeftDragDrawsTheShapeAtImageCoordinates) {
@@ -136,7 +137,8 @@ TEST_F(RegionOverlayTest, PolygonTakesClicksAndClosesByDoubleClickOrEnter) {
   ClickAt(2, {30, 50});
   QTest::mouseDClick(Viewport(2), Qt::LeftButton, {}, {30, 50});
   ASSERT_EQ(Regions().size(), 1u);
-  EXPECT_EQ(Regions()[0].Geometry, Shape(PolygonShape{{{10.5, 10.5}, {60.5, 10.5}, {30.5, 50.5}}}));
+  EXPECT_EQ(Regions()[0].Geometry,
+            Shape(PolygonShape{{{10.5, 470.5}, {60.5, 470.5}, {30.5, 430.5}}}));
 
   ClickAt(2, {100, 100});
   ClickAt(2, {140, 100});
@@ -198,15 +200,16 @@ TEST_F(RegionOverlayTest, SelectMoveResizeAndDelete) {
   ChooseMenuItem(1, {5, 5}, QStringLiteral("選択・移動"));
   form->Regions().Select(std::nullopt);
 
-  // A press inside selects, a drag moves by whole half pixels.
+  // A press inside selects, a drag moves by whole half pixels (down the
+  // screen is down the image's y).
   Drag(2, {120, 65}, {130, 75});
   ASSERT_EQ(form->Regions().Selected(), std::optional<std::size_t>(0));
-  EXPECT_EQ(Regions()[0].Geometry, Shape(BoxShape{{130.5, 75.5}, 40, 30, 0}));
+  EXPECT_EQ(Regions()[0].Geometry, Shape(BoxShape{{130.5, 405.5}, 40, 30, 0}));
 
-  // The corner handle at image (150.5, 90.5) resizes; the opposite corner
-  // (110.5, 60.5) stays.
+  // The corner handle at image (150.5, 390.5) resizes; the opposite corner
+  // (110.5, 420.5) stays.
   Drag(3, {150, 90}, {160, 110});
-  EXPECT_EQ(Regions()[0].Geometry, Shape(BoxShape{{135.5, 85.5}, 50, 50, 0}));
+  EXPECT_EQ(Regions()[0].Geometry, Shape(BoxShape{{135.5, 395.5}, 50, 50, 0}));
 
   // A click beside any region selects none, and then Delete deletes nothing.
   ClickAt(1, {300, 200});
@@ -221,18 +224,19 @@ TEST_F(RegionOverlayTest, SelectMoveResizeAndDelete) {
 }
 
 TEST_F(RegionOverlayTest, CircleAndLineHandlesResize) {
-  form->Regions().Add(Region(CircleShape{{100.5, 100.5}, 10}));
+  // At 1:1 image y 380.5 is screen y 100.
+  form->Regions().Add(Region(CircleShape{{100.5, 380.5}, 10}));
   // The rim handle to the right of the centre.
   Drag(1, {110, 100}, {120, 100});
-  EXPECT_EQ(Regions()[0].Geometry, Shape(CircleShape{{100.5, 100.5}, 20}));
-  form->Regions().Add(Region(LineShape{{10.5, 200.5}, {60.5, 200.5}, 3}));
+  EXPECT_EQ(Regions()[0].Geometry, Shape(CircleShape{{100.5, 380.5}, 20}));
+  form->Regions().Add(Region(LineShape{{10.5, 280.5}, {60.5, 280.5}, 3}));
   Drag(1, {60, 200}, {60, 240});
-  EXPECT_EQ(Regions()[1].Geometry, Shape(LineShape{{10.5, 200.5}, {60.5, 240.5}, 3}));
+  EXPECT_EQ(Regions()[1].Geometry, Shape(LineShape{{10.5, 280.5}, {60.5, 240.5}, 3}));
 }
 
 TEST_F(RegionOverlayTest, ContextMenuMarksBackgroundAndDeletes) {
-  form->Regions().Add(Region(BoxShape{{50.5, 50.5}, 20, 20, 0}));
-  form->Regions().Add(Region(CircleShape{{200.5, 100.5}, 10}));
+  form->Regions().Add(Region(BoxShape{{50.5, 430.5}, 20, 20, 0}));  // at screen (50, 50)
+  form->Regions().Add(Region(CircleShape{{200.5, 380.5}, 10}));     // at screen (200, 100)
   form->Regions().Select(std::nullopt);
   ChooseMenuItem(2, {50, 50}, QStringLiteral("背景に指定"));
   EXPECT_TRUE(Regions()[0].Background);
@@ -294,17 +298,17 @@ TEST_F(RegionOverlayTest, ALargeViewShowsDrawsAndNamesTheSameRegions) {
   QTest::mouseMove(viewport, {210, 120});
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, {210, 120});
   ASSERT_EQ(Regions().size(), 2u);
-  EXPECT_EQ(Regions()[1].Geometry, Shape(BoxShape{{205.5, 110.5}, 10, 20, 0}));
+  EXPECT_EQ(Regions()[1].Geometry, Shape(BoxShape{{205.5, 370.5}, 10, 20, 0}));
   EXPECT_TRUE(Marked(3, {200, 110})) << "and shows on the main views";
 }
 
 TEST_F(RegionOverlayTest, ReadoutNamesTheRegionUnderTheMouse) {
   auto* readout = form->findChild<QLabel*>(QStringLiteral("PixelReadout"));
   ASSERT_NE(readout, nullptr);
-  form->Regions().Add(Region(BoxShape{{20.5, 20.5}, 10, 10, 0}, "star"));
-  form->Regions().Add(Region(BoxShape{{100.5, 20.5}, 10, 10, 0}));
+  form->Regions().Add(Region(BoxShape{{20.5, 460.5}, 10, 10, 0}, "star"));
+  form->Regions().Add(Region(BoxShape{{100.5, 460.5}, 10, 10, 0}));
   const struct {
-    QPoint At;         // at 1:1 the pixel [x + 1, y + 1]
+    QPoint At;         // at 1:1 the pixel [x + 1, 480 - y]
     const char* Ends;  // nullptr: outside every region
   } cases[] = {{{15, 15}, "  領域 1 (star)"},
                {{24, 24}, "  領域 1 (star)"},
