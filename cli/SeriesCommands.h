@@ -1,8 +1,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <memory>
-#include <ostream>
+
+#include "cli/Command.h"
 
 namespace tkv::tool {
 
@@ -19,29 +19,6 @@ namespace tkv::tool {
 // standard error. A progress bar shows the frames read when standard error is
 // a terminal. Outputs are written whole at the end through the safe save, so
 // a command stopped by Ctrl-C leaves no partial file.
-class SeriesCommands {
- public:
-  SeriesCommands();
-  ~SeriesCommands();
-
-  // Registers the commands and their options.
-  void AddTo(CLI::App& app);
-
-  // Whether the parsed command line chose one of them.
-  bool Chosen() const;
-
-  // Runs the chosen command; gives the exit status (0, or 1 after a failure
-  // reported on `err`).
-  int Run(std::ostream& out, std::ostream& err) const;
-
- private:
-  struct Options;
-  int Accumulate(std::ostream& out, std::ostream& err) const;
-  int Series(std::ostream& out, std::ostream& err) const;
-
-  std::unique_ptr<Options> options_;
-  CLI::App* accumulate_ = nullptr;
-  CLI::App* series_ = nullptr;
-};
+void AddSeriesCommands(CLI::App& app, CommandContext& context);
 
 }  // namespace tkv::tool

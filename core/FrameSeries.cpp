@@ -24,24 +24,11 @@ std::string Unreadable(const IoError& error) {
 // The whole of a list file, at most MaxFrameListBytes.
 std::string ReadList(const std::string& listFile) {
   try {
-    FileDescriptor file = OpenForReading(listFile);
-    std::string text;
-    constexpr std::size_t Piece = 64 * 1024;
-    for (;;) {
-      const std::size_t have = text.size();
-      const std::size_t want = std::min(Piece, MaxFrameListBytes + 1 - have);
-      text.resize(have + want);
-      int error = 0;
-      const std::size_t got =
-          ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(text.data() + have), want, error);
-      if (error != 0) ThrowIoErrorFromErrno(error, listFile);
-      text.resize(have + got);
-      if (text.size() > MaxFrameListBytes)
-        throw SeriesError(SeriesErrorCode::BadList,
-                          "larger than " + std::to_string(MaxFrameListBytes) + " bytes", listFile);
-      if (got < want) break;
-    }
-    return text;
+    const FileContents contents = ReadWholeFile(listFile, MaxFrameListBytes);
+    if (contents.TooLarge)
+      throw SeriesError(SeriesErrorCode::BadList,
+                        "larger than " + std::to_string(MaxFrameListBytes) + " bytes", listFile);
+    return {contents.Bytes.begin(), contents.Bytes.end()};
   } catch (const IoError& e) {
     throw SeriesError(SeriesErrorCode::Unreadable, Unreadable(e), listFile);
   }

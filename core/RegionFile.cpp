@@ -11,6 +11,7 @@
 #include "core/DecimalText.h"
 #include "core/FileDescriptor.h"
 #include "core/FileReading.h"
+#include "core/HexText.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
 
@@ -205,9 +206,10 @@ class LineParser {
     std::vector<double> numbers;
     numbers.reserve(parts.size());
     for (std::string_view part : parts) {
-      const std::optional<double> value = StrToDecimal(part);
-      if (!value) Fail(RegionFileErrorCode::BadNumber, Excerpt(part));
-      numbers.push_back(*value);
+      const DecimalReading reading = ReadDecimal(part);
+      if (reading.Error != DecimalTextError::None)
+        Fail(RegionFileErrorCode::BadNumber, DecimalTextErrorMessage(reading.Error, Excerpt(part)));
+      numbers.push_back(reading.Value);
     }
     return numbers;
   }
@@ -348,8 +350,8 @@ std::string RegionFileErrorMessage(RegionFileErrorCode code, std::string_view de
       return "'" + d + "' is not a region";
     case RegionFileErrorCode::ExcludedRegion:
       return "excluded regions are not supported: '" + d + "'";
-    case RegionFileErrorCode::BadNumber:
-      return "'" + d + "' is not a number";
+    case RegionFileErrorCode::BadNumber:  // the number reader's own message
+      return d;
     case RegionFileErrorCode::WrongNumberCount:
       return d;
     case RegionFileErrorCode::BadRegion:
@@ -383,10 +385,8 @@ std::vector<Region> ParseRegions(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     ++lineNumber;
     if (const std::optional<std::size_t> bad = FirstNonText(line)) {
-      const auto byte = static_cast<unsigned char>(line[*bad]);
-      const char hex[] = "0123456789abcdef";
-      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber,
-                            std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15]);
+      const auto byte = static_cast<std::uint8_t>(line[*bad]);
+      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber, "byte 0x" + HexByte(byte));
     }
     LineParser(regions, lineNumber).Parse(line);
     start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
@@ -395,34 +395,12 @@ std::vector<Region> ParseRegions(std::string_view text) {
 }
 
 std::vector<Region> ReadRegionFile(const std::string& fileName) {
-  FileDescriptor file = OpenForReading(fileName);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
-  const auto tooLarge = [&] {
-    return RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
-                           fileName);
-  };
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxRegionFileBytes)
-    throw tooLarge();
-
-  // Read in pieces up to one byte past the limit, so that a pipe or a device
-  // of endless bytes is stopped there and a file that grew is noticed.
-  std::string bytes;
-  constexpr std::size_t Piece = 64 * 1024;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min(Piece, MaxRegionFileBytes + 1 - have);
-    bytes.resize(have + want);
-    int error = 0;
-    const std::size_t got =
-        ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
-    if (error != 0) ThrowIoErrorFromErrno(error, fileName);
-    bytes.resize(have + got);
-    if (bytes.size() > MaxRegionFileBytes) throw tooLarge();
-    if (got < want) break;
-  }
-  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
-
+  const FileContents contents = ReadWholeFile(fileName, MaxRegionFileBytes);
+  if (contents.TooLarge)
+    throw RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
+                          fileName);
+  const std::string_view bytes(reinterpret_cast<const char*>(contents.Bytes.data()),
+                               contents.Bytes.size());
   try {
     return ParseRegions(bytes);
   } catch (const RegionFileError& e) {

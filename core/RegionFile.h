@@ -52,7 +52,7 @@ enum class RegionFileErrorCode {
   UnsupportedShape,  // a DS9 shape this program does not measure (ellipse, ...)
   NotARegion,        // a command that is neither a shape nor a coordinate system
   ExcludedRegion,    // a shape excluded with "-"
-  BadNumber,         // an argument that is not a number
+  BadNumber,         // an argument ReadDecimal refuses; the detail is its message
   WrongNumberCount,  // a shape with too few or too many numbers
   BadRegion,         // numbers CheckRegion refuses (a negative radius, ...)
   Unterminated,      // a missing ")" or an unclosed text
@@ -84,11 +84,10 @@ class RegionFileError : public std::runtime_error {
 // The regions of a region file's text, in order. Throws RegionFileError.
 std::vector<Region> ParseRegions(std::string_view text);
 
-// Reads a region file. Pipes and devices are read without waiting for a
-// writer that is not there (as ReadTkvFile does), and never beyond
-// MaxRegionFileBytes. Throws IoError when the file cannot be read (2 missing,
-// 5 a folder or not readable, ...) and RegionFileError, naming the file, for
-// its contents.
+// Reads a region file (ReadWholeFile): a pipe to its real end however slowly
+// it is written, a FIFO that nobody writes yet once a writer comes (as cat
+// does), and never beyond MaxRegionFileBytes. Throws IoError when the file cannot be read (2
+// missing, 5 a folder or not readable, ...) and RegionFileError, naming the file, for its contents.
 std::vector<Region> ReadRegionFile(const std::string& fileName);
 
 // The regions as a region file's text, which ParseRegions reads back as the

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/FileExtension.h"
-#include "core/IoError.h"
+#include "core/FileReading.h"
 
 namespace tkv {
 
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> TkvFileNames(const std::string& folder) {
   const auto fail = [&](const std::error_code& error) {
-    throw IoError(IoErrorCodeFromErrno(error.value(), folder), folder);
+    ThrowIoErrorFromErrno(error.value(), folder);
   };
   std::error_code error;
   fs::directory_iterator entry(folder, error);

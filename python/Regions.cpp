@@ -12,6 +12,7 @@
 #include "core/RegionPixels.h"
 #include "python/Arguments.h"
 #include "python/Interruption.h"
+#include "python/StoppableRead.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -131,7 +132,7 @@ void RegisterRegionFileError(py::module_& module) {
 
 py::list ReadRegions(py::handle path) {
   const std::string fileName = FileSystemPath(path);
-  const std::vector<Region> regions = WithoutGil([&] { return ReadRegionFile(fileName); });
+  const std::vector<Region> regions = WithoutGilStoppable([&] { return ReadRegionFile(fileName); });
   py::list list;
   for (const Region& region : regions) list.append(ToPython(region));
   return list;

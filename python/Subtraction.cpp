@@ -16,7 +16,7 @@
 #include "python/Interruption.h"
 #include "python/PlaneArrays.h"
 #include "python/ResultObjects.h"
-#include "python/SearchDistance.h"
+#include "python/SearchDistanceBinding.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
