@@ -6,6 +6,7 @@
 #include "arith/Accumulation.h"
 #include "arith/ChangePoint.h"
 #include "arith/SeriesPass.h"
+#include "cli/CodecLoader.h"
 #include "cli/NumberOption.h"
 #include "cli/OutputFile.h"
 #include "cli/OutputName.h"
@@ -13,6 +14,7 @@
 #include "cli/ResultLine.h"
 #include "cli/ToolMessage.h"
 #include "codec/FitsWriter.h"
+#include "codec/StackFrames.h"
 #include "core/DecimalText.h"
 #include "core/FileExtension.h"
 #include "core/FrameSeries.h"
@@ -70,7 +72,8 @@ CLI::Validator Seconds() {
 }
 
 void AddCommonOptions(CLI::App& command, SeriesOptions& o) {
-  command.add_option("FRAMES", o.Frames, "folders, list files or TKV files, in order")->required();
+  command.add_option("FRAMES", o.Frames, "folders, list files, TKV files or stacks, in order")
+      ->required();
   command.add_option("--first", o.First, "first frame, from 1")->transform(FrameNumber());
   command.add_option("--last", o.Last, "last frame (default: the last)")->transform(FrameNumber());
   command.add_flag("--skip-bad-frames", o.SkipBadFrames,
@@ -101,7 +104,7 @@ auto WithProgress(std::size_t frames, bool skipBadFrames, std::ostream& err, Wor
 }
 
 int Accumulate(const SeriesOptions& o, const CommandContext& context) {
-  const FrameSeries series = OpenSeries(o.Frames);
+  const FrameSeries series = OpenSeries(o.Frames, StackOpenerWith(&LoadedCodec));
   const FrameRange range = o.Range(series);
   const Accumulation sum = WithProgress(
       range.Count(), o.SkipBadFrames, context.Err,
@@ -136,10 +139,38 @@ int Accumulate(const SeriesOptions& o, const CommandContext& context) {
   return Success;
 }
 
+// The largest cube `stack` makes: its file is made whole in memory.
+constexpr std::size_t MaxCubeBytes = std::size_t{2} << 30;
+
+int Stack(const SeriesOptions& o, const CommandContext& context) {
+  const FrameSeries series = OpenSeries(o.Frames, StackOpenerWith(&LoadedCodec));
+  const FrameRange range = o.Range(series);
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(PlaneSize);
+  if (range.Count() > MaxCubeBytes / frameBytes)
+    throw SeriesError(SeriesErrorCode::BadRange,
+                      std::to_string(range.First) + ".." + std::to_string(range.Last) +
+                          " make more than the " + std::to_string(MaxCubeBytes / frameBytes) +
+                          " frames of a cube (2 GiB); take fewer with --first and --last");
+  HeaderBlock header{};
+  series.Read(range.First - 1, *std::make_unique<CountPlane>(), &header);
+  ProgressBar bar(context.Err, ProgressBar::StandardErrorIsTerminal(),
+                  static_cast<std::int64_t>(range.Count()), "frames");
+  const std::vector<std::uint8_t> cube = EncodeCubeFits(
+      range.Count(),
+      [&](std::size_t k, CountPlane& plane) {
+        series.Read(range.First - 1 + k, plane);
+        bar.SetDone(static_cast<std::int64_t>(k + 1));
+      },
+      header, "TKVImageViewer " + std::string(ProjectVersion()));
+  WriteOutput(o.Output, cube);
+  ResultStream(context, o.Output) << "frames=" << range.Count() << '\n';
+  return Success;
+}
+
 int Series(const SeriesOptions& o, const CommandContext& context) {
   // Everything that can be refused is refused before a frame is read.
   const RegionSet regions(ReadRegionFile(o.Regions));
-  const FrameSeries series = OpenSeries(o.Frames);
+  const FrameSeries series = OpenSeries(o.Frames, StackOpenerWith(&LoadedCodec));
   const FrameRange range = o.Range(series);
   const Binning binning = o.Moving > 0
                               ? Binning{BinKind::Moving, static_cast<std::size_t>(o.Moving)}
@@ -188,6 +219,21 @@ void AddSeriesCommands(CLI::App& app, CommandContext& context) {
       ->check(OutputExtensions({".tkv", ".fits"}));
   accumulate->callback([sum, &context] {
     RunCommand(context, sum->Output, [&] { return Accumulate(*sum, context); });
+  });
+
+  const auto cube = std::make_shared<SeriesOptions>();
+  CLI::App* stack = app.add_subcommand(
+      "stack", "Frames of a series as one FITS data cube (NAXIS3 = frames), for other tools");
+  stack->add_option("FRAMES", cube->Frames, "folders, list files, TKV files or stacks, in order")
+      ->required();
+  stack->add_option("--first", cube->First, "first frame, from 1")->transform(FrameNumber());
+  stack->add_option("--last", cube->Last, "last frame (default: the last)")
+      ->transform(FrameNumber());
+  stack->add_option("--output", cube->Output, "FITS file to write ('-': standard output)")
+      ->required()
+      ->check(OutputExtensions({".fits"}));
+  stack->callback([cube, &context] {
+    RunCommand(context, cube->Output, [&] { return Stack(*cube, context); });
   });
 
   const auto curve = std::make_shared<SeriesOptions>();

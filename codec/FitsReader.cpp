@@ -1,8 +1,10 @@
 #include "codec/FitsReader.h"
 
 #include <fitsio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "codec/CodecError.h"
 #include "codec/FitsWriter.h"
+#include "core/FileReading.h"
 #include "core/HexText.h"
 
 namespace tkv {
@@ -71,8 +74,8 @@ std::optional<T> OptionalKey(fitsfile* file, int type, const char* name, int* st
 // and BZERO. With BLANK declared, CFITSIO's null check counts the pixels
 // that hold it (an image without BLANK has none: the check is skipped).
 template <typename Value>
-std::vector<Value> ReadValues(fitsfile* file, int type, std::optional<LONGLONG> blank,
-                              Value* into) {
+std::vector<Value> ReadValues(fitsfile* file, int type, LONGLONG first,
+                              std::optional<LONGLONG> blank, Value* into) {
   std::vector<Value> own;
   if (!into) {
     own.resize(PlaneSize);
@@ -80,10 +83,10 @@ std::vector<Value> ReadValues(fitsfile* file, int type, std::optional<LONGLONG> 
   }
   int status = 0, anyBlank = 0;
   if (!blank) {
-    fits_read_img(file, type, 1, PlaneSize, nullptr, into, &anyBlank, &status);
+    fits_read_img(file, type, first, PlaneSize, nullptr, into, &anyBlank, &status);
   } else {
     std::vector<char> isBlank(PlaneSize, 0);
-    fits_read_imgnull(file, type, 1, PlaneSize, into, isBlank.data(), &anyBlank, &status);
+    fits_read_imgnull(file, type, first, PlaneSize, into, isBlank.data(), &anyBlank, &status);
     if (!status && anyBlank) {
       const auto count = std::count(isBlank.begin(), isBlank.end(), 1);
       throw CodecError(CodecErrorCode::BlankPixels, std::to_string(count) +
@@ -95,17 +98,19 @@ std::vector<Value> ReadValues(fitsfile* file, int type, std::optional<LONGLONG> 
   return own;
 }
 
-// The image's counts into `plane`, rows from the top (FITS stores them from
-// the bottom). Unsigned 8- and 16-bit images hold counts by their type and
-// are read straight into the plane; other integer images are read as wider
-// values and checked to lie within 0..65535.
-void ReadCounts(fitsfile* file, int equivalentType, std::optional<LONGLONG> blank,
+// The counts of plane `index` (from 0) of the image into `plane`, rows from
+// the top (FITS stores them from the bottom). Unsigned 8- and 16-bit images
+// hold counts by their type and are read straight into the plane; other
+// integer images are read as wider values and checked to lie within
+// 0..65535.
+void ReadCounts(fitsfile* file, int equivalentType, std::optional<LONGLONG> blank, LONGLONG index,
                 CountPlane& plane) {
   std::uint16_t* counts = plane.MutableData();
+  const LONGLONG first = 1 + index * PlaneSize;
   if (equivalentType == USHORT_IMG || equivalentType == BYTE_IMG) {
-    ReadValues<std::uint16_t>(file, TUSHORT, blank, counts);
+    ReadValues<std::uint16_t>(file, TUSHORT, first, blank, counts);
   } else {
-    const std::vector<long> values = ReadValues<long>(file, TLONG, blank, nullptr);
+    const std::vector<long> values = ReadValues<long>(file, TLONG, first, blank, nullptr);
     const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
     if (*smallest < 0)
       throw CodecError(CodecErrorCode::NegativeValue, "smallest " + std::to_string(*smallest));
@@ -119,34 +124,24 @@ void ReadCounts(fitsfile* file, int equivalentType, std::optional<LONGLONG> blan
                      counts + static_cast<std::size_t>(PlaneHeight - 1 - y) * PlaneWidth);
 }
 
-}  // namespace
+// The one image of an open FITS file, checked to hold 640 x 480 integer
+// counts in one or more planes: the current HDU is left at it.
+struct FitsImage {
+  int Equivalent = 0;  // CFITSIO's type of the values BSCALE and BZERO give
+  std::optional<LONGLONG> Blank;
+  LONGLONG Planes = 1;
+};
 
-ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
-  // CFITSIO takes a writable pointer even to read; it gets its own copy,
-  // padded with zeros to whole 2880-byte blocks: a file whose data are all
-  // there but whose last block is cut short is read as astropy reads it.
-  // (It writes nothing to a file opened READONLY: a whole file is used as
-  // it is.)
-  std::vector<std::uint8_t> copy;
-  void* memory = const_cast<std::uint8_t*>(fits.data());
-  std::size_t size = fits.size();
-  if (size % FitsBlock != 0) {
-    copy.assign(fits.begin(), fits.end());
-    copy.resize((copy.size() + FitsBlock - 1) / FitsBlock * FitsBlock);
-    memory = copy.data();
-    size = copy.size();
-  }
+// Finds and checks the image of a file of `fileSize` bytes (the data must be
+// all there: CFITSIO reads a cut file's missing data as zeros without a word).
+FitsImage FindImage(fitsfile* raw, std::uintmax_t fileSize) {
   int status = 0;
-  fitsfile* raw = nullptr;
-  fits_open_memfile(&raw, "import.fits", READONLY, &memory, &size, 0, nullptr, &status);
-  if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
-  FitsFile file(raw);
-
   int simple = 1;
   fits_read_key(raw, TLOGICAL, "SIMPLE", &simple, nullptr, &status);
   if (!status && !simple)
     throw CodecError(CodecErrorCode::BadFitsHeader,
                      "SIMPLE = F: the file does not follow the FITS standard");
+  status = 0;
 
   int hdus = 0;
   fits_get_num_hdus(raw, &hdus, &status);
@@ -178,37 +173,73 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   fits_get_img_dim(raw, &axes, &status);
   std::vector<LONGLONG> lengths(static_cast<std::size_t>(std::max(axes, 1)), 0);
   fits_get_img_paramll(raw, axes, &bitpix, &axes, lengths.data(), &status);
-  int equivalent = 0;
-  fits_get_img_equivtype(raw, &equivalent, &status);
-  // CFITSIO reads a cut file's missing data as zeros without a word: the
-  // whole image must be in the file as it came.
+  FitsImage image;
+  fits_get_img_equivtype(raw, &image.Equivalent, &status);
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   fits_get_hduaddrll(raw, &headStart, &dataStart, &dataEnd, &status);
   const LONGLONG dataBytes =
       DataBytes(bitpix, std::span(lengths).first(static_cast<std::size_t>(axes)));
   const auto scale = OptionalKey<double>(raw, TDOUBLE, "BSCALE", &status);
-  const auto blank = OptionalKey<LONGLONG>(raw, TLONGLONG, "BLANK", &status);
+  image.Blank = OptionalKey<LONGLONG>(raw, TLONGLONG, "BLANK", &status);
   if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
-  if (static_cast<std::size_t>(dataStart + dataBytes) > fits.size())
+  if (static_cast<std::uintmax_t>(dataStart + dataBytes) > fileSize)
     throw CodecError(CodecErrorCode::Unreadable, "FITS: the file ends inside the image data");
 
-  // Axes beyond the second of length 1 leave one image (NAXIS = 10 with
-  // eight of them is still one plane).
-  LONGLONG planes = 1;
-  for (int a = 2; a < axes; ++a) planes *= lengths[a];
-  if (planes > 1)
-    throw CodecError(CodecErrorCode::SeveralImages, std::to_string(planes) + " planes");
+  // The axes beyond the second count planes (NAXIS = 10 with eight of length
+  // 1 is one plane).
+  for (int a = 2; a < axes; ++a) image.Planes *= lengths[a];
   if (axes < 2 || lengths[0] != PlaneWidth || lengths[1] != PlaneHeight)
     throw CodecError(CodecErrorCode::WrongSize,
                      axes < 2 ? std::to_string(lengths[0]) + " x 1"
                               : std::to_string(lengths[0]) + " x " + std::to_string(lengths[1]));
-  if (equivalent == FLOAT_IMG || equivalent == DOUBLE_IMG)
+  if (image.Equivalent == FLOAT_IMG || image.Equivalent == DOUBLE_IMG)
     throw CodecError(CodecErrorCode::FloatingPoint, "BITPIX " + std::to_string(bitpix));
   if (scale && *scale == 0)
     throw CodecError(CodecErrorCode::BadFitsHeader, "BSCALE = 0 would make every pixel BZERO");
+  return image;
+}
+
+// A FITS file on disk, opened to read.
+FitsFile OpenFitsFile(const std::string& path, std::uintmax_t& size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) ThrowIoErrorFromErrno(errno, path);
+  size = static_cast<std::uintmax_t>(info.st_size);
+  int status = 0;
+  fitsfile* raw = nullptr;
+  fits_open_diskfile(&raw, path.c_str(), READONLY, &status);
+  if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
+  return FitsFile(raw);
+}
+
+}  // namespace
+
+ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
+  // CFITSIO takes a writable pointer even to read; it gets its own copy,
+  // padded with zeros to whole 2880-byte blocks: a file whose data are all
+  // there but whose last block is cut short is read as astropy reads it.
+  // (It writes nothing to a file opened READONLY: a whole file is used as
+  // it is.)
+  std::vector<std::uint8_t> copy;
+  void* memory = const_cast<std::uint8_t*>(fits.data());
+  std::size_t size = fits.size();
+  if (size % FitsBlock != 0) {
+    copy.assign(fits.begin(), fits.end());
+    copy.resize((copy.size() + FitsBlock - 1) / FitsBlock * FitsBlock);
+    memory = copy.data();
+    size = copy.size();
+  }
+  int status = 0;
+  fitsfile* raw = nullptr;
+  fits_open_memfile(&raw, "import.fits", READONLY, &memory, &size, 0, nullptr, &status);
+  if (status) throw CodecError(CodecErrorCode::Unreadable, StatusText(status));
+  FitsFile file(raw);
+
+  const FitsImage image = FindImage(raw, fits.size());
+  if (image.Planes > 1)
+    throw CodecError(CodecErrorCode::SeveralImages, std::to_string(image.Planes) + " planes");
 
   ImportedCounts result;
-  ReadCounts(raw, equivalent, blank, result.Plane);
+  ReadCounts(raw, image.Equivalent, image.Blank, 0, result.Plane);
 
   char* hex = nullptr;
   char comment[FLEN_COMMENT] = {};
@@ -221,9 +252,27 @@ ImportedCounts DecodeCountsFits(std::span<const std::uint8_t> fits) {
   return result;
 }
 
+std::size_t FitsStackFrames(const std::string& path) {
+  std::uintmax_t size = 0;
+  const FitsFile file = OpenFitsFile(path, size);
+  return static_cast<std::size_t>(FindImage(file.get(), size).Planes);
+}
+
+void ReadFitsStackFrame(const std::string& path, std::size_t index, CountPlane& plane) {
+  std::uintmax_t size = 0;
+  const FitsFile file = OpenFitsFile(path, size);
+  const FitsImage image = FindImage(file.get(), size);
+  if (static_cast<LONGLONG>(index) >= image.Planes)
+    throw CodecError(CodecErrorCode::SeveralImages, "no plane " + std::to_string(index + 1) +
+                                                        " of " + std::to_string(image.Planes) +
+                                                        " planes");
+  ReadCounts(file.get(), image.Equivalent, image.Blank, static_cast<LONGLONG>(index), plane);
+}
+
 const FormatCodec& FitsFormatCodec() {
-  static constexpr FormatCodec codec = {FormatCodecInterface.data(), nullptr, &DecodeCountsFits,
-                                        nullptr};
+  static constexpr FormatCodec codec = {
+      FormatCodecInterface.data(), nullptr, &DecodeCountsFits, nullptr, &FitsStackFrames,
+      &ReadFitsStackFrame};
   return codec;
 }
 

@@ -1,6 +1,7 @@
 #include "codec/FitsWriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -153,6 +154,29 @@ std::vector<std::uint8_t> EncodeSumFits(std::span<const std::uint32_t> sum,
         const std::uint32_t sample = row[x] ^ 0x80000000u;
         for (int shift = 24; shift >= 0; shift -= 8)
           *out++ = static_cast<std::uint8_t>(sample >> shift);
+      }
+    }
+  });
+}
+
+std::vector<std::uint8_t> EncodeCubeFits(std::size_t frames,
+                                         const std::function<void(std::size_t, CountPlane&)>& frame,
+                                         const HeaderBlock& header, std::string_view creator) {
+  const int axes[] = {PlaneWidth, PlaneHeight, static_cast<int>(frames)};
+  const std::string text =
+      ImageHeader(16, axes, 32768, "offset data range to that of unsigned short", header, creator);
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(PlaneSize);
+  CountPlane plane;
+  return FitsFile(text, frames * frameBytes, [&](std::uint8_t* out) {
+    for (std::size_t f = 0; f < frames; ++f) {
+      frame(f, plane);
+      for (int y = PlaneHeight - 1; y >= 0; --y) {
+        const std::uint16_t* row = plane.Data() + static_cast<std::size_t>(y) * PlaneWidth;
+        for (int x = 0; x < PlaneWidth; ++x) {
+          const std::uint16_t sample = row[x] ^ 0x8000;
+          *out++ = static_cast<std::uint8_t>(sample >> 8);
+          *out++ = static_cast<std::uint8_t>(sample);
+        }
       }
     }
   });

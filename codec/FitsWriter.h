@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,13 @@ std::vector<std::uint8_t> EncodeCountsFits(const CountPlane& plane, const Header
 // PlaneSize values.
 std::vector<std::uint8_t> EncodeSumFits(std::span<const std::uint32_t> sum,
                                         const HeaderBlock& header, std::string_view creator);
+
+// Frames as one FITS data cube: NAXIS3 = `frames` planes of 640 x 480,
+// each as EncodeCountsFits stores an image (BITPIX 16, BZERO 32768, rows from
+// the bottom), plane k from `frame(k, plane)`, which may throw to stop.
+// `header` in TKVHEAD. The whole file is made in memory.
+std::vector<std::uint8_t> EncodeCubeFits(std::size_t frames,
+                                         const std::function<void(std::size_t, CountPlane&)>& frame,
+                                         const HeaderBlock& header, std::string_view creator);
 
 }  // namespace tkv

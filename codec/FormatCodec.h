@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct FormatCodec {
   ImportedCounts (*DecodeCounts)(std::span<const std::uint8_t>);
   // A 640 x 480 RGB picture (PNG only; null elsewhere).
   std::vector<std::uint8_t> (*EncodeRgb)(std::span<const std::uint8_t>);
+  // The frames of a stack file on disk, read one at a time: the pages of a
+  // TIFF, the planes of a FITS cube (null for PNG, whose file is one image).
+  std::size_t (*StackFrames)(const std::string& path);
+  void (*ReadStackFrame)(const std::string& path, std::size_t index, CountPlane& plane);
 };
 
 namespace detail {
@@ -43,7 +48,8 @@ using Size = std::integral_constant<std::size_t, Value>;
 // this text, so no number has to be raised by hand.
 inline constexpr std::string_view FormatCodecInterface =
     detail::TypesText<decltype(FormatCodec::EncodeCounts), decltype(FormatCodec::DecodeCounts),
-                      decltype(FormatCodec::EncodeRgb), detail::Size<sizeof(FormatCodec)>,
+                      decltype(FormatCodec::EncodeRgb), decltype(FormatCodec::StackFrames),
+                      decltype(FormatCodec::ReadStackFrame), detail::Size<sizeof(FormatCodec)>,
                       detail::Size<sizeof(CountPlane)>, detail::Size<sizeof(ImportedCounts)>,
                       detail::Size<sizeof(HeaderBlock)>>();
 

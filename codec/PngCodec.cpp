@@ -119,6 +119,8 @@ const FormatCodec& PngFormatCodec() {
       [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsPng(plane); },
       &DecodeCountsPng,
       &EncodeRgbPng,
+      nullptr,
+      nullptr,
   };
   return codec;
 }

@@ -121,6 +121,18 @@ Tiff OpenTiff(MemoryFile& file, const char* mode, TiffMessages& messages) {
                                 UnmapNothing, options.get()));
 }
 
+// A TIFF file on disk, opened to read, its messages kept in `messages`.
+Tiff OpenTiffFile(const std::string& path, TiffMessages& messages) {
+  struct OptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+  };
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepWarning, &messages);
+  return Tiff(TIFFOpenExt(path.c_str(), "rm", options.get()));
+}
+
 [[noreturn]] void Unreadable(const TiffMessages& messages) {
   throw CodecError(CodecErrorCode::Unreadable, messages.Error.empty() ? "TIFF" : messages.Error);
 }
@@ -195,17 +207,12 @@ std::vector<std::uint8_t> EncodeCountsTiff(const CountPlane& plane) {
   return std::move(file.bytes);
 }
 
-ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
-  MemoryFile file;
-  file.input = bytes;
-  file.reading = true;
-  TiffMessages messages;
-  Tiff tiff = OpenTiff(file, "rm", messages);
-  if (!tiff || !messages.Error.empty()) Unreadable(messages);
-  TIFF* t = tiff.get();
+namespace {
 
-  const int pages = TIFFNumberOfDirectories(t);
-  if (pages != 1) throw CodecError(CodecErrorCode::SeveralImages, std::to_string(pages) + " pages");
+// The counts of the current page (directory) of `t`, a 640 x 480 greyscale
+// page of unsigned 8- or 16-bit samples in strips, into `plane`. Anything
+// else throws CodecError saying what it is.
+void DecodePage(TIFF* t, TiffMessages& messages, CountPlane& plane) {
   const auto width = Field<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH);
   const auto height = Field<std::uint32_t>(t, TIFFTAG_IMAGELENGTH);
   if (width != PlaneWidth || height != PlaneHeight)
@@ -248,8 +255,7 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
   // Any error or warning while the pixels are decoded means counts that are
   // not the ones written (a damaged strip that libtiff cut short, say).
   messages.Decoding = true;
-  ImportedCounts result;
-  std::uint16_t* counts = result.Plane.MutableData();
+  std::uint16_t* counts = plane.MutableData();
   std::vector<std::uint8_t> row(PlaneWidth * 2);
   for (int y = 0; y < PlaneHeight; ++y) {
     if (TIFFReadScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) != 1 ||
@@ -262,7 +268,39 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
     else
       std::memcpy(out, row.data(), PlaneWidth * 2);  // libtiff gives the machine's byte order
   }
+}
+
+}  // namespace
+
+ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
+  MemoryFile file;
+  file.input = bytes;
+  file.reading = true;
+  TiffMessages messages;
+  Tiff tiff = OpenTiff(file, "rm", messages);
+  if (!tiff || !messages.Error.empty()) Unreadable(messages);
+  const int pages = TIFFNumberOfDirectories(tiff.get());
+  if (pages != 1) throw CodecError(CodecErrorCode::SeveralImages, std::to_string(pages) + " pages");
+  ImportedCounts result;
+  DecodePage(tiff.get(), messages, result.Plane);
   return result;
+}
+
+std::size_t TiffStackFrames(const std::string& path) {
+  TiffMessages messages;
+  Tiff tiff = OpenTiffFile(path, messages);
+  if (!tiff || !messages.Error.empty()) Unreadable(messages);
+  return static_cast<std::size_t>(TIFFNumberOfDirectories(tiff.get()));
+}
+
+void ReadTiffStackFrame(const std::string& path, std::size_t index, CountPlane& plane) {
+  TiffMessages messages;
+  Tiff tiff = OpenTiffFile(path, messages);
+  if (!tiff || !messages.Error.empty()) Unreadable(messages);
+  if (index > 65535 || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(index)) ||
+      !messages.Error.empty())
+    Unreadable(messages);
+  DecodePage(tiff.get(), messages, plane);
 }
 
 const FormatCodec& TiffFormatCodec() {
@@ -271,6 +309,8 @@ const FormatCodec& TiffFormatCodec() {
       [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsTiff(plane); },
       &DecodeCountsTiff,
       nullptr,
+      &TiffStackFrames,
+      &ReadTiffStackFrame,
   };
   return codec;
 }

@@ -141,10 +141,6 @@ void FrameSeries::AddTo(std::size_t index, std::uint32_t* sum, HeaderBlock* head
   }
 }
 
-bool IsStackFileName(const std::string& name) {
-  return HasExtension(name, {".fits", ".fit", ".fts", ".tif", ".tiff"});
-}
-
 FrameSeries OpenSeries(std::span<const std::string> names, const StackOpener& stacks) {
   FrameSeries series;
   std::vector<std::string> frames;  // consecutive TKV files, kept as one source
@@ -160,9 +156,8 @@ FrameSeries OpenSeries(std::span<const std::string> names, const StackOpener& st
     flush();
     if (IsFolder(name)) {
       series.Append(FrameSeries::OfFolder(name));
-    } else if (IsStackFileName(name)) {
-      if (!stacks) throw SeriesError(SeriesErrorCode::NoStackReader, {}, name);
-      series.Append(stacks(name));
+    } else if (std::shared_ptr<const FrameSource> stack = stacks ? stacks(name) : nullptr) {
+      series.Append(std::move(stack));
     } else {
       series.Append(FrameSeries::OfList(name));
     }

@@ -15,8 +15,9 @@ namespace tkv {
 // The largest list file read, in bytes: about a million frames.
 inline constexpr std::size_t MaxFrameListBytes = 64 * 1024 * 1024;
 
-// Opens a stack file (a FITS data cube, a multi-page TIFF) as frames; the
-// image codecs provide one (codec/), the core knows none.
+// Opens a stack file (a FITS data cube, a multi-page TIFF) as frames, or
+// gives nothing for a name that is no stack; the image codecs provide one
+// (codec/StackFrames.h), the core knows none.
 using StackOpener = std::function<std::shared_ptr<const FrameSource>(const std::string& path)>;
 
 // An ordered list of frames, each a 640 x 480 image of counts, read only when
@@ -72,15 +73,12 @@ class FrameSeries {
 // The series that names given on a command line (or dropped on a window)
 // make, in order, each by what it is:
 // - a folder: its TKV files, as FrameSeries::OfFolder;
-// - a name ending in .fits, .fit, .fts, .tif or .tiff: a stack, opened by
-//   `stacks` (NoStackReader when there is none);
 // - a name ending in .tkv: one frame (read when it is used);
+// - a name `stacks` opens (an image file of frames, codec/StackFrames.h);
 // - anything else: a list file, as FrameSeries::OfList.
-// Throws SeriesError (EmptyFolder, EmptyList when nothing is named at all).
+// Throws SeriesError (EmptyFolder, EmptyList when nothing is named at all,
+// and what `stacks` throws).
 FrameSeries OpenSeries(std::span<const std::string> names, const StackOpener& stacks = {});
-
-// Whether a name ends in one of the stack files' extensions.
-bool IsStackFileName(const std::string& name);
 
 // Frames first..last of a series, numbered from 1 as the user gives them.
 struct FrameRange {

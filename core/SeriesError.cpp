@@ -23,9 +23,7 @@ std::string SeriesErrorMessage(SeriesErrorCode code, std::string_view detail) {
     case SeriesErrorCode::FramePartlyRead:
       return "could not be read to its end (" + d + ")";
     case SeriesErrorCode::FrameWrongImage:
-      return "is not a 640 x 480 image of counts: " + d;
-    case SeriesErrorCode::NoStackReader:
-      return "is a stack of images, which needs the image codecs";
+      return d;
     case SeriesErrorCode::BadList:
       return "is not a list of frames: " + d;
     case SeriesErrorCode::BadRange:

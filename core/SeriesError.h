@@ -17,8 +17,8 @@ enum class SeriesErrorCode {
   FrameNotAFile,    // a pipe, a device or a socket: a frame is read again on demand
   FrameShort,       // a frame shorter than a whole image: Detail() is its size in bytes
   FramePartlyRead,  // a frame that failed after part of it was used: Detail() is why
-  FrameWrongImage,  // a page or plane of a stack that is no 640 x 480 count image
-  NoStackReader,    // a FITS or TIFF stack where the image codecs are not at hand
+  FrameWrongImage,  // a stack whose page or plane is no 640 x 480 count image:
+                    // Detail() is the codec's message
   BadList,          // a list file that is not text: Detail() says why
   BadRange,         // frames first..last outside the series: Detail() says how
   NoGoodFrame,      // every frame asked for was bad and skipped

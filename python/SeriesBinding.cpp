@@ -13,6 +13,8 @@
 #include "arith/Accumulation.h"
 #include "arith/ChangePoint.h"
 #include "arith/SeriesPass.h"
+#include "codec/CountExchange.h"
+#include "codec/StackFrames.h"
 #include "core/FrameSeries.h"
 #include "core/LightCurveTable.h"
 #include "core/MeasurementTable.h"
@@ -112,7 +114,7 @@ FrameSeries OpenPaths(py::handle source) {
   } else {
     throw py::type_error("source: expected a path, or a sequence of paths");
   }
-  return WithoutGil([&] { return OpenSeries(names); });
+  return WithoutGil([&] { return OpenSeries(names, StackOpenerWith(&LinkedCodec)); });
 }
 
 PySeries MakeSeries(py::handle source) {

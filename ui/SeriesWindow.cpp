@@ -17,6 +17,8 @@
 #include <cmath>
 
 #include "arith/Accumulation.h"
+#include "codec/CountExchange.h"
+#include "codec/StackFrames.h"
 #include "core/SeriesError.h"
 #include "ui/Dialogs.h"
 #include "ui/FileCommands.h"
@@ -178,7 +180,7 @@ bool SeriesWindow::Open(const QString& name) {
   std::shared_ptr<const FrameSeries> opened;
   try {
     const std::vector<std::string> names = {FileSystemName(name)};
-    opened = std::make_shared<const FrameSeries>(OpenSeries(names));
+    opened = std::make_shared<const FrameSeries>(OpenSeries(names, StackOpenerWith(&LinkedCodec)));
   } catch (const SeriesError& error) {
     dialogs_.ShowMessage(QStringLiteral("系列を開けません:\n") + SeriesErrorCaption(error));
     return false;

@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"frobnicate"},
             2,
             "tkvtool: 'frobnicate' is not a command (diff, sum, stats, table, render, "
-            "export, import, info, synth, measure, histogram, profile, accumulate, series)"},
+            "export, import, info, synth, measure, histogram, profile, accumulate, stack, "
+            "series)"},
         ToolFailureCase{"DistanceTooLarge",
                         {"diff", "@one.tkv", "@two.tkv", "--distance", "201", "--output", "@o.tkv"},
                         2,

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "codec/CodecError.h"
 #include "codec/FitsReader.h"
 #include "codec/FitsWriter.h"
 #include "tests/support/ProgramRunner.h"
@@ -120,6 +121,30 @@ TEST_F(FitsWriter, ASumKeepsItsThirtyTwoBits) {
             (std::vector<std::uint8_t>{
                 static_cast<std::uint8_t>(last >> 24), static_cast<std::uint8_t>(last >> 16),
                 static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(last)}));
+}
+
+// A cube of frames: fitsverify accepts it, and CFITSIO reads each plane back
+// as the frame it was, through the reader of stacks.
+TEST_F(FitsWriter, ACubeOfFramesReadsBackPlaneByPlane) {
+  std::mt19937_64 random(23);
+  std::vector<CountPlane> frames = {plane, testing::PoissonImage(1.0, random),
+                                    testing::ScatteredPhotons(500, random)};
+  frames[2].Set(640, 1, 65535);
+  const std::vector<std::uint8_t> bytes = EncodeCubeFits(
+      frames.size(), [&](std::size_t k, CountPlane& out) { out = frames[k]; }, header, "x");
+  testing::TempFolder folder;
+  const std::string path = folder.File("cube.fits");
+  testing::WriteBytes(path, bytes);
+  const testing::ProgramRun run = testing::RunProgram({"fitsverify", path});
+  EXPECT_NE(run.out.find("Verification found 0 warning(s) and 0 error(s)."), std::string::npos)
+      << run.out << run.err;
+  ASSERT_EQ(FitsStackFrames(path), frames.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    CountPlane back;
+    ReadFitsStackFrame(path, k, back);
+    EXPECT_TRUE(back == frames[k]) << "plane " << k;
+  }
+  EXPECT_THROW(DecodeCountsFits(bytes), CodecError) << "a cube is no single image";
 }
 
 }  // namespace

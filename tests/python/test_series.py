@@ -3,6 +3,7 @@ list files, frames read on demand, slices, accumulation past 65,535, and bad
 input refused with its message."""
 
 import os
+import subprocess
 import warnings
 from pathlib import Path
 
@@ -327,3 +328,90 @@ def test_tkvtool_accumulate_to_fits_keeps_the_whole_sum(tmp_path, frames):
         assert bytes.fromhex(header["TKVHEAD"]) == bytes(range(256))
     np.testing.assert_array_equal(tkv.accumulate(tmp_path / "f"), expected)
 
+
+
+# Stacks: FITS cubes and multi-page TIFFs -------------------------------------
+
+@pytest.fixture
+def stack(rng):
+    """Five frames with counts up to 65,535."""
+    frames = rng.poisson(2.0, (5, *SHAPE)).astype(np.uint16)
+    frames[:, 10:20, 30:40] = 40000
+    frames[2, 0, 0] = 65535
+    return frames
+
+
+def written_by(tool, frames, path):
+    if tool == "astropy int32 cube":
+        fits = pytest.importorskip("astropy.io.fits")
+        fits.PrimaryHDU(frames[:, ::-1, :].astype(np.int32)).writeto(path)  # rows from the bottom
+    elif tool == "astropy uint16 cube":
+        fits = pytest.importorskip("astropy.io.fits")
+        fits.PrimaryHDU(frames[:, ::-1, :]).writeto(path)
+    elif tool == "tifffile ImageJ stack":
+        pytest.importorskip("tifffile").imwrite(path, frames, imagej=True)
+    elif tool == "ImageMagick pages":
+        raws = []
+        for i, frame in enumerate(frames):
+            raw = path.with_name(f"{i}.raw")
+            frame.astype(">u2").tofile(raw)
+            raws.append(f"gray:{raw}")
+        subprocess.run(["convert", "-size", "640x480", "-depth", "16", "-endian", "MSB", *raws,
+                        "-compress", "none", str(path)], check=True)
+    return path
+
+
+@pytest.mark.parametrize("tool, name", [
+    ("astropy int32 cube", "cube.fits"), ("astropy uint16 cube", "cube.fits"),
+    ("tifffile ImageJ stack", "stack.tif"), ("ImageMagick pages", "stack.tiff"),
+])
+def test_stacks_of_other_tools_are_series_with_exact_counts(tmp_path, stack, tool, name):
+    path = written_by(tool, stack, tmp_path / name)
+    series = tkv.Series(path)
+    assert len(series) == len(stack)
+    assert series.name(2) == f"{path}[3]"
+    np.testing.assert_array_equal(np.asarray(series), stack)
+    np.testing.assert_array_equal(tkv.accumulate(series, 2, 4),
+                                  stack[1:4].astype(np.uint32).sum(axis=0))
+    out = run_tkvtool("accumulate", path, "--output", tmp_path / "sum.tkv")
+    assert out.startswith("frames=5 ")
+
+
+def test_tkvtool_stack_writes_a_cube_astropy_reads(tmp_path, frames):
+    fits = pytest.importorskip("astropy.io.fits")
+    write_frames(tmp_path / "f", frames[:6])
+    out = run_tkvtool("stack", tmp_path / "f", "--first", "2", "--last", "5",
+                      "--output", tmp_path / "cube.fits")
+    assert out == "frames=4\n"
+    with fits.open(tmp_path / "cube.fits") as hdus:
+        header, data = hdus[0].header, hdus[0].data
+        assert (header["NAXIS"], header["NAXIS1"], header["NAXIS2"], header["NAXIS3"]) == (
+            3, 640, 480, 4)
+        assert data.dtype == np.uint16
+        np.testing.assert_array_equal(data[:, ::-1, :], np.stack(frames[1:5]))
+    np.testing.assert_array_equal(np.asarray(tkv.Series(tmp_path / "cube.fits")),
+                                  np.stack(frames[1:5]))
+
+
+def test_a_bad_plane_or_page_is_named_and_nothing_is_written(tmp_path, stack):
+    tifffile = pytest.importorskip("tifffile")
+    fits = pytest.importorskip("astropy.io.fits")
+    with tifffile.TiffWriter(tmp_path / "wide.tif") as tiff:  # a 641-wide second page
+        tiff.write(stack[0])
+        tiff.write(np.zeros((480, 641), np.uint16))
+        tiff.write(stack[1])
+    cube = stack[:, ::-1, :].astype(np.int32)
+    cube[2, 5, 5] = 70000
+    fits.PrimaryHDU(cube).writeto(tmp_path / "large.fits")
+    fits.PrimaryHDU(np.zeros((2, 480, 640), np.float32)).writeto(tmp_path / "float.fits")
+    cases = [
+        ("wide.tif", "frame 2: the image is 641 x 480 pixels, not 640 x 480"),
+        ("large.fits", "frame 3: the image holds values above 65535 (largest 70000)"),
+        ("float.fits", "the samples are floating-point, not whole counts (BITPIX -32)"),
+    ]
+    for name, message in cases:
+        done = subprocess.run([os.environ["TKVTOOL"], "accumulate", tmp_path / name,
+                               "--output", tmp_path / "out.tkv"], capture_output=True, text=True)
+        assert done.returncode == 1
+        assert done.stderr == f"tkvtool: {tmp_path / name}: {message}\n"
+        assert not (tmp_path / "out.tkv").exists()

@@ -259,9 +259,6 @@ TEST(FrameSeries, SeriesThatCannotBeMadeAreRefusedWithTheirMessage) {
        SeriesErrorCode::BadList, "is not a list of frames: line 2 holds a NUL byte"},
       {"missing list", [](TempFolder& f) { return std::vector<std::string>{f.File("none.txt")}; },
        SeriesErrorCode::Unreadable, "File not found"},
-      {"stack without codecs",
-       [](TempFolder& f) { return std::vector<std::string>{f.File("cube.fits")}; },
-       SeriesErrorCode::NoStackReader, "is a stack of images, which needs the image codecs"},
   };
   for (const SeriesProblemCase& c : cases) {
     SCOPED_TRACE(c.Name);
