@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   tkv::tool::AddInfoCommand(app, context);
   tkv::tool::AddSynthCommand(app, context);
   tkv::tool::MeasureCommands::AddTo(app, context);  // measure, histogram, profile
-  tkv::tool::AddSeriesCommands(app, context);        // accumulate, series
+  tkv::tool::AddSeriesCommands(app, context);       // accumulate, stack, series
 
   try {
     app.parse(argc, argv);

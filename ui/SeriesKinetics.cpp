@@ -39,6 +39,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   return button;
 }
 
+// The most error bars a curve gets.
+constexpr std::size_t MaxBarsPerCurve = 2000;
+
 // The colours of the curves, one per region in turn.
 QColor CurveColour(std::size_t region) {
   static const QColor colours[] = {
@@ -265,7 +268,9 @@ void SeriesKinetics::Redraw() {
     chart->addSeries(curve);
     curve->attachAxis(xAxis_);
     curve->attachAxis(yAxis_);
-    view_->SetBars(curve, std::move(bars));
+    // Beyond a few thousand points the bars would hide the curve and cost
+    // every repaint more than they show.
+    if (bars.size() <= MaxBarsPerCurve) view_->SetBars(curve, std::move(bars));
     curves_[r] = curve;
   }
   if (!any) widen(0, 0);

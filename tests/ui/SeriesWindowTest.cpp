@@ -25,6 +25,7 @@
 #include <random>
 #include <sstream>
 
+#include "codec/FitsWriter.h"
 #include "core/PlaneStats.h"
 #include "core/RegionFile.h"
 #include "core/TkvFile.h"
@@ -367,6 +368,49 @@ TEST_F(SeriesWindowTest, KineticsChartShowsTheCsvOfTkvtoolSeries) {
   const auto png = tkv::testing::ReadBytes(folder.File("chart.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+}
+
+// A FITS data cube opened through "開く..." is a series of its planes.
+TEST_F(SeriesWindowTest, AFitsCubeOpensAsItsPlanes) {
+  WriteFrames(3);
+  const std::vector<std::uint8_t> cube = EncodeCubeFits(
+      frames.size(), [&](std::size_t k, CountPlane& plane) { plane = frames[k]; }, HeaderBlock{},
+      "test");
+  tkv::testing::WriteBytes(folder.File("cube.fits"), cube);
+  form->Series1->trigger();
+  SeriesWindow& window = *form->Series();
+  dialogs.OpenAnswers.push_back(QString::fromStdString(folder.File("cube.fits")));
+  Click(window.findChild<QPushButton*>(QStringLiteral("OpenSeriesButton")));
+  ASSERT_NE(window.Series(), nullptr);
+  ASSERT_EQ(window.Series()->Size(), 3u);
+  window.Slider()->setFocus();
+  QTest::keyClick(window.Slider(), Qt::Key_End);
+  EXPECT_EQ(window.FramePlane(), frames[2]);
+  EXPECT_EQ(window.FrameName()->text().toStdString(), folder.File("cube.fits") + "[3]");
+}
+
+// The window answers events while a pass over many frames runs: a key on
+// the slider moves the frame shown before the sum is done.
+TEST_F(SeriesWindowTest, TheWindowAnswersWhileManyFramesAreRead) {
+  WriteFrames(2);
+  std::string list;
+  for (int i = 0; i < 10000; ++i)
+    list += folder.File(i % 2 ? "frames/frame2.tkv" : "frames/frame1.tkv") + "\n";
+  tkv::testing::WriteBytes(folder.File("many.txt"), {list.begin(), list.end()});
+  form->Series1->trigger();
+  SeriesWindow& window = *form->Series();
+  dialogs.OpenAnswers.push_back(QString::fromStdString(folder.File("many.txt")));
+  Click(window.findChild<QPushButton*>(QStringLiteral("OpenSeriesButton")));
+  ASSERT_EQ(window.Series()->Size(), 10000u);
+  Click(window.AccumulateButton(1));
+  ASSERT_TRUE(window.Working());
+  window.Slider()->setFocus();
+  QTest::keyClick(window.Slider(), Qt::Key_Right);
+  EXPECT_EQ(window.FramePlane(), frames[1]);
+  const bool stillWorking = window.Working();
+  Click(window.StopButton());
+  WaitForWork(window);
+  EXPECT_TRUE(stillWorking) << "the frame moved while the sum ran";
 }
 
 TEST_F(SeriesWindowTest, KineticsWithoutRegionsSaysSo) {
