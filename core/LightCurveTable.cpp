@@ -1,6 +1,10 @@
 #include "core/LightCurveTable.h"
 
+#include <algorithm>
+#include <exception>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "core/Measurement.h"
@@ -113,21 +117,59 @@ LightCurvePoint LightCurvePointOf(const SeriesPhotons& photons, std::size_t row,
       });
 }
 
+namespace {
+
+// Runs part(i) for i in 0..parts-1, the first on this thread and the others
+// on threads of their own: a light curve of many rows is worked out on
+// every core.
+void InParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  std::vector<std::thread> others;
+  std::vector<std::exception_ptr> errors(parts);
+  const auto run = [&](std::size_t i) {
+    try {
+      part(i);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  for (std::size_t i = 1; i < parts; ++i) others.emplace_back(run, i);
+  run(0);
+  for (std::thread& thread : others) thread.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
+// The parts a table of `items` is cut into: one per core, each of a few
+// thousand items at least, so that a short table starts no thread.
+std::size_t PartsOf(std::size_t items) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min(cores, items / 4096));
+}
+
+}  // namespace
+
 std::vector<LightCurvePoint> LightCurvePoints(const SeriesPhotons& photons,
                                               const LightCurveOptions& options) {
   CheckLevel(options.Confidence);
-  std::unordered_map<PointCounts, PoissonEstimates, PointCountsHash> known;
-  const auto estimate = [&](const PointCounts& counts) -> const PoissonEstimates& {
-    auto [at, fresh] = known.try_emplace(counts);
-    if (fresh) at->second = EstimatePoisson(counts.Source, counts.Background, options.Confidence);
-    return at->second;
-  };
-  std::vector<LightCurvePoint> points;
-  points.reserve(photons.Bins.size() * photons.Regions);
-  for (std::size_t row = 0; row < photons.Bins.size(); ++row)
-    for (std::size_t region = 0; region < photons.Regions; ++region)
-      if (region >= photons.IsExcluded.size() || !photons.IsExcluded[region])
-        points.push_back(PointOf(photons, row, region, options, estimate));
+  const std::size_t rows = photons.Bins.size();
+  const std::size_t parts = PartsOf(rows * photons.Regions);
+  std::vector<std::vector<LightCurvePoint>> pieces(parts);
+  InParts(parts, [&](std::size_t part) {
+    std::unordered_map<PointCounts, PoissonEstimates, PointCountsHash> known;
+    const auto estimate = [&](const PointCounts& counts) -> const PoissonEstimates& {
+      auto [at, fresh] = known.try_emplace(counts);
+      if (fresh) at->second = EstimatePoisson(counts.Source, counts.Background, options.Confidence);
+      return at->second;
+    };
+    std::vector<LightCurvePoint>& points = pieces[part];
+    for (std::size_t row = rows * part / parts; row < rows * (part + 1) / parts; ++row)
+      for (std::size_t region = 0; region < photons.Regions; ++region)
+        if (region >= photons.IsExcluded.size() || !photons.IsExcluded[region])
+          points.push_back(PointOf(photons, row, region, options, estimate));
+  });
+  std::vector<LightCurvePoint> points = std::move(pieces.front());
+  for (std::size_t part = 1; part < parts; ++part)
+    points.insert(points.end(), pieces[part].begin(), pieces[part].end());
   return points;
 }
 
@@ -166,10 +208,18 @@ TableRow LightCurveRow(const LightCurvePoint& point, const Region& region, bool 
 
 std::string LightCurveCsv(std::span<const LightCurvePoint> points, std::span<const Region> regions,
                           bool withRate) {
+  const std::size_t parts = PartsOf(points.size());
+  std::vector<std::string> pieces(parts);
+  InParts(parts, [&](std::size_t part) {
+    for (std::size_t i = points.size() * part / parts; i < points.size() * (part + 1) / parts; ++i)
+      pieces[part] += FormatTableLine(LightCurveRow(points[i], regions[points[i].Region], withRate),
+                                      TableSeparator::Comma);
+  });
   std::string text = FormatTableLine(LightCurveHeader(withRate), TableSeparator::Comma);
-  for (const LightCurvePoint& point : points)
-    text += FormatTableLine(LightCurveRow(point, regions[point.Region], withRate),
-                            TableSeparator::Comma);
+  std::size_t size = text.size();
+  for (const std::string& piece : pieces) size += piece.size();
+  text.reserve(size);
+  for (const std::string& piece : pieces) text += piece;
   return text;
 }
 
