@@ -132,7 +132,7 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
   WriteRegionFile(folder.File("many.reg"), regions);
   const auto plane = Image(9);
   for (auto _ : state) {
-    const RegionSet set(ReadRegionFile(folder.File("many.reg")));
+    const RegionSet set(ReadRegionFile(folder.File("many.reg")).Regions);
     benchmark::DoNotOptimize(set.Measure(*plane));
   }
 }

@@ -4,6 +4,7 @@
 
 #include "cli/CoordinateOption.h"
 #include "cli/PairWorker.h"
+#include "cli/ToolMessage.h"
 #include "core/Histogram.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
@@ -76,9 +77,9 @@ int MeasureCommands::Run(std::ostream& out, std::ostream& err) const {
 }
 
 int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
-  std::vector<Region> regions;
+  RegionFileContents file;
   try {
-    regions = ReadRegionFile(regionFile_);
+    file = ReadRegionFile(regionFile_);
   } catch (const IoError& e) {
     Report(err, e.FileName(), e.what());
     return Failure;
@@ -86,7 +87,11 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
     Report(err, e.FileName(), e.what());
     return Failure;
   }
-  const RegionSet set(std::move(regions));
+  // Regions the file holds and nothing here measures are named, and the rest
+  // measured.
+  for (const RegionFileWarning& warning : file.Warnings)
+    err << ToolMessage(regionFile_, warning.Message()) << '\n';
+  const RegionSet set(std::move(file.Regions));
   Print(out, MeasurementHeader(set.HasBackground()));
 
   auto plane = std::make_unique<CountPlane>();

@@ -45,6 +45,15 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The note after a region file loaded without the regions it skipped.
+QString SkippedRegionsText(const QString& fileName, std::span<const RegionFileWarning> warnings) {
+  QString text =
+      QStringLiteral("領域ファイル %1 の測定できない領域を読み飛ばしました:").arg(fileName);
+  for (const RegionFileWarning& warning : warnings)
+    text += QStringLiteral("\n") + QString::fromStdString(warning.Message());
+  return text;
+}
+
 }  // namespace
 
 MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList& regions,
@@ -245,7 +254,7 @@ void MeasurementWindow::LoadRegions() {
   const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
   if (!name) return;
   regionFile_ = *name;
-  std::vector<Region> loaded;
+  RegionFileContents loaded;
   try {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
@@ -253,8 +262,9 @@ void MeasurementWindow::LoadRegions() {
     ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
     return;
   }
-  regions_.SetAll(std::move(loaded));
+  regions_.SetAll(std::move(loaded.Regions));
   Update();
+  if (!loaded.Warnings.empty()) dialogs_.ShowMessage(SkippedRegionsText(*name, loaded.Warnings));
 }
 
 void MeasurementWindow::SaveRegions() {

@@ -53,7 +53,7 @@ class MeasureTool : public ::testing::Test {
   // The CSV the core gives for these files and regions.
   std::string CoreTable(const std::vector<std::pair<std::string, const CountPlane*>>& images,
                         const std::string& regionFile) {
-    const RegionSet set(ReadRegionFile(regionFile));
+    const RegionSet set(ReadRegionFile(regionFile).Regions);
     std::string text =
         FormatTableLine(MeasurementHeader(set.HasBackground()), TableSeparator::Comma);
     for (const auto& [name, plane] : images) {

@@ -210,7 +210,7 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
   const std::string path = folder.File("spots.reg");
   dialogs.SaveAnswers.push_back(QString::fromStdString(path));
   window->SaveRegions();
-  EXPECT_EQ(ReadRegionFile(path), drawn);
+  EXPECT_EQ(ReadRegionFile(path).Regions, drawn);
 
   form->Regions().SetAll({});
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
