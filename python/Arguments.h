@@ -30,8 +30,18 @@ std::string FileSystemPath(py::handle path, const char* argument = "path");
 std::int64_t IntegerArgument(py::handle value, const char* argument, std::int64_t min,
                              std::int64_t max);
 
-// A flag: True or False, numpy.bool_, None for False, or a number by its truth.
+// A flag: True or False, numpy.bool_, or a number by its truth. None is
+// refused (TypeError): it reads as "not given", not as False.
 bool FlagArgument(py::handle value, const char* argument);
+
+// A coordinate or a size: an int, a float, or any other number with
+// __float__ (numpy's), but not a bool (TypeError) nor a str. ValueError for
+// an int too large for a float; the range is the region's own check.
+double NumberArgument(py::handle value, const char* argument);
+
+// A region's name: a str (TypeError for bytes and anything else) that a
+// region file can hold (ValueError otherwise, and for lone surrogates).
+std::string NameArgument(py::handle value, const char* argument);
 
 // The index in `words` of a word (str, or bytes in UTF-8) that is one of them.
 std::size_t WordArgument(py::handle value, const char* argument,
@@ -68,6 +78,9 @@ TKV_PYTHON_SHOWN_AS(ShownAsInteger, "int");
 TKV_PYTHON_SHOWN_AS(ShownAsFlag, "bool");
 TKV_PYTHON_SHOWN_AS(ShownAsWord, "str");
 TKV_PYTHON_SHOWN_AS(ShownAsPlace, "tuple[int, int] | None");
+TKV_PYTHON_SHOWN_AS(ShownAsNumber, "float");
+TKV_PYTHON_SHOWN_AS(ShownAsName, "str");
+TKV_PYTHON_SHOWN_AS(ShownAsPoints, "collections.abc.Iterable[tuple[float, float]]");
 #undef TKV_PYTHON_SHOWN_AS
 
 using CountsParameter = ArgumentOf<ShownAsCounts>;
@@ -78,6 +91,9 @@ using IntegerParameter = ArgumentOf<ShownAsInteger>;
 using FlagParameter = ArgumentOf<ShownAsFlag>;
 using WordParameter = ArgumentOf<ShownAsWord>;
 using PlaceParameter = ArgumentOf<ShownAsPlace>;
+using NumberParameter = ArgumentOf<ShownAsNumber>;
+using NameParameter = ArgumentOf<ShownAsName>;
+using PointsParameter = ArgumentOf<ShownAsPoints>;
 
 }  // namespace tkv::python
 
