@@ -145,12 +145,13 @@ class LineParser {
       const std::size_t end = WordEnd(rest, start);
       const std::string word = Lower(rest.substr(start, end - start));
       if (end >= rest.size() || rest[end] != '(') return;
+      const std::string commented = Uncommented(rest);
       if (word == "projection") {
-        Commands(rest);
+        Commands(commented);
       } else if (IsUnmeasuredDs9Shape(word)) {
         // A comment that only looks like such a shape stays a comment.
         try {
-          Commands(rest);
+          Commands(commented);
         } catch (const RegionFileError&) {
           return;
         }
@@ -172,6 +173,23 @@ class LineParser {
  private:
   [[noreturn]] void Fail(RegionFileErrorCode code, std::string_view detail) const {
     throw RegionFileError(code, lineNumber_, detail);
+  }
+
+  // A shape DS9 writes after "# " as an ordinary line: its properties follow
+  // the shape without a "#" of their own ("# projection(...) text={cut}"),
+  // after a composite's "||" if it has one; one "#" before them, as older
+  // files of this program have it, is read too.
+  static std::string Uncommented(std::string_view rest) {
+    const std::size_t close = rest.find(')');
+    if (close == std::string_view::npos) return std::string(rest);
+    std::string command(rest.substr(0, close + 1));
+    std::string_view properties = Trimmed(rest.substr(close + 1));
+    if (properties.starts_with("||")) {
+      command += " ||";
+      properties = Trimmed(properties.substr(2));
+    }
+    if (properties.starts_with('#')) properties.remove_prefix(1);
+    return command + " # " + std::string(properties);
   }
 
   // The commands of a line and their properties, into this parser.
@@ -560,7 +578,9 @@ std::string FormatRegions(std::span<const Region> regions) {
     std::string properties;
     if (!region.Name.empty()) properties += "text=" + Delimited(region.Name);
     if (region.Background) properties += std::string(properties.empty() ? "" : " ") + "background";
-    if (!properties.empty()) line += " # " + properties;
+    // DS9 reads the properties of a commented shape after it, without a "#".
+    if (!properties.empty())
+      line += (SyntaxOf(region.Geometry).Commented ? " " : " # ") + properties;
     text += line + '\n';
   }
   if (OnlyExclusions(regions)) throw RegionFileError(RegionFileErrorCode::ExclusionsAlone, 0, {});

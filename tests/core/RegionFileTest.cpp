@@ -124,12 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "circle(1,2,3) # background source\n",
                  {Named(CircleShape{{1, 2}, 3})}},
         GoodFile{"ProjectionAsDs9WritesIt",
-                 "# projection(20,300,600,300,5) # text={cut}\nprojection(1,2,3,4,0.5)\n"
+                 "# projection(20,300,600,300,5) text={cut}\nprojection(1,2,3,4,0.5)\n"
                  "# text(100,100) text={just a label}\n# vector(1,2,3,4)\n"
                  "# a comment, text(s) and vector (10)\n",
                  {Named(LineShape{{20, 300}, {600, 300}, 5}, "cut"),
                   Named(LineShape{{1, 2}, {3, 4}, 0.5})},
                  {{"text", 1, {3}}, {"vector", 1, {4}}}},
+        GoodFile{"CommentedShapesWithTheirProperties",
+                 "circle(1,2,3)\n# projection(1,2,3,4,5) # text={as this program wrote it}\n"
+                 "# -projection(1,2,3,4,6) text={x} background\n# text(s, as a comment\n"
+                 "# composite(1,2,0) || composite=1 text={c}\ncircle(1,2,3)\n",
+                 {Named(CircleShape{{1, 2}, 3}),
+                  Named(LineShape{{1, 2}, {3, 4}, 5}, "as this program wrote it"),
+                  Excluded(LineShape{{1, 2}, {3, 4}, 6}, "x", true)},
+                 {{"composite", 1, {5, 6}}}},
         GoodFile{
             "AsDs9SavesEveryShape",
             Ds9SavesEveryShape,
@@ -440,7 +448,7 @@ TEST(RegionFile, WritesTheFormatOtherViewersRead) {
             "box(320.5,240.5,100,50,0) # text={spot}\n"
             "circle(100,100,20) # background\n"
             "line(1,2,3,4)\n"
-            "# projection(1,2,3,4,2.5) # text={cut} background\n"
+            "# projection(1,2,3,4,2.5) text={cut} background\n"
             "ellipse(200,150,30,10.5,45)\n"
             "annulus(100,100,25,40) # text={sky} background\n"
             "point(50,60) # text={star}\n"
