@@ -9,14 +9,14 @@ import warnings
 
 import numpy as np
 import pytest
+import regions
 from astropy.io import fits
 
 import tkv
 from conftest import SHAPE, poisson, run_tkvtool
 
-# astropy-regions is an independent reading of the same file: its masks are
-# what the file means to a user who never ran this program.
-regions = pytest.importorskip("regions")
+# astropy-regions (python3-regions) is an independent reading of the same
+# file: its masks are what the file means to a user who never ran this program.
 
 
 def off_grid(rng, low, high):

@@ -13,12 +13,12 @@ import warnings
 
 import numpy as np
 import pytest
+import regions
 from astropy.io import fits
 
 import tkv
 from conftest import poisson, run_tkvtool
 
-regions = pytest.importorskip("regions")
 
 # Only a guard against a DS9 that never comes up: the test waits for DS9 by
 # asking XPA whether it answers, not for a time.
