@@ -5,10 +5,12 @@
 #include "cli/CoordinateOption.h"
 #include "cli/PairWorker.h"
 #include "cli/ToolMessage.h"
+#include "core/DecimalText.h"
 #include "core/Histogram.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 
@@ -42,6 +44,18 @@ bool LoadOrReport(const std::string& image, CountPlane& plane, std::ostream& err
   }
 }
 
+// A confidence level as ReadConfidence reads it: above 0 and below 1.
+CLI::Validator ConfidenceLevel() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        double level = 0;
+        const ConfidenceProblem problem = ReadConfidence(text, level);
+        if (problem == ConfidenceProblem::None) return {};
+        return "'" + text + "': " + ConfidenceProblemMessage(problem);
+      },
+      "LEVEL in (0, 1)");
+}
+
 }  // namespace
 
 void MeasureCommands::AddTo(CLI::App& app) {
@@ -50,6 +64,13 @@ void MeasureCommands::AddTo(CLI::App& app) {
   measure_->add_option("FILE", images_, "TKV files")->required();
   measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates")
       ->required();
+  confidence_ = DecimalToStr(DefaultConfidence);
+  measure_
+      ->add_option("--confidence", confidence_,
+                   "confidence level of the Poisson intervals, above 0 and below 1 "
+                   "(0.6827, 0.9, 0.95, 0.9973, ...)")
+      ->capture_default_str()
+      ->check(ConfidenceLevel());
 
   histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
   histogram_->add_option("FILE", image_, "TKV file")->required();
@@ -87,6 +108,8 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
     Report(err, e.FileName(), e.what());
     return Failure;
   }
+  double confidence = DefaultConfidence;
+  ReadConfidence(confidence_, confidence);  // checked as the option was read
   // Regions the file holds and nothing here measures are named, and the rest
   // measured.
   for (const RegionFileWarning& warning : file.Warnings)
@@ -101,7 +124,7 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
       ++failures;
       continue;
     }
-    const std::vector<RegionMeasurement> measurements = set.Measure(*plane);
+    const std::vector<RegionMeasurement> measurements = set.Measure(*plane, confidence);
     for (const TableRow& row : MeasurementRows(image, set, measurements)) Print(out, row);
   }
   if (failures == 0) return Success;

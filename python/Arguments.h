@@ -30,14 +30,14 @@ std::string FileSystemPath(py::handle path, const char* argument = "path");
 std::int64_t IntegerArgument(py::handle value, const char* argument, std::int64_t min,
                              std::int64_t max);
 
+// A real number: an int, a float, a numpy number or anything with __float__,
+// but not a bool or text (TypeError). NaN and infinities pass; the caller
+// judges them. ValueError for an int too large for a float.
+double RealArgument(py::handle value, const char* argument);
+
 // A flag: True or False, numpy.bool_, or a number by its truth. None is
 // refused (TypeError): it reads as "not given", not as False.
 bool FlagArgument(py::handle value, const char* argument);
-
-// A coordinate or a size: an int, a float, or any other number with
-// __float__ (numpy's), but not a bool (TypeError) nor a str. ValueError for
-// an int too large for a float; the range is the region's own check.
-double NumberArgument(py::handle value, const char* argument);
 
 // A region's name: a str (TypeError for bytes and anything else) that a
 // region file can hold (ValueError otherwise, and for lone surrogates).
@@ -75,10 +75,10 @@ TKV_PYTHON_SHOWN_AS(ShownAsSource,
                     "str | bytes | os.PathLike | bytearray | memoryview | typing.BinaryIO");
 TKV_PYTHON_SHOWN_AS(ShownAsHeader, "bytes");
 TKV_PYTHON_SHOWN_AS(ShownAsInteger, "int");
+TKV_PYTHON_SHOWN_AS(ShownAsReal, "float");
 TKV_PYTHON_SHOWN_AS(ShownAsFlag, "bool");
 TKV_PYTHON_SHOWN_AS(ShownAsWord, "str");
 TKV_PYTHON_SHOWN_AS(ShownAsPlace, "tuple[int, int] | None");
-TKV_PYTHON_SHOWN_AS(ShownAsNumber, "float");
 TKV_PYTHON_SHOWN_AS(ShownAsName, "str");
 TKV_PYTHON_SHOWN_AS(ShownAsPoints, "collections.abc.Iterable[tuple[float, float]]");
 #undef TKV_PYTHON_SHOWN_AS
@@ -88,10 +88,10 @@ using PathParameter = ArgumentOf<ShownAsPath>;
 using SourceParameter = ArgumentOf<ShownAsSource>;
 using HeaderParameter = ArgumentOf<ShownAsHeader>;
 using IntegerParameter = ArgumentOf<ShownAsInteger>;
+using RealParameter = ArgumentOf<ShownAsReal>;
 using FlagParameter = ArgumentOf<ShownAsFlag>;
 using WordParameter = ArgumentOf<ShownAsWord>;
 using PlaceParameter = ArgumentOf<ShownAsPlace>;
-using NumberParameter = ArgumentOf<ShownAsNumber>;
 using NameParameter = ArgumentOf<ShownAsName>;
 using PointsParameter = ArgumentOf<ShownAsPoints>;
 

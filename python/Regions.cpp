@@ -78,7 +78,7 @@ Holder Make(Shape shape, Marks marks) {
 }
 
 double Number(py::handle value, const char* argument) {
-  return NumberArgument(value, argument);
+  return RealArgument(value, argument);
 }
 
 // The (x, y) pairs of a polygon: any iterable of pairs, or an N x 2 array.
@@ -369,9 +369,9 @@ name and flags can change).)")
       "exclude an exclusion region (True or False).";
 
   py::class_<PyBox, PyRegion> box(module, "Box", "A box: centre, width, height, angle in degrees.");
-  box.def(py::init([](NumberParameter x, NumberParameter y, NumberParameter width,
-                      NumberParameter height, NumberParameter angle, NameParameter name,
-                      FlagParameter background, FlagParameter exclude) {
+  box.def(py::init([](RealParameter x, RealParameter y, RealParameter width, RealParameter height,
+                      RealParameter angle, NameParameter name, FlagParameter background,
+                      FlagParameter exclude) {
             return Make<PyBox>(BoxShape{{Number(x, "x"), Number(y, "y")},
                                         Number(width, "width"),
                                         Number(height, "height"),
@@ -389,8 +389,8 @@ TypeError for what is not a number (True included). )") +
   DefineNumbers(box, ShapeKind::Box);
 
   py::class_<PyCircle, PyRegion> circle(module, "Circle", "A circle: centre and radius.");
-  circle.def(py::init([](NumberParameter x, NumberParameter y, NumberParameter radius,
-                         NameParameter name, FlagParameter background, FlagParameter exclude) {
+  circle.def(py::init([](RealParameter x, RealParameter y, RealParameter radius, NameParameter name,
+                         FlagParameter background, FlagParameter exclude) {
                return Make<PyCircle>(
                    CircleShape{{Number(x, "x"), Number(y, "y")}, Number(radius, "radius")},
                    MarksOf(name, background, exclude));
@@ -405,9 +405,9 @@ TypeError for what is not a number (True included). )") +
 
   py::class_<PyEllipse, PyRegion> ellipse(module, "Ellipse",
                                           "An ellipse: centre, two radii, angle in degrees.");
-  ellipse.def(py::init([](NumberParameter x, NumberParameter y, NumberParameter rx,
-                          NumberParameter ry, NumberParameter angle, NameParameter name,
-                          FlagParameter background, FlagParameter exclude) {
+  ellipse.def(py::init([](RealParameter x, RealParameter y, RealParameter rx, RealParameter ry,
+                          RealParameter angle, NameParameter name, FlagParameter background,
+                          FlagParameter exclude) {
                 return Make<PyEllipse>(EllipseShape{{Number(x, "x"), Number(y, "y")},
                                                     Number(rx, "rx"),
                                                     Number(ry, "ry"),
@@ -427,9 +427,8 @@ ValueError for a radius not above 0 or numbers that are not finite or beyond
   py::class_<PyAnnulus, PyRegion> annulus(module, "Annulus",
                                           "A ring: centre, inner and outer radius.");
   annulus.def(
-      py::init([](NumberParameter x, NumberParameter y, NumberParameter inner,
-                  NumberParameter outer, NameParameter name, FlagParameter background,
-                  FlagParameter exclude) {
+      py::init([](RealParameter x, RealParameter y, RealParameter inner, RealParameter outer,
+                  NameParameter name, FlagParameter background, FlagParameter exclude) {
         return Make<PyAnnulus>(
             AnnulusShape{
                 {Number(x, "x"), Number(y, "y")}, Number(inner, "inner"), Number(outer, "outer")},
@@ -471,9 +470,9 @@ fewer than 3 points or numbers that are not finite or beyond 1e6. )") +
           "The vertices, a list of (x, y) tuples.");
 
   py::class_<PyLine, PyRegion> line(module, "Line", "A line with a width, for profiles.");
-  line.def(py::init([](NumberParameter x1, NumberParameter y1, NumberParameter x2,
-                       NumberParameter y2, NumberParameter width, NameParameter name,
-                       FlagParameter background, FlagParameter exclude) {
+  line.def(py::init([](RealParameter x1, RealParameter y1, RealParameter x2, RealParameter y2,
+                       RealParameter width, NameParameter name, FlagParameter background,
+                       FlagParameter exclude) {
              return Make<PyLine>(LineShape{{Number(x1, "x1"), Number(y1, "y1")},
                                            {Number(x2, "x2"), Number(y2, "y2")},
                                            Number(width, "width")},
@@ -492,7 +491,7 @@ numbers that are not finite or beyond 1e6. )") +
   DefineNumbers(line, ShapeKind::Line);
 
   py::class_<PyPoint, PyRegion> point(module, "Point", "A point: the one pixel under it.");
-  point.def(py::init([](NumberParameter x, NumberParameter y, NameParameter name,
+  point.def(py::init([](RealParameter x, RealParameter y, NameParameter name,
                         FlagParameter background, FlagParameter exclude) {
               return Make<PyPoint>(PointShape{{Number(x, "x"), Number(y, "y")}},
                                    MarksOf(name, background, exclude));

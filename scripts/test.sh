@@ -3,8 +3,18 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer. The GUI tests run in a
 # virtual X server. Then builds the Debian packages and tries them on a clean
 # Debian 12.
+#   scripts/test.sh           everything (what CI runs)
+#   scripts/test.sh --quick   the release build and its tests only: the loop
+#                             while working
 set -eu
 cd "$(dirname "$0")/.."
+
+quick=no
+case "${1:-}" in
+  --quick) quick=yes ;;
+  "") ;;
+  *) echo "test.sh: unknown option '$1' (--quick)" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 scripts/check-sources.sh
@@ -22,6 +32,10 @@ run_suite() {
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
+if [ "$quick" = yes ]; then
+  echo "Quick tests passed (no sanitizers, fuzzing or packages)."
+  exit 0
+fi
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0 \

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/DecimalText.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
@@ -52,6 +54,12 @@ QString SkippedRegionsText(const QString& fileName, std::span<const RegionFileWa
   for (const RegionFileWarning& warning : warnings)
     text += QStringLiteral("\n") + QString::fromStdString(warning.Message());
   return text;
+}
+
+// "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
+QString PercentText(double level) {
+  return QString::fromStdString(DecimalToStr(std::round(level * 1e12) / 1e10)) +
+         QStringLiteral(" %");
 }
 
 }  // namespace
@@ -102,6 +110,15 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
   buttons->addStretch();
+  // The confidence level of the intervals, at the end of the row of buttons.
+  auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
+  confidence_ = new QComboBox(tablePage);
+  confidence_->setObjectName(QStringLiteral("ConfidenceChoice"));
+  for (double level : OfferedConfidences) confidence_->addItem(PercentText(level), level);
+  confidenceLabel->setBuddy(confidence_);
+  buttons->addWidget(confidenceLabel);
+  buttons->addWidget(confidence_);
+  connect(confidence_, &QComboBox::currentIndexChanged, this, &MeasurementWindow::Update);
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
@@ -144,6 +161,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
+  inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
   return inputs;
 }
@@ -176,9 +194,9 @@ void MeasurementWindow::Follow() {
 bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
   if (shown_ == inputs) return false;
-  const bool tablesChanged = !shown_ || shown_->Planes != inputs.Planes ||
-                             shown_->Regions != inputs.Regions ||
-                             shown_->Difference != inputs.Difference;
+  const bool tablesChanged =
+      !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
@@ -191,18 +209,22 @@ void MeasurementWindow::Recompute() {
   ++updates_;
   const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
+  // An image that holds nothing is not measured: it has no rows, and the
+  // comparison needs both Image 1 and Image 2.
   std::array<std::vector<RegionMeasurement>, ViewCount> measured;
   rows_.clear();
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    measured[view - 1] = set.Measure(PlaneOf(workspace_, view));
+    if (!HoldsImage(workspace_, view)) continue;
+    measured[view - 1] = set.Measure(PlaneOf(workspace_, view), Confidence());
     for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
       rows_.push_back(std::move(row));
   }
   header_ = MeasurementHeader(set.HasBackground());
   comparisonRows_.clear();
-  for (std::size_t i = 0; i < set.Size(); ++i) {
+  const bool compared = HoldsImage(workspace_, 1) && HoldsImage(workspace_, 2);
+  for (std::size_t i = 0; compared && i < set.Size(); ++i) {
     std::optional<std::int64_t> image3;
-    if (difference) image3 = measured[2][i].Values.Photons;
+    if (difference && HoldsImage(workspace_, 3)) image3 = measured[2][i].Values.Photons;
     comparisonRows_.push_back(
         ComparisonRow(i + 1, set.Regions()[i],
                       CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
@@ -224,6 +246,22 @@ std::string MeasurementWindow::TableText(TableSeparator separator) const {
   const TableRow comparisonHeader = ComparisonHeader();
   return FormatTable(header_, rows_, separator) + "\n" +
          FormatTable(comparisonHeader, comparisonRows_, separator);
+}
+
+double MeasurementWindow::Confidence() const {
+  return confidence_->currentData().toDouble();
+}
+
+ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
+  const ConfidenceProblem problem = CheckConfidence(level);
+  if (problem != ConfidenceProblem::None) return problem;
+  int index = confidence_->findData(level);
+  if (index < 0) {
+    confidence_->addItem(PercentText(level), level);
+    index = confidence_->count() - 1;
+  }
+  confidence_->setCurrentIndex(index);
+  return problem;
 }
 
 void MeasurementWindow::CopyTable() {

@@ -13,6 +13,8 @@ the bottom row).
 """
 
 from ._tkv import (
+    CONFIDENCE_LEVELS,
+    DEFAULT_CONFIDENCE,
     DEFAULT_SEARCH_DISTANCE,
     MAX_SEARCH_DISTANCE,
     Annulus,
@@ -34,9 +36,13 @@ from ._tkv import (
     export,
     histogram,
     import_image,
+    kbn_interval,
+    li_ma_significance,
     measure,
     offsets,
     pair_folders,
+    poisson_interval,
+    poisson_significance,
     profile,
     read,
     read_regions,
@@ -49,6 +55,8 @@ from ._tkv import (
 )
 
 __all__ = [
+    "CONFIDENCE_LEVELS",
+    "DEFAULT_CONFIDENCE",
     "DEFAULT_SEARCH_DISTANCE",
     "MAX_SEARCH_DISTANCE",
     "Annulus",
@@ -70,9 +78,13 @@ __all__ = [
     "export",
     "histogram",
     "import_image",
+    "kbn_interval",
+    "li_ma_significance",
     "measure",
     "offsets",
     "pair_folders",
+    "poisson_interval",
+    "poisson_significance",
     "profile",
     "read",
     "read_regions",
