@@ -343,8 +343,12 @@ class Point(Region):
 _AnyRegion = Box | Circle | Ellipse | Annulus | Polygon | Line | Point
 
 class Measurement:
-    """One region measured on one image by tkv.measure."""
+    """One region measured on one image by tkv.measure. Equal to another when
+    every field is; pickled and copied as a value (its state is checked when
+    it is unpickled); not hashable."""
 
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __eq__(self, other: object) -> bool: ...
     @property
     def region(self) -> int:
         """The region's number, from 1 in order."""
@@ -411,8 +415,12 @@ class Measurement:
     def as_dict(self) -> dict[str, Any]: ...
 
 class Profile:
-    """A line profile: parallel arrays, one element per step."""
+    """A line profile: parallel arrays, one element per step. Equal to another
+    when every array is; pickled and copied as a value (with arrays of its
+    own); not hashable."""
 
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __eq__(self, other: object) -> bool: ...
     @property
     def distance(self) -> npt.NDArray[np.int64]: ...
     @property

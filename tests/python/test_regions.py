@@ -194,6 +194,14 @@ def test_every_class_refuses_use_before_init(tmp_path):
         (tkv.Subtraction, lambda o: o.scans),
         (tkv.Subtraction, lambda o: o == o),
         (tkv.Subtraction, copy.deepcopy),
+        (tkv.Measurement, lambda o: o.photons),
+        (tkv.Measurement, lambda o: o.li_ma),
+        (tkv.Measurement, lambda o: o.as_dict()),
+        (tkv.Measurement, lambda o: o == o),
+        (tkv.Measurement, pickle.dumps),
+        (tkv.Profile, len),
+        (tkv.Profile, lambda o: o.mean),
+        (tkv.Profile, copy.copy),
     ]
     for cls, use in uses:
         with pytest.raises(TypeError, match="not initialised"):
