@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/DisplayScale.h"
+#include "core/ImageTitle.h"
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
 #include "ui/Dialogs.h"
@@ -160,6 +161,10 @@ class TForm1 : public QMainWindow {
   // afterwards as long as the plane is as the run left it.
   bool ImageThreeIsDifference() const;
 
+  // How the windows name image 1, 2 or 3: "Image 1 — name.tkv" while it is
+  // what the file it was opened from (or saved to) holds, else "Image 1".
+  QString TitleOfImage(ViewId view) const;
+
  protected:
   // While a difference runs the window stays open; it closes once the
   // difference has ended.
@@ -217,6 +222,7 @@ class TForm1 : public QMainWindow {
   std::array<RegionOverlay*, ViewCount> overlays_{};
   MeasurementWindow* measurement_ = nullptr;
   std::optional<std::uint64_t> differenceRevision_;  // Plane3 as the last difference left it
+  std::array<ImageSource, ViewCount> sources_{};     // the file each image came from
 };
 
 }  // namespace tkv::ui

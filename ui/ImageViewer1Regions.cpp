@@ -40,6 +40,7 @@ MeasurementWindow* TForm1::Measurement() {
   if (!measurement_) {
     measurement_ = new MeasurementWindow(
         Workspace, *regions_, [this] { return ImageThreeIsDifference(); }, dialogs_, this);
+    measurement_->SetImageTitles([this](ViewId view) { return TitleOfImage(view); });
   }
   return measurement_;
 }

@@ -3,29 +3,29 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "core/DecimalText.h"
-#include "core/IoError.h"
+#include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
-#include "core/SafeWrite.h"
 #include "ui/Dialogs.h"
-#include "ui/FileDialogs.h"
+#include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
 #include "ui/RegionList.h"
+#include "ui/ScreenRefresh.h"
 #include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
 
@@ -33,18 +33,59 @@ namespace tkv::ui {
 
 namespace {
 
-// How the window names the images in its tables.
-const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
-
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
+// The columns that name a region in a row of the measurements (file, region,
+// name, shape) and of the comparisons (region, name, shape); the values come
+// after them.
+constexpr std::size_t kMeasurementNaming = 4;
+constexpr std::size_t kComparisonNaming = 3;
+
+// A row that names its region and shows "—" for every value: a measurement
+// of an image that is not there.
+TableRow Absent(TableRow row, std::size_t naming) {
+  for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
+  return row;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+// Widens every column of the table that is narrower than the widest text
+// in sight (the header's included); with `exactly`, wider ones shrink to fit
+// too. Only the rows in sight are measured, so that a table of many thousand
+// rows costs no more than a short one; the columns widen again as rows come
+// into sight by scrolling. Numbers are compared by their length first, so
+// that only the longest of each column are measured in pixels.
+void FitColumns(QTableView& table, bool exactly) {
+  const auto& model = static_cast<const TableRowsModel&>(*table.model());
+  const std::vector<TableRow>& rows = model.Rows();
+  constexpr int kBeforeLayout = 100;  // rows measured while the table has no size yet
+  const int count = static_cast<int>(rows.size());
+  const int first = std::max(0, table.rowAt(0));
+  int last = table.rowAt(table.viewport()->height() - 1);
+  if (last < 0) last = std::min(count, first + kBeforeLayout) - 1;
+  const QFontMetrics metrics = table.fontMetrics();
+  const int padding =
+      2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 2;
+  const TableRow& header = model.Header();
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    std::size_t longest = 0;
+    std::vector<std::string> widest;
+    for (int r = first; r <= last && r < count; ++r) {
+      const TableRow& row = rows[static_cast<std::size_t>(r)];
+      if (c >= row.size()) continue;
+      std::string text = FormatField(row[c], TableSeparator::Tab);
+      if (text.size() + 1 < longest) continue;
+      longest = std::max(longest, text.size());
+      widest.push_back(std::move(text));
+    }
+    int width = table.horizontalHeader()->sectionSizeHint(static_cast<int>(c));
+    for (const std::string& text : widest)
+      if (text.size() + 1 >= longest)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+    const int column = static_cast<int>(c);
+    if (exactly ? width != table.columnWidth(column) : width > table.columnWidth(column))
+      table.setColumnWidth(column, width);
+  }
 }
 
 // The note after a region file loaded without the regions it skipped.
@@ -92,6 +133,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // Rows that come into sight widen the columns their numbers need.
+    auto fit = [table] { FitColumns(*table, false); };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, fit);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit);
   }
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(
@@ -122,7 +167,11 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
-  charts_ = new MeasurementCharts(dialogs_, this);
+  charts_ = new MeasurementCharts(dialogs_, workspace_, regions_, this);
+  charts_->OnOptionsChanged = [this] {
+    if (tabs_->currentIndex() == 1) charts_->UpdateHistogram();
+    if (tabs_->currentIndex() == 2) charts_->UpdateProfile();
+  };
   tabs_->addTab(charts_->HistogramTab(), QStringLiteral("ヒストグラム"));
   tabs_->addTab(charts_->ProfileTab(), QStringLiteral("プロファイル"));
 
@@ -132,9 +181,7 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   // At most once per screen refresh: the timer only looks at the revisions,
   // and works the tables out when one changed.
   follow_ = new QTimer(this);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-  follow_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+  follow_->setInterval(ScreenRefreshInterval(*this));
   connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Follow);
   clock_.start();
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
@@ -142,10 +189,32 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
 
 MeasurementWindow::~MeasurementWindow() = default;
 
+void MeasurementWindow::SetImageTitles(std::function<QString(ViewId)> titleOf) {
+  titleOf_ = titleOf;
+  charts_->TitleOf = std::move(titleOf);
+}
+
 void MeasurementWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  follow_->setInterval(ScreenRefreshInterval(*this));  // the screen it is on now
   Update();
   follow_->start();
+  if (!fittedWidth_) {
+    fittedWidth_ = true;
+    FitWidthToTables();
+  }
+}
+
+void MeasurementWindow::FitWidthToTables() {
+  int tables = 0;
+  for (const QTableView* table : {table_, comparison_})
+    tables = std::max(tables, table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                                  table->verticalScrollBar()->sizeHint().width());
+  // The margins of the window, the tab page and their layouts.
+  const int margins = width() - table_->width();
+  int wanted = std::max(width(), tables + margins);
+  if (const QScreen* on = screen()) wanted = std::min(wanted, on->availableGeometry().width() - 40);
+  if (wanted > width()) resize(wanted, height());
 }
 
 void MeasurementWindow::hideEvent(QHideEvent* event) {
@@ -158,6 +227,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   for (ViewId view = 1; view <= ViewCount; ++view) {
     inputs.Planes[view - 1] = PlaneOf(workspace_, view).Revision();
     inputs.Shifters[view - 1] = workspace_.SettingsOf(view).Shifter;
+    inputs.Titles[view - 1] = titleOf_ ? titleOf_(view) : QString::fromStdString(ImageName(view));
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
@@ -196,12 +266,13 @@ bool MeasurementWindow::Update() {
   if (shown_ == inputs) return false;
   const bool tablesChanged =
       !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
+      shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
-  if (inputs.Tab == 1) charts_->UpdateHistogram(workspace_);
-  if (inputs.Tab == 2) charts_->UpdateProfile(workspace_, regions_);
+  if (inputs.Tab == 1) charts_->UpdateHistogram();
+  if (inputs.Tab == 2) charts_->UpdateProfile();
   return true;
 }
 
@@ -209,25 +280,47 @@ void MeasurementWindow::Recompute() {
   ++updates_;
   const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
-  // An image that holds nothing is not measured: it has no rows, and the
+  // An image that holds nothing is not measured: on screen its rows show
+  // "—" for every value, and what is copied and saved leaves them out; the
   // comparison needs both Image 1 and Image 2.
   std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  rows_.clear();
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    if (!HoldsImage(workspace_, view)) continue;
-    measured[view - 1] = set.Measure(PlaneOf(workspace_, view), Confidence());
-    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
-      rows_.push_back(std::move(row));
-  }
+  std::array<bool, ViewCount> present{};
   header_ = MeasurementHeader(set.HasBackground());
+  rows_.clear();
+  rowHoldsImage_.clear();
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    const CountPlane& plane = PlaneOf(workspace_, view);
+    const std::string title = shown_->Titles[view - 1].toStdString();
+    present[view - 1] = HoldsImage(workspace_, view);
+    if (present[view - 1]) {
+      measured[view - 1] = set.Measure(plane, Confidence());
+      for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
+        rows_.push_back(std::move(row));
+        rowHoldsImage_.push_back(true);
+      }
+    } else {
+      // Rows that say the image is not there, rather than zeros that look
+      // measured.
+      for (std::size_t i = 0; i < set.Size(); ++i) {
+        rows_.push_back(
+            Absent(MeasurementRow(title, i + 1, set.Regions()[i], {}, set.HasBackground()),
+                   kMeasurementNaming));
+        rowHoldsImage_.push_back(false);
+      }
+    }
+  }
   comparisonRows_.clear();
-  const bool compared = HoldsImage(workspace_, 1) && HoldsImage(workspace_, 2);
-  for (std::size_t i = 0; compared && i < set.Size(); ++i) {
+  comparisonHoldsImages_ = present[0] && present[1];
+  for (std::size_t i = 0; i < set.Size(); ++i) {
     std::optional<std::int64_t> image3;
-    if (difference && HoldsImage(workspace_, 3)) image3 = measured[2][i].Values.Photons;
-    comparisonRows_.push_back(
-        ComparisonRow(i + 1, set.Regions()[i],
-                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
+    if (difference && present[2]) image3 = measured[2][i].Values.Photons;
+    const Measurement none;
+    const ImageComparison comparison =
+        comparisonHoldsImages_ ? CompareImages(measured[0][i].Values, measured[1][i].Values, image3)
+                               : CompareImages(none, none, std::nullopt);
+    TableRow row = ComparisonRow(i + 1, set.Regions()[i], comparison);
+    comparisonRows_.push_back(comparisonHoldsImages_ ? std::move(row)
+                                                     : Absent(std::move(row), kComparisonNaming));
   }
   ShowRows(table_, header_, rows_);
   ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
@@ -239,13 +332,20 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
   // and otherwise keep their widths (and whatever widths the user gave them).
   const bool reshaped = model->Header() != header || model->Rows().size() != rows.size();
   model->SetRows(std::move(header), std::move(rows));
-  if (reshaped) table->resizeColumnsToContents();
+  // Every number whole in its column: new columns fit their texts; otherwise
+  // a column only grows, so that it keeps still as the numbers change.
+  FitColumns(*table, reshaped);
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
-  const TableRow comparisonHeader = ComparisonHeader();
-  return FormatTable(header_, rows_, separator) + "\n" +
-         FormatTable(comparisonHeader, comparisonRows_, separator);
+  // The rows of images that are there.
+  std::vector<TableRow> measured;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rowHoldsImage_[i]) measured.push_back(rows_[i]);
+  const std::vector<TableRow> none;
+  return FormatTable(header_, measured, separator) + "\n" +
+         FormatTable(ComparisonHeader(), comparisonHoldsImages_ ? comparisonRows_ : none,
+                     separator);
 }
 
 double MeasurementWindow::Confidence() const {
@@ -269,27 +369,16 @@ void MeasurementWindow::CopyTable() {
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
-void MeasurementWindow::ShowFileError(const QString& what, const QString& fileName,
-                                      const std::exception& error) {
-  dialogs_.ShowMessage(
-      QStringLiteral("%1 %2\n%3").arg(what, fileName, QString::fromStdString(error.what())));
-}
-
 void MeasurementWindow::SaveTableCsv() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, tableFile_, QStringLiteral("csv"));
-  if (!name) return;
-  tableFile_ = WithDefaultExt(*name, QStringLiteral("csv"));
   Update();
-  try {
-    WriteFileContents(FileSystemName(tableFile_), Bytes(TableText(TableSeparator::Comma)));
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("表を保存できません:"), tableFile_, error);
-  }
+  AskAndWrite(
+      dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
+      [this](const std::string& name) { WriteBytes(name, TableText(TableSeparator::Comma)); });
 }
 
 void MeasurementWindow::LoadRegions() {
-  const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
+  const std::optional<QString> name =
+      dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
   regionFile_ = *name;
   RegionFileContents loaded;
@@ -297,7 +386,8 @@ void MeasurementWindow::LoadRegions() {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
     // Nothing is loaded: the regions drawn stay as they are.
-    ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
+    dialogs_.ShowMessage(
+        FileErrorText(QStringLiteral("領域ファイルを読み込めません"), *name, error));
     return;
   }
   regions_.SetAll(std::move(loaded.Regions));
@@ -306,15 +396,8 @@ void MeasurementWindow::LoadRegions() {
 }
 
 void MeasurementWindow::SaveRegions() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, regionFile_, QStringLiteral("reg"));
-  if (!name) return;
-  regionFile_ = WithDefaultExt(*name, QStringLiteral("reg"));
-  try {
-    WriteRegionFile(FileSystemName(regionFile_), regions_.Regions());
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("領域ファイルを保存できません:"), regionFile_, error);
-  }
+  AskAndWrite(dialogs_, this, regionFile_, FileKind::Regions, QStringLiteral("領域ファイル"),
+              [this](const std::string& name) { WriteRegionFile(name, regions_.Regions()); });
 }
 
 }  // namespace tkv::ui
