@@ -144,7 +144,12 @@ class LineParser {
       const std::size_t start = rest.starts_with('-') || rest.starts_with('+') ? 1 : 0;
       const std::size_t end = WordEnd(rest, start);
       const std::string word = Lower(rest.substr(start, end - start));
-      if (end >= rest.size() || rest[end] != '(') return;
+      if (end >= rest.size()) return;
+      // DS9 writes "(" right after the word; a projection may also take its
+      // numbers after spaces, as ordinary lines do.
+      const bool opens = rest[end] == '(' ||
+                         (word == "projection" && Spaces.find(rest[end]) != std::string_view::npos);
+      if (!opens) return;
       const std::string commented = Uncommented(rest);
       if (word == "projection") {
         Commands(commented);

@@ -133,11 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodFile{"CommentedShapesWithTheirProperties",
                  "circle(1,2,3)\n# projection(1,2,3,4,5) # text={as this program wrote it}\n"
                  "# -projection(1,2,3,4,6) text={x} background\n# text(s, as a comment\n"
+                 "# projection 5 6 7 8 2\n"
                  "# composite(1,2,0) || composite=1 text={c}\ncircle(1,2,3)\n",
                  {Named(CircleShape{{1, 2}, 3}),
                   Named(LineShape{{1, 2}, {3, 4}, 5}, "as this program wrote it"),
-                  Excluded(LineShape{{1, 2}, {3, 4}, 6}, "x", true)},
-                 {{"composite", 1, {5, 6}}}},
+                  Excluded(LineShape{{1, 2}, {3, 4}, 6}, "x", true),
+                  Named(LineShape{{5, 6}, {7, 8}, 2})},
+                 {{"composite", 1, {6, 7}}}},
         GoodFile{
             "AsDs9SavesEveryShape",
             Ds9SavesEveryShape,

@@ -38,9 +38,12 @@ class Ds9:
         command = ["ds9", "-title", self.name, "-geometry", "900x700"]
         if not os.environ.get("DISPLAY"):
             command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + command
-        # A session of its own, so that everything it starts ends with it.
-        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.PIPE, start_new_session=True)
+        # A session of its own, so that everything it starts ends with it; what
+        # it says goes to a file, which no pipe left unread can stall.
+        self.log = folder / "ds9.log"
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(command, env=self.env, stdout=log, stderr=log,
+                                             start_new_session=True)
         self._wait_until_it_answers()
 
     def _answers(self):
@@ -59,7 +62,7 @@ class Ds9:
                     self.close()
                     pytest.fail(f"DS9 did not answer XPA within {START_GUARD_SECONDS} s")
                 continue
-            pytest.fail("DS9 ended before it answered: " + self.process.stderr.read().decode())
+            pytest.fail("DS9 ended before it answered: " + self.log.read_text(errors="replace"))
 
     def set(self, *args, data=None):
         command = ["xpaset"] + (["-p"] if data is None else []) + [self.name, *map(str, args)]
