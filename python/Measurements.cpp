@@ -367,9 +367,8 @@ void DefineMeasurements(py::module_& module) {
             const M& m = Self<M>(self);
             if (!py::isinstance<M>(other))
               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-            const M& o = Self<M>(other);
-            return py::bool_(m.region == o.region && m.name == o.name && m.shape == o.shape &&
-                             m.background == o.background && m.value == o.value);
+            // Equal when every field that is pickled is.
+            return py::bool_(MeasurementState(m).equal(MeasurementState(Self<M>(other))));
           },
           "other"_a)
       .def(py::pickle([](py::handle self) { return MeasurementState(Self<M>(self)); },

@@ -202,18 +202,23 @@ BAD_RECORD_STATES = {
     "confidence 1": (tkv.Measurement, GOOD_MEASUREMENT[:16] + (1.0,), "confidence"),
     "too few fields": (tkv.Measurement, GOOD_MEASUREMENT[:5], "a tkv.Measurement state"),
     "profile of lists": (tkv.Profile, ([0], [0.0], [0.0], [0], [0], [0.0]), "distance"),
-    "profile arrays of two lengths": (
-        tkv.Profile, (np.arange(3), np.zeros(3), np.zeros(2), np.arange(3), np.arange(3),
-                      np.zeros(3)), "y"),
-    "profile photons of floats": (
-        tkv.Profile, (np.arange(3), np.zeros(3), np.zeros(3), np.arange(3), np.zeros(3),
-                      np.zeros(3)), "photons"),
+    "profile arrays of two lengths": (tkv.Profile, "y short", "y"),
+    "profile photons of floats": (tkv.Profile, "photons float", "photons"),
 }
 
 
 @pytest.mark.parametrize("cls, state, field", BAD_RECORD_STATES.values(),
                          ids=BAD_RECORD_STATES.keys())
 def test_tampered_record_states_are_refused_naming_the_field(cls, state, field):
+    if isinstance(state, str):
+        # A real profile's state with one array changed.
+        good = tkv.profile(np.ones((480, 640), np.uint16), tkv.Line(10, 10, 20, 10)).__reduce__()[2]
+        names = ["distance", "x", "y", "pixels", "photons", "mean"]
+        changed = list(good)
+        name, change = state.split()
+        i = names.index(name)
+        changed[i] = changed[i][:-1] if change == "short" else changed[i].astype(np.float64)
+        state = tuple(changed)
     value = cls.__new__(cls)
     with pytest.raises((TypeError, ValueError), match=f"^{field}"):
         value.__setstate__(state)
