@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace tkv::tool {
 
 // The measuring commands of tkvtool, each printing CSV (MeasurementTable.h):
@@ -18,17 +20,13 @@ namespace tkv::tool {
 // A region file that cannot be read stops measure before any line; an image
 // that cannot be read is reported and the other images are measured, and the
 // exit status says that one failed.
+//
+// Each command leaves the exit status 0, or 1 after a failure, which is
+// reported on the error stream as "tkvtool: FILE: MESSAGE".
 class MeasureCommands {
  public:
-  // Registers the commands and their options.
-  void AddTo(CLI::App& app);
-
-  // Whether the parsed command line chose one of them.
-  bool Chosen() const;
-
-  // Runs the chosen command; gives the exit status (0, or 1 after a failure,
-  // which is reported on `err` as "tkvtool: FILE: MESSAGE").
-  int Run(std::ostream& out, std::ostream& err) const;
+  // Registers the commands and their options; each runs from its callback.
+  static void AddTo(CLI::App& app, CommandContext& context);
 
  private:
   int Measure(std::ostream& out, std::ostream& err) const;

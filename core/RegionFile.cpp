@@ -12,6 +12,7 @@
 #include "core/DecimalText.h"
 #include "core/FileDescriptor.h"
 #include "core/FileReading.h"
+#include "core/HexText.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
 #include "core/ShapeTable.h"
@@ -323,9 +324,10 @@ class LineParser {
   }
 
   double Number(std::string_view part) const {
-    const std::optional<double> value = StrToDecimal(part);
-    if (!value) Fail(RegionFileErrorCode::BadNumber, Excerpt(part));
-    return *value;
+    const DecimalReading reading = ReadDecimal(part);
+    if (reading.Error != DecimalTextError::None)
+      Fail(RegionFileErrorCode::BadNumber, DecimalTextErrorMessage(reading.Error, Excerpt(part)));
+    return reading.Value;
   }
 
   // The radii of DS9's annulus(x,y,inner,outer,n=N): N rings of equal width.
@@ -479,8 +481,8 @@ std::string RegionFileErrorMessage(RegionFileErrorCode code, std::string_view de
       return "'" + d + "' is not a region";
     case RegionFileErrorCode::ExclusionsAlone:
       return "only exclusion regions (\"-\"), and no region to exclude their pixels from";
-    case RegionFileErrorCode::BadNumber:
-      return "'" + d + "' is not a number";
+    case RegionFileErrorCode::BadNumber:  // the number reader's own message
+      return d;
     case RegionFileErrorCode::WrongNumberCount:
       return d;
     case RegionFileErrorCode::BadRegion:
@@ -522,10 +524,8 @@ RegionFileContents ParseRegions(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     ++lineNumber;
     if (const std::optional<std::size_t> bad = FirstNonText(line)) {
-      const auto byte = static_cast<unsigned char>(line[*bad]);
-      const char hex[] = "0123456789abcdef";
-      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber,
-                            std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15]);
+      const auto byte = static_cast<std::uint8_t>(line[*bad]);
+      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber, "byte 0x" + HexByte(byte));
     }
     LineParser(state, lineNumber).Parse(line);
     start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
@@ -536,34 +536,12 @@ RegionFileContents ParseRegions(std::string_view text) {
 }
 
 RegionFileContents ReadRegionFile(const std::string& fileName) {
-  FileDescriptor file = OpenForReading(fileName);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
-  const auto tooLarge = [&] {
-    return RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
-                           fileName);
-  };
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxRegionFileBytes)
-    throw tooLarge();
-
-  // Read in pieces up to one byte past the limit, so that a pipe or a device
-  // of endless bytes is stopped there and a file that grew is noticed.
-  std::string bytes;
-  constexpr std::size_t Piece = 64 * 1024;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min(Piece, MaxRegionFileBytes + 1 - have);
-    bytes.resize(have + want);
-    int error = 0;
-    const std::size_t got =
-        ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
-    if (error != 0) ThrowIoErrorFromErrno(error, fileName);
-    bytes.resize(have + got);
-    if (bytes.size() > MaxRegionFileBytes) throw tooLarge();
-    if (got < want) break;
-  }
-  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
-
+  const FileContents contents = ReadWholeFile(fileName, MaxRegionFileBytes);
+  if (contents.TooLarge)
+    throw RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
+                          fileName);
+  const std::string_view bytes(reinterpret_cast<const char*>(contents.Bytes.data()),
+                               contents.Bytes.size());
   try {
     return ParseRegions(bytes);
   } catch (const RegionFileError& e) {

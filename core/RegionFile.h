@@ -66,7 +66,7 @@ enum class RegionFileErrorCode {
   OtherCoordinates,  // a coordinate system other than image (or physical)
   NotARegion,        // a command that is neither a shape nor a coordinate system
   ExclusionsAlone,   // exclusion regions and nothing to exclude them from
-  BadNumber,         // an argument that is not a number
+  BadNumber,         // an argument ReadDecimal refuses; the detail is its message
   WrongNumberCount,  // a shape with too few or too many numbers
   BadRegion,         // numbers CheckRegion refuses (a negative radius, ...)
   Unterminated,      // a missing ")" or an unclosed text
@@ -119,11 +119,11 @@ struct RegionFileContents {
 // The regions of a region file's text. Throws RegionFileError.
 RegionFileContents ParseRegions(std::string_view text);
 
-// Reads a region file. Pipes and devices are read without waiting for a
-// writer that is not there (as ReadTkvFile does), and never beyond
-// MaxRegionFileBytes. Throws IoError when the file cannot be read (2 missing,
-// 5 a folder or not readable, ...) and RegionFileError, naming the file, for
-// its contents.
+// Reads a region file (ReadWholeFile): a pipe to its real end however slowly
+// it is written, a FIFO that nobody writes yet once a writer comes (as cat
+// does), and never beyond MaxRegionFileBytes. Throws IoError when the file
+// cannot be read (2 missing, 5 a folder or not readable, ...) and
+// RegionFileError, naming the file, for its contents.
 RegionFileContents ReadRegionFile(const std::string& fileName);
 
 // The regions as a region file's text, which ParseRegions reads back as the

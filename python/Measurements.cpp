@@ -17,6 +17,7 @@
 #include "core/ShapeTable.h"
 #include "python/Arguments.h"
 #include "python/Initialised.h"
+#include "python/Interruption.h"
 #include "python/PlaneArrays.h"
 #include "python/PoissonFunctions.h"
 #include "python/Regions.h"
@@ -120,15 +121,15 @@ py::list Measure(py::handle counts, py::handle regions, py::handle confidence) {
   const InputPlane plane(counts, "counts");
   const double level = ConfidenceArgument(confidence);
   std::optional<RegionSet> set;
-  const std::vector<RegionMeasurement> results = WithoutGil([&] {
+  const std::vector<RegionMeasurement> results = WithoutGilInterruptible([&] {
     set.emplace(std::move(values));
     return set->Measure(*plane, level);
   });
   py::list list;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    const Region& region = set->Regions()[i];
-    list.append(PyMeasurement{static_cast<std::int64_t>(i + 1), region.Name,
-                              std::string(ShapeName(region.Kind())), region.Background, results[i],
+  for (const RegionMeasurement& result : results) {
+    const Region& region = set->Regions()[result.Index];
+    list.append(PyMeasurement{static_cast<std::int64_t>(result.Index + 1), region.Name,
+                              std::string(ShapeName(region.Kind())), region.Background, result,
                               std::nullopt});
   }
   return list;
@@ -145,8 +146,8 @@ py::array_t<std::int64_t> Histogram(py::handle counts) {
 // A profile as parallel arrays, one element per step.
 struct PyProfile {
   static constexpr const char* Name = "tkv.Profile";
-  py::array_t<std::int64_t> distance, pixels, photons;
-  py::array_t<double> x, y, mean;
+  py::array_t<std::int64_t> pixels, photons;
+  py::array_t<double> distance, x, y, mean;
 };
 
 // Each method takes its object through Initialised (python/Initialised.h):
@@ -188,6 +189,7 @@ PyMeasurement MeasurementFromState(const py::tuple& state) {
   if (state.size() != 17) throw py::value_error("a tkv.Measurement state has 17 fields");
   PyMeasurement m;
   m.region = IntegerArgument(state[0], "region", 1, std::numeric_limits<std::int64_t>::max());
+  m.value.Index = static_cast<std::size_t>(m.region - 1);  // the region's place in its set
   m.name = NameArgument(state[1], "name");
   std::vector<std::string_view> words;
   for (const ShapeSyntax& syntax : ShapeSyntaxes()) words.push_back(ShapeName(syntax.Kind));
@@ -237,7 +239,7 @@ py::tuple ProfileState(const PyProfile& p) {
 PyProfile ProfileFromState(const py::tuple& state) {
   if (state.size() != 6) throw py::value_error("a tkv.Profile state has 6 arrays");
   PyProfile p;
-  p.distance = ProfileArray<std::int64_t>(state[0], "distance", -1);
+  p.distance = ProfileArray<double>(state[0], "distance", -1);
   const py::ssize_t n = p.distance.size();
   p.x = ProfileArray<double>(state[1], "x", n);
   p.y = ProfileArray<double>(state[2], "y", n);
@@ -278,10 +280,11 @@ PyProfile Profile(py::handle counts, py::handle line, std::optional<double> widt
       throw py::value_error("width: " + RegionProblemMessage(problem));
   }
   const InputPlane plane(counts, "counts");
-  const std::vector<ProfileStep> steps = WithoutGil([&] { return LineProfile(*plane, shape); });
+  const std::vector<ProfileStep> steps =
+      WithoutGilInterruptible([&] { return LineProfile(*plane, shape); });
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
-                    py::array_t<std::int64_t>(n), py::array_t<double>(n),
+                    py::array_t<double>(n),       py::array_t<double>(n),
                     py::array_t<double>(n),       py::array_t<double>(n)};
   for (py::ssize_t i = 0; i < n; ++i) {
     const ProfileStep& step = steps[static_cast<std::size_t>(i)];
@@ -400,8 +403,9 @@ signal. Intervals and significances are those of tkv.poisson_interval,
 tkv.kbn_interval, tkv.poisson_significance and tkv.li_ma_significance at
 `confidence` (a number above 0 and below 1; tkv.CONFIDENCE_LEVELS are those
 the window offers), worked out when first asked for. The numbers are those of
-`tkvtool measure --confidence` to the last digit. ValueError for another dtype
-or shape or a bad confidence, TypeError for what is not a region.)");
+`tkvtool measure --confidence` to the last digit. The GIL is released while
+measuring, and Ctrl-C stops a long run with KeyboardInterrupt. ValueError for
+another dtype or shape or a bad confidence, TypeError for what is not a region.)");
 
   module.def("histogram", &Histogram, "counts"_a,
              R"(The pixels per count of a uint16 (480, 640) array: an int64 array whose
@@ -416,14 +420,18 @@ count (so its length is the largest count plus 1).)");
                         "A line profile by tkv.profile: parallel arrays, one element per step. "
                         "Equal to another when every array is; pickled and copied as a value.")
       .def_property_readonly("distance", array(&P::distance),
-                             "int64: the step's distance from the line's start in whole pixels.")
+                             "float64: the step's distance from the line's start along it.")
       .def_property_readonly("x", array(&P::x),
                              "float64: x of the point of the line the step is on.")
       .def_property_readonly("y", array(&P::y), "float64: y of that point.")
-      .def_property_readonly("pixels", array(&P::pixels), "int64: pixels within the step.")
-      .def_property_readonly("photons", array(&P::photons), "int64: their counts summed.")
+      .def_property_readonly("pixels", array(&P::pixels),
+                             "int64: the step's samples that fall on the image.")
+      .def_property_readonly(
+          "photons", array(&P::photons),
+          "int64: the counts under them summed (a pixel under two samples twice).")
       .def_property_readonly("mean", array(&P::mean),
-                             "float64: photons / pixels, NaN without pixels.")
+                             "float64: photons / the step's samples, those off the image "
+                             "counting 0; NaN for a width of 0.")
       .def("__len__", [](py::handle self) { return Self<P>(self).distance.size(); })
       .def(
           "__eq__",
@@ -445,11 +453,16 @@ count (so its length is the largest count plus 1).)");
   module.def("profile", &Profile, "counts"_a, "line"_a, "width"_a = py::none(),
              R"(The profile of a uint16 (480, 640) array along a tkv.Line: a tkv.Profile.
 
-Step k lies k pixels from the line's start (k = 0 .. floor(length)) and holds
-the pixels of the box one pixel long along the line and `width` across it
-(the line's own width when width is None), by the pixel rule of
-tkv.region_mask; neighbouring steps share no pixel. Steps wholly outside the
-image are left out. The numbers are those of `tkvtool profile`.)");
+Sampled as scikit-image samples it: photons equals
+skimage.measure.profile_line(counts, src, dst, linewidth=width, order=0,
+mode='constant', reduce_func=np.sum) with src = (480 - y1, x1 - 1) and
+dst = (480 - y2, x2 - 1), and mean its np.mean, for a whole width. There are
+ceil(length + 1) steps, evenly spaced from one end to the other, both
+included; each samples the pixels nearest to `width` points across the line,
+1 apart (the line's own width when width is None; another width takes
+ceil(width - 1) + 1 points, a width up to 1 one point). Steps off the image
+hold 0. A line region holds the pixels its profile samples. The numbers are
+those of `tkvtool profile`; Ctrl-C stops a long one with KeyboardInterrupt.)");
 }
 
 }  // namespace tkv::python

@@ -3,7 +3,6 @@
 #include <pybind11/numpy.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/CountPlane.h"
@@ -13,6 +12,8 @@
 #include "core/ShapeTable.h"
 #include "python/Arguments.h"
 #include "python/Initialised.h"
+#include "python/Interruption.h"
+#include "python/StoppableRead.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -236,7 +237,7 @@ py::handle RegionFileWarningType(py::module_* module = nullptr) {
 
 py::list ReadRegions(PathParameter path) {
   const std::string fileName = FileSystemPath(path);
-  RegionFileContents contents = WithoutGil([&] { return ReadRegionFile(fileName); });
+  RegionFileContents contents = WithoutGilStoppable([&] { return ReadRegionFile(fileName); });
   py::list list;
   for (const Region& region : contents.Regions) list.append(ToPython(region));
   const py::str shownName = py::reinterpret_steal<py::str>(
@@ -258,13 +259,12 @@ void WriteRegions(PathParameter path, py::handle regions) {
 }
 
 py::array_t<bool> RegionMask(py::handle region) {
-  const PixelSpans spans = ShapeSpans(RegionOf(region, "region").Geometry);
+  const Shape shape = RegionOf(region, "region").Geometry;  // a copy: the GIL is let go
+  const PixelSpans spans = WithoutGilInterruptible([&] { return ShapeSpans(shape); });
   py::array_t<bool> mask({PlaneHeight, PlaneWidth});
   bool* cells = mask.mutable_data();
-  std::memset(cells, 0, sizeof(bool) * PlaneSize);
-  for (const PixelSpan& span : spans)
-    std::fill(cells + CountPlane::IndexOf(span.X0, span.Y),
-              cells + CountPlane::IndexOf(span.X1, span.Y) + 1, true);
+  std::fill(cells, cells + PlaneSize, false);
+  MarkSpans(spans, cells, true);
   return mask;
 }
 
@@ -311,10 +311,10 @@ void DefineRegions(py::module_& module) {
 is centred at (x, y).
 
 The base of tkv.Box, tkv.Circle, tkv.Ellipse, tkv.Annulus, tkv.Polygon,
-tkv.Line and tkv.Point. A region holds the pixels whose centres lie inside it
-(see tkv.region_mask). Regions are equal when their kind, numbers, name and
-flags are; they are pickled and copied as values, and are not hashable (their
-name and flags can change).)")
+tkv.Line and tkv.Point. Which pixels a region holds is the rule of
+tkv.region_mask. Regions are equal when their kind, numbers, name and flags
+are; they are pickled and copied as values, and are not hashable (their name
+and flags can change).)")
       .def_property_readonly(
           "shape", [](py::handle self) { return std::string(ShapeName(Self(self).Kind())); },
           "'box', 'circle', 'ellipse', 'annulus', 'polygon', 'line' or 'point'.")
@@ -482,10 +482,9 @@ fewer than 3 points or numbers that are not finite or beyond 1e6. )") +
            "background"_a = false, "exclude"_a = false,
            (std::string(R"(A line from (x1, y1) to (x2, y2) with a width across it.
 
-As a region it holds the box around the line, width across and half a pixel
-longer at each end, so a line between two pixel centres holds both end
-pixels; a line of no length holds none. ValueError for a width below 0 or
-numbers that are not finite or beyond 1e6. )") +
+As a region it holds the pixels its profile samples (tkv.profile), so a line
+between two pixel centres holds both end pixels. ValueError for a width below
+0 or numbers that are not finite or beyond 1e6. )") +
             flagsDoc)
                .c_str());
   DefineNumbers(line, ShapeKind::Line);
@@ -531,10 +530,16 @@ be written, tkv.RegionFileError for exclusion regions alone.)");
              R"(The pixels a region holds: a bool array of shape (480, 640), top row first,
 mask[480 - y, x - 1] for pixel [x, y] (y = 1 the bottom row).
 
-A pixel belongs when its centre lies inside the region; a centre exactly on
-the boundary belongs only where the boundary is a left or top edge, so
-regions that share an edge never both hold a pixel on it. Parts outside the
-image are left out.)");
+A circle, an ellipse and an annulus hold the pixels whose centres lie
+strictly inside, as astropy-regions' to_mask(mode='center') on the exported
+FITS file (an annulus: inside the outer circle, not inside the inner one).
+A box and a polygon hold the centres inside, and a centre exactly on the
+boundary only where the boundary is a left or top edge, so regions that share
+an edge never both hold a pixel on it. A point holds the pixel under it
+(x - 0.5 <= x' < x + 0.5, y - 0.5 < y' <= y + 0.5); a line the pixels its
+profile samples. Parts outside the image are left out. The GIL is released
+while the pixels are worked out, and Ctrl-C stops a long one with
+KeyboardInterrupt.)");
 }
 
 }  // namespace tkv::python

@@ -16,11 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "core/DecimalText.h"
 #include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/RegionFile.h"
+#include "core/RegionPixels.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Dialogs.h"
 #include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
@@ -47,6 +50,76 @@ constexpr std::size_t kComparisonNaming = 3;
 TableRow Absent(TableRow row, std::size_t naming) {
   for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
   return row;
+}
+
+// Tables that take this many units of pixel work (core/WorkInterruption.h)
+// or more, some ten milliseconds, are worked out in the background.
+constexpr std::int64_t kWorkOnTheSpot = 4'000'000;
+
+}  // namespace
+
+// The window's tables, worked out from the regions and the three planes on
+// any thread.
+struct MeasurementTables {
+  TableRow Header;
+  std::vector<TableRow> Rows;       // "—" rows too
+  std::vector<bool> RowHoldsImage;  // of each row: not a "—" row
+  std::vector<TableRow> ComparisonRows;
+  bool ComparisonHoldsImages = true;  // Image 1 and Image 2 hold images
+};
+
+namespace {
+
+// An image that holds nothing (no plane given) is not measured: its rows show
+// "—" for every value, and the comparison needs both Image 1 and Image 2.
+// Exclusion regions have no rows.
+MeasurementTables WorkOutTables(const std::vector<Region>& regions,
+                                const std::array<const CountPlane*, ViewCount>& planes,
+                                const std::array<std::string, ViewCount>& titles, bool difference,
+                                double confidence) {
+  const RegionSet set(regions);
+  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
+  MeasurementTables tables;
+  tables.Header = MeasurementHeader(set.HasBackground());
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    const std::string& title = titles[view - 1];
+    if (planes[view - 1]) {
+      measured[view - 1] = set.Measure(*planes[view - 1], confidence);
+      for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
+        tables.Rows.push_back(std::move(row));
+        tables.RowHoldsImage.push_back(true);
+      }
+      continue;
+    }
+    // Rows that say the image is not there, rather than zeros that look
+    // measured.
+    for (std::size_t i = 0; i < set.Size(); ++i) {
+      if (set.Regions()[i].Exclude) continue;
+      tables.Rows.push_back(
+          Absent(MeasurementRow(title, i + 1, set.Regions()[i], {}, set.HasBackground()),
+                 kMeasurementNaming));
+      tables.RowHoldsImage.push_back(false);
+    }
+  }
+  tables.ComparisonHoldsImages = planes[0] && planes[1];
+  for (std::size_t i = 0; i < set.Size(); ++i) {
+    if (set.Regions()[i].Exclude) continue;
+    if (!tables.ComparisonHoldsImages) {
+      const Measurement none;
+      tables.ComparisonRows.push_back(
+          Absent(ComparisonRow(i + 1, set.Regions()[i], CompareImages(none, none, std::nullopt)),
+                 kComparisonNaming));
+      continue;
+    }
+    // The measurement of region i: every image's rows name the same regions.
+    const std::size_t k = tables.ComparisonRows.size();
+    std::optional<std::int64_t> image3;
+    if (difference && planes[2]) image3 = measured[2][k].Values.Photons;
+    tables.ComparisonRows.push_back(
+        ComparisonRow(i + 1, set.Regions()[i],
+                      CompareImages(measured[0][k].Values, measured[1][k].Values, image3)));
+  }
+  return tables;
 }
 
 // Widens every column of the table that is narrower than the widest text
@@ -154,7 +227,12 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  measuringNote_ = new QLabel(QStringLiteral("測定中..."), tablePage);
+  measuringNote_->setObjectName(QStringLiteral("MeasuringNote"));
+  measuringNote_->hide();
+  buttons->addWidget(measuringNote_);
   buttons->addStretch();
+  measuring_ = new BackgroundWork(this);
   // The confidence level of the intervals, at the end of the row of buttons.
   auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
   confidence_ = new QComboBox(tablePage);
@@ -187,7 +265,9 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
 }
 
-MeasurementWindow::~MeasurementWindow() = default;
+MeasurementWindow::~MeasurementWindow() {
+  measuring_->Stop();  // before the members its result would go to
+}
 
 void MeasurementWindow::SetImageTitles(std::function<QString(ViewId)> titleOf) {
   titleOf_ = titleOf;
@@ -278,52 +358,63 @@ bool MeasurementWindow::Update() {
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  const RegionSet set(regions_.Regions());
   const bool difference = shown_ && shown_->Difference;
-  // An image that holds nothing is not measured: on screen its rows show
-  // "—" for every value, and what is copied and saved leaves them out; the
-  // comparison needs both Image 1 and Image 2.
-  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  std::array<bool, ViewCount> present{};
-  header_ = MeasurementHeader(set.HasBackground());
-  rows_.clear();
-  rowHoldsImage_.clear();
+  const std::vector<Region>& regions = regions_.Regions();
+  std::int64_t work = 0;
+  for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
+  const double confidence = Confidence();
+  std::array<const CountPlane*, ViewCount> planes{};
+  std::array<std::string, ViewCount> titles;
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    const CountPlane& plane = PlaneOf(workspace_, view);
-    const std::string title = shown_->Titles[view - 1].toStdString();
-    present[view - 1] = HoldsImage(workspace_, view);
-    if (present[view - 1]) {
-      measured[view - 1] = set.Measure(plane, Confidence());
-      for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
-        rows_.push_back(std::move(row));
-        rowHoldsImage_.push_back(true);
-      }
-    } else {
-      // Rows that say the image is not there, rather than zeros that look
-      // measured.
-      for (std::size_t i = 0; i < set.Size(); ++i) {
-        rows_.push_back(
-            Absent(MeasurementRow(title, i + 1, set.Regions()[i], {}, set.HasBackground()),
-                   kMeasurementNaming));
-        rowHoldsImage_.push_back(false);
-      }
+    if (HoldsImage(workspace_, view)) planes[view - 1] = &PlaneOf(workspace_, view);
+    titles[view - 1] = shown_->Titles[view - 1].toStdString();
+  }
+  if (work < kWorkOnTheSpot) {
+    measuring_->Stop();
+    ShowTables(WorkOutTables(regions, planes, titles, difference, confidence));
+    return;
+  }
+  // While a run changes the planes, the tables being worked out are let
+  // finish and then worked out again, rather than started afresh each time
+  // and never shown; new regions start them afresh.
+  if (measuring_->Pending() && measuredRegions_ == regions_.Revision()) {
+    measureAgain_ = true;
+    return;
+  }
+  measuredRegions_ = regions_.Revision();
+  measureAgain_ = false;
+  // The thread works on copies: the planes change as a difference runs.
+  auto copies = std::make_shared<std::array<CountPlane, ViewCount>>();
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    if (planes[view - 1]) {
+      CopyPlane(*planes[view - 1], (*copies)[view - 1]);
+      planes[view - 1] = &(*copies)[view - 1];
     }
-  }
-  comparisonRows_.clear();
-  comparisonHoldsImages_ = present[0] && present[1];
-  for (std::size_t i = 0; i < set.Size(); ++i) {
-    std::optional<std::int64_t> image3;
-    if (difference && present[2]) image3 = measured[2][i].Values.Photons;
-    const Measurement none;
-    const ImageComparison comparison =
-        comparisonHoldsImages_ ? CompareImages(measured[0][i].Values, measured[1][i].Values, image3)
-                               : CompareImages(none, none, std::nullopt);
-    TableRow row = ComparisonRow(i + 1, set.Regions()[i], comparison);
-    comparisonRows_.push_back(comparisonHoldsImages_ ? std::move(row)
-                                                     : Absent(std::move(row), kComparisonNaming));
-  }
+  measuringNote_->show();
+  measuring_->Start(
+      [this, regions, copies, planes, titles, difference, confidence]() -> std::function<void()> {
+        auto tables = std::make_shared<MeasurementTables>(
+            WorkOutTables(regions, planes, titles, difference, confidence));
+        return [this, tables] {
+          ShowTables(std::move(*tables));
+          if (measureAgain_) Recompute();
+        };
+      });
+}
+
+bool MeasurementWindow::MeasuringInBackground() const {
+  return measuring_->Pending();
+}
+
+void MeasurementWindow::ShowTables(MeasurementTables tables) {
+  header_ = std::move(tables.Header);
+  rows_ = std::move(tables.Rows);
+  rowHoldsImage_ = std::move(tables.RowHoldsImage);
+  comparisonRows_ = std::move(tables.ComparisonRows);
+  comparisonHoldsImages_ = tables.ComparisonHoldsImages;
   ShowRows(table_, header_, rows_);
   ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+  measuringNote_->setVisible(measuring_->Pending());
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -366,14 +457,17 @@ ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
 
 void MeasurementWindow::CopyTable() {
   Update();
+  measuring_->Finish();
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
 void MeasurementWindow::SaveTableCsv() {
   Update();
-  AskAndWrite(
-      dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
-      [this](const std::string& name) { WriteBytes(name, TableText(TableSeparator::Comma)); });
+  AskAndWrite(dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
+              [this](const std::string& name) {
+                measuring_->Finish();
+                WriteBytes(name, TableText(TableSeparator::Comma));
+              });
 }
 
 void MeasurementWindow::LoadRegions() {

@@ -15,15 +15,18 @@
 #include "core/PoissonStatistics.h"
 
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 
 namespace tkv::ui {
 
+class BackgroundWork;
 class Dialogs;
 class MeasurementCharts;
 class RegionList;
+struct MeasurementTables;
 
 // The "測定" window: the measurements of every region on the images, their
 // net signals against the background and Poisson estimates at a chosen
@@ -78,6 +81,10 @@ class MeasurementWindow : public QWidget {
   // How many times the tables were worked out (to see that it follows).
   std::uint64_t UpdateCount() const { return updates_; }
 
+  // Whether tables are being worked out in the background (large region
+  // sets are); the tables shown meanwhile are the last ones.
+  bool MeasuringInBackground() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -99,6 +106,7 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
+  void ShowTables(MeasurementTables tables);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   // Wide enough for the tables, as far as the screen allows (once, when first
   // shown).
@@ -116,6 +124,10 @@ class MeasurementWindow : public QWidget {
   QComboBox* confidence_;
   MeasurementCharts* charts_;
   QTimer* follow_;
+  QLabel* measuringNote_;
+  BackgroundWork* measuring_;
+  std::uint64_t measuredRegions_ = 0;  // the regions' revision being measured
+  bool measureAgain_ = false;          // the planes changed while measuring
 
   QElapsedTimer clock_;
   std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing

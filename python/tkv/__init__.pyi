@@ -422,7 +422,7 @@ class Profile:
     __hash__: ClassVar[None]  # type: ignore[assignment]
     def __eq__(self, other: object) -> bool: ...
     @property
-    def distance(self) -> npt.NDArray[np.int64]: ...
+    def distance(self) -> npt.NDArray[np.float64]: ...
     @property
     def x(self) -> npt.NDArray[np.float64]: ...
     @property
@@ -433,7 +433,8 @@ class Profile:
     def photons(self) -> npt.NDArray[np.int64]: ...
     @property
     def mean(self) -> npt.NDArray[np.float64]:
-        """photons / pixels, NaN without pixels."""
+        """photons / the step's samples (those off the image count 0), as
+        skimage's profile_line with np.mean; NaN for a width of 0."""
     def __len__(self) -> int: ...
 
 def read_regions(path: _Path) -> list[_AnyRegion]:
@@ -480,5 +481,6 @@ def histogram(counts: _Counts) -> npt.NDArray[np.int64]:
     """Pixels per count from 0 to the largest count."""
 
 def profile(counts: _Counts, line: Line, width: float | None = None) -> Profile:
-    """The profile along a line, one step per pixel of length; width None takes
-    the line's own width."""
+    """The profile along a line as skimage.measure.profile_line samples it
+    (order=0, mode='constant'): ceil(length + 1) steps from end to end;
+    width None takes the line's own width."""

@@ -203,8 +203,8 @@ TEST_P(ProfileTool, PrintsTheCoresSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileTool,
     ::testing::Values(ProfileCase{"Row", {"--line", "1,240,640,240"}, {{1, 240}, {640, 240}, 1}},
-                      ProfileCase{"NumbersAsTheProgramReadsThem",
-                                  {"--line", " 010,$20,0x40,-5.5e1", "--width", "2.5"},
+                      ProfileCase{"DecimalNumbers",
+                                  {"--line", " 010,+32,64.0,-5.5e1", "--width", "2.5"},
                                   {{10, 32}, {64, -55}, 2.5}},
                       ProfileCase{"Diagonal",
                                   {"--width", "5", "--line", "600.25,470,3,0.5"},
@@ -310,28 +310,23 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"ThreeNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3"},
                         2,
-                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2"},
         ToolFailureCase{"FiveNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3,4,5"},
                         2,
-                        "tkvtool: --line: '1,2,3,4,5' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1,2,3,4,5' is not four numbers X1,Y1,X2,Y2"},
         ToolFailureCase{"EmptyNumber",
                         {"profile", "@one.tkv", "--line", "1,,3,4"},
                         2,
-                        "tkvtool: --line: '1,,3,4' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '' is not a decimal number"},
         ToolFailureCase{"NotANumber",
                         {"profile", "@one.tkv", "--line", "1,2,3,nan"},
                         2,
-                        "tkvtool: --line: '1,2,3,nan' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: 'nan' is not a decimal number"},
         ToolFailureCase{"TooFar",
                         {"profile", "@one.tkv", "--line", "1,2,3,1e7"},
                         2,
-                        "tkvtool: --line: '1,2,3,1e7' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1e7' is out of range -1000000..1000000"},
         ToolFailureCase{"NegativeWidth",
                         {"profile", "@one.tkv", "--line", "1,2,3,4", "--width", "-1"},
                         2,
@@ -339,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"WidthNotANumber",
                         {"profile", "@one.tkv", "--line", "1,2,3,4", "--width", "wide"},
                         2,
-                        "tkvtool: --width: 'wide' is not a number"},
+                        "tkvtool: --width: 'wide' is not a decimal number"},
         ToolFailureCase{"NoLine", {"profile", "@one.tkv"}, 2, "tkvtool: --line is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 

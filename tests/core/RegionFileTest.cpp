@@ -10,6 +10,7 @@
 #include "core/SafeWrite.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WaitingReader.h"
 
 namespace tkv {
 namespace {
@@ -112,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "image\rcircle(1,2,3)\rline 1 2 3 4",
                  {Named(CircleShape{{1, 2}, 3}), Named(LineShape{{1, 2}, {3, 4}, 1})}},
         GoodFile{"NumberForms",
-                 "circle(+1e2,-.5,0x10)\nbox(010,$A,1.25E1,2.)\n",
-                 {Named(CircleShape{{100, -0.5}, 16}), Named(BoxShape{{10, 10}, 12.5, 2, 0})}},
+                 "circle(+1e2,-.5,16)\nbox(010,-0,1.25E1,2.)\ncircle(1,2,1e-400)\n",
+                 {Named(CircleShape{{100, -0.5}, 16}), Named(BoxShape{{10, 0}, 12.5, 2, 0}),
+                  Named(CircleShape{{1, 2}, 0})}},
         GoodFile{
             "NameDelimiters",
             "circle(1,2,3) # text=\"a } b\"\ncircle(1,2,3) # text='say \"hi\"'\n"
@@ -261,10 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ShellCommand", "$(rm -rf /)\n", RegionFileErrorCode::NotARegion, 1,
                 "not a region"},
         BadFile{"BadNumber", "circle(1,2,abc)\n", RegionFileErrorCode::BadNumber, 1,
-                "'abc' is not a number"},
+                "'abc' is not a decimal number"},
         BadFile{"SkyUnits", "circle(1,2,3\")\n", RegionFileErrorCode::BadNumber, 1, "'3\"'"},
-        BadFile{"NotFinite", "circle(1,2,inf)\n", RegionFileErrorCode::BadNumber, 1, "'inf'"},
-        BadFile{"Overflow", "circle(1,2,1e999)\n", RegionFileErrorCode::BadNumber, 1, "1e999"},
+        BadFile{"NotFinite", "circle(1,2,inf)\n", RegionFileErrorCode::BadNumber, 1,
+                "'inf' is not a decimal number"},
+        BadFile{"Hexadecimal", "circle(0x64,2,3)\n", RegionFileErrorCode::BadNumber, 1,
+                "'0x64' is not a decimal number"},
+        BadFile{"DollarHexadecimal", "box(1 $FFFFFFFF 3 4)\n", RegionFileErrorCode::BadNumber, 1,
+                "'$FFFFFFFF' is not a decimal number"},
+        BadFile{"Overflow", "circle(1,2,1e999)\n", RegionFileErrorCode::BadNumber, 1,
+                "'1e999' is too large a number"},
         BadFile{"EmptyNumber", "circle(1,,3)\n", RegionFileErrorCode::BadNumber, 1, "''"},
         BadFile{"TooFewForCircle", "circle(1,2)\n", RegionFileErrorCode::WrongNumberCount, 1,
                 "circle takes 3 numbers (x,y,radius), got 2"},
@@ -333,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TabInName", "circle(1,2,3) # text={a\tb}\n", RegionFileErrorCode::BadRegion, 1,
                 "control"},
         BadFile{"LongLineExcerpt", "circle(1,2," + std::string(5000, '7') + "x)\n",
-                RegionFileErrorCode::BadNumber, 1, "...' is not a number"}));
+                RegionFileErrorCode::BadNumber, 1, "...' is not a decimal number"}));
 
 TEST(RegionFile, TooManyRegionsAreRefused) {
   std::string text;
@@ -588,13 +596,64 @@ TEST(RegionFile, BinaryAndHugeFilesAreRefusedWithoutReadingThemWhole) {
   }
 }
 
-TEST(RegionFile, APipeWithoutWriterReadsAsEmpty) {
+TEST(RegionFile, AnEmptyDeviceHasNoRegions) {
+  EXPECT_TRUE(ReadRegionFile("/dev/null").Regions.empty());
+}
+
+struct PipeCase {
+  const char* name;
+  const char* first;  // written before the writer pauses
+  const char* rest;   // written after the reader waits for more
+  bool lateWriter;    // the FIFO is opened for writing only once the reader waits
+  std::vector<Region> regions;
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegionFileFromAPipe : public ::testing::TestWithParam<PipeCase> {};
+
+// A pause of the writer is never the end of the file: the reader waits for
+// the writer to close the pipe, also for a writer that is not there yet.
+TEST_P(RegionFileFromAPipe, IsReadToItsEnd) {
+  const PipeCase& c = GetParam();
   TempFolder folder;
   const std::string fifo = folder.File("fifo.reg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_TRUE(ReadRegionFile(fifo).Regions.empty());
-  EXPECT_TRUE(ReadRegionFile("/dev/null").Regions.empty());
+  std::vector<Region> regions;
+  std::string failure;
+  EXPECT_TRUE(testing::ReadFromAPausingWriter(
+      fifo, c.first, c.rest,
+      [&] {
+        try {
+          regions = ReadRegionFile(fifo).Regions;
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
+      },
+      c.lateWriter))
+      << "the reader took a pause for the end";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(regions, c.regions);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegionFileFromAPipe,
+    ::testing::Values(
+        PipeCase{"PauseInsideANumber",
+                 "image\ncircle 100 100 1",
+                 "5\n",
+                 false,
+                 {Named(CircleShape{{100, 100}, 15})}},
+        PipeCase{"HeaderThenRows",
+                 "# Region file format: DS9 version 4.1\nimage\n",
+                 "circle(1,2,3)\nbox(5,6,7,8)\n",
+                 false,
+                 {Named(CircleShape{{1, 2}, 3}), Named(BoxShape{{5, 6}, 7, 8, 0})}},
+        PipeCase{"WriterComesLate", "", "circle(1,2,3)\n", true, {Named(CircleShape{{1, 2}, 3})}},
+        PipeCase{"LateWriterWritesNothing", "", "", true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegionFile, ErrorsInAFileNameItsLine) {
   TempFolder folder;

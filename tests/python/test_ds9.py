@@ -8,7 +8,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 import warnings
 
 import numpy as np
@@ -21,8 +20,8 @@ from conftest import poisson, run_tkvtool
 
 
 # Only a guard against a DS9 that never comes up: the test waits for DS9 by
-# asking XPA whether it answers, not for a time.
-START_GUARD_SECONDS = 180
+# asking XPA whether it answers, and between two questions on DS9 itself.
+START_GUARD_WAITS = 720  # of at most a quarter of a second each
 
 
 class Ds9:
@@ -52,17 +51,17 @@ class Ds9:
         return done.stdout.strip() not in ("", "0")
 
     def _wait_until_it_answers(self):
-        guard = time.monotonic() + START_GUARD_SECONDS
-        while not self._answers():
+        for _ in range(START_GUARD_WAITS):
+            if self._answers():
+                return
             try:
                 # Waits on DS9 itself: if it ends, it will never answer.
                 self.process.wait(timeout=0.25)
             except subprocess.TimeoutExpired:
-                if time.monotonic() > guard:
-                    self.close()
-                    pytest.fail(f"DS9 did not answer XPA within {START_GUARD_SECONDS} s")
                 continue
             pytest.fail("DS9 ended before it answered: " + self.log.read_text(errors="replace"))
+        self.close()
+        pytest.fail("DS9 did not answer XPA")
 
     def set(self, *args, data=None):
         command = ["xpaset"] + (["-p"] if data is None else []) + [self.name, *map(str, args)]

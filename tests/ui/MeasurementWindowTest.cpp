@@ -36,6 +36,7 @@
 #include "core/Histogram.h"
 #include "core/ImageCoordinates.h"
 #include "core/ImageTitle.h"
+#include "core/Measurement.h"
 #include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
@@ -347,6 +348,57 @@ TEST_F(MeasurementWindowTest, TextThatLooksLikeAFormulaIsCopiedAsText) {
   EXPECT_EQ(copied.find("\t=1+2"), std::string::npos) << copied;
   EXPECT_NE(window->TableText(TableSeparator::Comma).find("Image 1,3,\"'=1+2\",circle,"),
             std::string::npos);
+}
+
+// Circles of radius 30 across the image: enough pixel work that the window
+// measures them in the background.
+std::vector<Region> ManyCircles(int count, double shift) {
+  std::vector<Region> circles;
+  for (int i = 0; i < count; ++i)
+    circles.emplace_back(CircleShape{{20.0 + shift + i % 600, 20.0 + (i / 600) * 80}, 30});
+  return circles;
+}
+
+// Large region sets are measured in the background: the window answers at
+// once with its last tables and "測定中...", then shows the same tables as
+// measured on the spot; newer regions win over older ones still measured.
+TEST_F(MeasurementWindowTest, LargeRegionSetsAreMeasuredInTheBackground) {
+  const QLabel* note = window->findChild<QLabel*>(QStringLiteral("MeasuringNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  form->Regions().SetAll(ManyCircles(3000, 0));
+  window->Update();
+  ASSERT_TRUE(window->MeasuringInBackground());
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(window->Table()->model()->rowCount(), 6) << "the last tables, until the new ones";
+  // Other regions while the first are measured: only theirs are shown.
+  const std::vector<Region> latest = ManyCircles(2500, 0.5);
+  form->Regions().SetAll(latest);
+  window->Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->MeasuringInBackground(); }, 120000));
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_EQ(window->Table()->model()->rowCount(), 7500);
+  const RegionSet set(latest);
+  const std::vector<RegionMeasurement> image2 = set.Measure(form->Workspace.Plane2);
+  for (int region : {1, 1234, 2500})
+    EXPECT_EQ(Photons("Image 2", region).toStdString(),
+              std::to_string(image2[region - 1].Values.Photons));
+}
+
+// Copying or saving the table waits for the tables being worked out.
+TEST_F(MeasurementWindowTest, CopyingWaitsForTheBackgroundMeasurement) {
+  const std::vector<Region> circles = ManyCircles(2000, 0.25);
+  form->Regions().SetAll(circles);
+  window->Update();
+  ASSERT_TRUE(window->MeasuringInBackground());
+  QApplication::clipboard()->clear();
+  window->CopyTable();
+  EXPECT_FALSE(window->MeasuringInBackground());
+  const RegionSet set(circles);
+  const RegionMeasurement last = set.Measure(form->Workspace.Plane1).back();
+  const std::string row = "Image 1\t2000\t\tcircle\t" + std::to_string(last.Values.Pixels) + "\t" +
+                          std::to_string(last.Values.Photons) + "\t";
+  EXPECT_NE(QApplication::clipboard()->text().toStdString().find(row), std::string::npos) << row;
 }
 
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {
