@@ -134,7 +134,7 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
   WriteRegionFile(folder.File("many.reg"), regions);
   const auto plane = Image(9);
   for (auto _ : state) {
-    const RegionSet set(ReadRegionFile(folder.File("many.reg")));
+    const RegionSet set(ReadRegionFile(folder.File("many.reg")).Regions);
     benchmark::DoNotOptimize(set.Measure(*plane));
   }
 }
@@ -183,7 +183,7 @@ void BM_ReadAndMeasure10000Circles(benchmark::State& state) {
   const auto plane = Image(11, 0.5);
   const bool estimates = state.range(0) != 0;
   for (auto _ : state) {
-    const RegionSet set(ReadRegionFile(folder.File("circles.reg")));
+    const RegionSet set(ReadRegionFile(folder.File("circles.reg")).Regions);
     const std::vector<RegionMeasurement> measured = set.Measure(*plane);
     if (estimates)
       for (const RegionMeasurement& m : measured) benchmark::DoNotOptimize(EstimatesOf(m));

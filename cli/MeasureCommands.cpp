@@ -82,9 +82,9 @@ void MeasureCommands::AddTo(CLI::App& app, CommandContext& context) {
 }
 
 int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
-  std::vector<Region> regions;
+  RegionFileContents file;
   try {
-    regions = ReadRegionFile(regionFile_);
+    file = ReadRegionFile(regionFile_);
   } catch (const IoError& e) {
     Report(err, e.FileName(), e.what());
     return Failure;
@@ -94,7 +94,11 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   }
   double confidence = DefaultConfidence;
   ReadConfidence(confidence_, confidence);  // checked as the option was read
-  const RegionSet set(std::move(regions));
+  // Regions the file holds and nothing here measures are named, and the rest
+  // measured.
+  for (const RegionFileWarning& warning : file.Warnings)
+    err << ToolMessage(regionFile_, warning.Message()) << '\n';
+  const RegionSet set(std::move(file.Regions));
   Print(out, MeasurementHeader(set.HasBackground()));
 
   auto plane = std::make_unique<CountPlane>();

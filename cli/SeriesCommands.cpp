@@ -169,7 +169,12 @@ int Stack(const SeriesOptions& o, const CommandContext& context) {
 
 int Series(const SeriesOptions& o, const CommandContext& context) {
   // Everything that can be refused is refused before a frame is read.
-  const RegionSet regions(ReadRegionFile(o.Regions));
+  RegionFileContents file = ReadRegionFile(o.Regions);
+  // Regions the file holds and nothing here measures are named, and the
+  // rest measured, as measure does.
+  for (const RegionFileWarning& warning : file.Warnings)
+    context.Err << ToolMessage(o.Regions, warning.Message()) << '\n';
+  const RegionSet regions(std::move(file.Regions));
   const FrameSeries series = OpenSeries(o.Frames, StackOpenerWith(&LoadedCodec));
   const FrameRange range = o.Range(series);
   const Binning binning = o.Moving > 0

@@ -1,6 +1,10 @@
 #include "core/Region.h"
 
 #include <cmath>
+#include <string>
+
+#include "core/DecimalText.h"
+#include "core/ShapeTable.h"
 
 namespace tkv {
 
@@ -77,23 +81,7 @@ RegionProblem CheckShape(const PointShape& point) {
 }  // namespace
 
 std::string_view ShapeName(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::Box:
-      return "box";
-    case ShapeKind::Circle:
-      return "circle";
-    case ShapeKind::Polygon:
-      return "polygon";
-    case ShapeKind::Line:
-      return "line";
-    case ShapeKind::Ellipse:
-      return "ellipse";
-    case ShapeKind::Annulus:
-      return "annulus";
-    case ShapeKind::Point:
-      return "point";
-  }
-  return "?";
+  return KindSyntax(kind).Word;
 }
 
 std::string RegionProblemMessage(RegionProblem problem) {
@@ -103,7 +91,7 @@ std::string RegionProblemMessage(RegionProblem problem) {
     case RegionProblem::NotFinite:
       return "a coordinate or size is not a finite number";
     case RegionProblem::TooFar:
-      return "a coordinate or size lies beyond +-1000000";
+      return "a coordinate or size lies beyond +-" + DecimalToStr(MaxRegionCoordinate);
     case RegionProblem::NegativeSize:
       return "a width, height or radius is negative";
     case RegionProblem::NotPositive:
@@ -113,8 +101,8 @@ std::string RegionProblemMessage(RegionProblem problem) {
     case RegionProblem::TooFewVertices:
       return "a polygon needs at least 3 vertices";
     case RegionProblem::BadName:
-      return "a name may hold no control characters, at most 1000 bytes, and not all of }, \" "
-             "and ' at once";
+      return "a name may hold no control characters, at most " +
+             std::to_string(MaxRegionNameBytes) + " bytes, and not all of }, \" and ' at once";
   }
   return "unknown problem";
 }
@@ -127,6 +115,15 @@ bool IsWritableRegionName(std::string_view name) {
                                 name.find('"') == std::string_view::npos ||
                                 name.find('\'') == std::string_view::npos;
   return anyDelimiterFree;
+}
+
+bool OnlyExclusions(std::span<const Region> regions) {
+  bool anyExclusion = false;
+  for (const Region& region : regions) {
+    if (!region.Exclude) return false;
+    anyExclusion = true;
+  }
+  return anyExclusion;
 }
 
 RegionProblem CheckRegion(const Region& region) {

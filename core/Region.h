@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,10 @@ enum class RegionProblem {
 std::string RegionProblemMessage(RegionProblem problem);
 
 RegionProblem CheckRegion(const Region& region);
+
+// Whether the regions hold exclusion regions and nothing to exclude their
+// pixels from: no region that is not an exclusion.
+bool OnlyExclusions(std::span<const Region> regions);
 
 // Whether a name can stand in a region file: no control characters, at most
 // MaxRegionNameBytes, and at least one of the delimiters }, " and ' free to

@@ -161,6 +161,15 @@ void FitColumns(QTableView& table, bool exactly) {
   }
 }
 
+// The note after a region file loaded without the regions it skipped.
+QString SkippedRegionsText(const QString& fileName, std::span<const RegionFileWarning> warnings) {
+  QString text =
+      QStringLiteral("領域ファイル %1 の測定できない領域を読み飛ばしました:").arg(fileName);
+  for (const RegionFileWarning& warning : warnings)
+    text += QStringLiteral("\n") + QString::fromStdString(warning.Message());
+  return text;
+}
+
 // "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
 QString PercentText(double level) {
   return QString::fromStdString(DecimalToStr(std::round(level * 1e12) / 1e10)) +
@@ -466,7 +475,7 @@ void MeasurementWindow::LoadRegions() {
       dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
   regionFile_ = *name;
-  std::vector<Region> loaded;
+  RegionFileContents loaded;
   try {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
@@ -475,8 +484,9 @@ void MeasurementWindow::LoadRegions() {
         FileErrorText(QStringLiteral("領域ファイルを読み込めません"), *name, error));
     return;
   }
-  regions_.SetAll(std::move(loaded));
+  regions_.SetAll(std::move(loaded.Regions));
   Update();
+  if (!loaded.Warnings.empty()) dialogs_.ShowMessage(SkippedRegionsText(*name, loaded.Warnings));
 }
 
 void MeasurementWindow::SaveRegions() {

@@ -4,6 +4,28 @@
 
 namespace tkv::ui {
 
+std::optional<ShapeKind> ToolShape(RegionTool tool) {
+  switch (tool) {
+    case RegionTool::None:
+      return std::nullopt;
+    case RegionTool::Box:
+      return ShapeKind::Box;
+    case RegionTool::Circle:
+      return ShapeKind::Circle;
+    case RegionTool::Polygon:
+      return ShapeKind::Polygon;
+    case RegionTool::Line:
+      return ShapeKind::Line;
+    case RegionTool::Ellipse:
+      return ShapeKind::Ellipse;
+    case RegionTool::Annulus:
+      return ShapeKind::Annulus;
+    case RegionTool::Point:
+      return ShapeKind::Point;
+  }
+  return std::nullopt;
+}
+
 std::size_t RegionList::Add(Region region) {
   regions_.push_back(std::move(region));
   selected_ = regions_.size() - 1;
@@ -37,6 +59,12 @@ void RegionList::SetAll(std::vector<Region> regions) {
 void RegionList::SetBackground(std::size_t index, bool background) {
   if (index >= regions_.size() || regions_[index].Background == background) return;
   regions_[index].Background = background;
+  Touch();
+}
+
+void RegionList::SetExclude(std::size_t index, bool exclude) {
+  if (index >= regions_.size() || regions_[index].Exclude == exclude) return;
+  regions_[index].Exclude = exclude;
   Touch();
 }
 

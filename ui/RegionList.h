@@ -9,9 +9,13 @@
 
 namespace tkv::ui {
 
-// The shape the next left drag (or, for a polygon, the next clicks) draws on a
-// view; None leaves the left button to selecting, moving and resizing.
-enum class RegionTool { None, Box, Circle, Polygon, Line };
+// The shape the next left drag (or, for a polygon, the next clicks; for a
+// point, the next click) draws on a view; None leaves the left button to
+// selecting, moving and resizing.
+enum class RegionTool { None, Box, Circle, Polygon, Line, Ellipse, Annulus, Point };
+
+// The kind of shape a tool draws; none for None.
+std::optional<ShapeKind> ToolShape(RegionTool tool);
 
 // The regions drawn on the views, shared by every view that shows them and by
 // the measurement window: the regions in order (numbered from 1), which one
@@ -34,6 +38,7 @@ class RegionList : public QObject {
   // Puts `regions` in place of all, nothing selected.
   void SetAll(std::vector<Region> regions);
   void SetBackground(std::size_t index, bool background);
+  void SetExclude(std::size_t index, bool exclude);
 
   std::optional<std::size_t> Selected() const { return selected_; }
   void Select(std::optional<std::size_t> index);

@@ -146,7 +146,7 @@ std::pair<std::string, std::string> CoreTables(const std::string& folder,
                                                const std::string& regionFile, FrameRange range,
                                                Binning binning, const LightCurveOptions& options,
                                                std::size_t baseline) {
-  const RegionSet regions(ReadRegionFile(regionFile));
+  const RegionSet regions(ReadRegionFile(regionFile).Regions);
   const SeriesPhotons photons =
       MeasureSeries(FrameSeries::OfFolder(folder), regions, range, binning);
   std::vector<TableRow> changes;
@@ -224,7 +224,7 @@ TEST_F(SeriesTool, SeriesListsTheFramesItSkips) {
   EXPECT_EQ(run.err,
             "tkvtool: " + Frame(2) + ": frame 2: ends early: 0 of 614656 bytes (skipped)\n");
   // The first bin holds frames 1..3 with frame 2 left out.
-  const RegionSet regions(ReadRegionFile(folder.File("r.reg")));
+  const RegionSet regions(ReadRegionFile(folder.File("r.reg")).Regions);
   const std::int64_t expected =
       regions.Measure(frames[0])[0].Values.Photons + regions.Measure(frames[2])[0].Values.Photons;
   EXPECT_NE(

@@ -293,7 +293,8 @@ def test_region_files_round_trip(tmp_path, rng):
     "text, line, message",
     [
         ("image\nfk5;circle(1,2,3)\n", 2, "coordinate system 'fk5' is not supported"),
-        ("circle(1,2,3)\nellipse(1,2,3,4,0)\n", 2, "the shape 'ellipse' is not supported"),
+        ("circle(1,2,3)\nellipse(1,2,3,0,0)\n", 2, "a radius must be above 0"),
+        ("circle(1,2,3)\nannulus(1,2,3)\n", 2, "annulus takes 4 or more numbers"),
         ("circle(1,2)\n", 1, "circle takes 3 numbers"),
         ("circle(1,2,-3)\n", 1, "negative"),
         ("import os\n", 1, "is not a region"),

@@ -79,13 +79,6 @@ def test_a_drawn_circle_is_symmetric_about_its_centre():
     assert np.array_equal(around, around[::-1, :]) and np.array_equal(around, around[:, ::-1])
 
 
-needs_new_shapes = pytest.mark.skipif(
-    not all(hasattr(tkv, name) for name in ("Ellipse", "Annulus")),
-    reason="tkv.Ellipse and tkv.Annulus come with the region classes of the regions branch",
-)
-
-
-@needs_new_shapes
 def test_ellipses_and_annuli_hold_what_astropy_regions_holds(rng):
     for i in range(400):
         if i % 2:

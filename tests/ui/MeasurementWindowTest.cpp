@@ -230,7 +230,7 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
   const std::string path = folder.File("spots.reg");
   dialogs.SaveAnswers.push_back(QString::fromStdString(path));
   window->SaveRegions();
-  EXPECT_EQ(ReadRegionFile(path), drawn);
+  EXPECT_EQ(ReadRegionFile(path).Regions, drawn);
 
   form->Regions().SetAll({});
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
@@ -258,6 +258,25 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
     EXPECT_NE(message.find("領域ファイルを読み込めません"), std::string::npos) << message;
     EXPECT_NE(message.find(b.Says), std::string::npos) << message;
   }
+  EXPECT_TRUE(dialogs.Errors.empty());
+}
+
+TEST_F(MeasurementWindowTest, RegionsNotMeasuredAreSkippedWithANote) {
+  const std::string path = folder.File("ds9.reg");
+  std::ofstream(path, std::ios::binary)
+      << "# Region file format: DS9 version 4.1\nphysical\ncircle(100,100,20)\n"
+         "# text(100,200) text={hello}\n-circle(100,100,5)\npanda(1,2,0,360,4,0,30,1)\n";
+  dialogs.OpenAnswers.push_back(QString::fromStdString(path));
+  window->LoadRegions();
+  Region excluded(CircleShape{{100, 100}, 5});
+  excluded.Exclude = true;
+  EXPECT_EQ(form->Regions().Regions(),
+            (std::vector<Region>{Region(CircleShape{{100, 100}, 20}), excluded}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const std::string message = Utf8(dialogs.Messages[0]);
+  EXPECT_NE(message.find("読み飛ばしました"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 4: skipped a text region"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 6: skipped a panda region"), std::string::npos) << message;
   EXPECT_TRUE(dialogs.Errors.empty());
 }
 

@@ -204,9 +204,13 @@ TEST_F(ZoomTest, ContextMenu) {
                                 "選択・移動",
                                 "矩形",
                                 "円",
+                                "楕円",
+                                "円環",
                                 "多角形",
                                 "線",
+                                "点",
                                 "背景に指定",
+                                "除外に指定",
                                 "削除"}));
   EXPECT_EQ(checked, QStringLiteral("200%") + QStringLiteral("選択・移動"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
