@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/FileDescriptor.h"
@@ -12,6 +14,11 @@ namespace tkv {
 // terminal, and closed on exec. A folder is FileAccessDenied; other failures
 // are the IoError of their errno.
 FileDescriptor OpenForReading(const std::string& fileName);
+
+// Reads the whole file (as OpenForReading opens it), in pieces; nothing when
+// it holds more than `maxBytes`, which is as far as it is read, so that an
+// endless device or a huge file costs no more than that. Throws IoError.
+std::optional<std::string> ReadWholeFile(const std::string& fileName, std::size_t maxBytes);
 
 // Throws the IoError that `error` (an errno) means for `fileName`.
 [[noreturn]] void ThrowIoErrorFromErrno(int error, const std::string& fileName);
