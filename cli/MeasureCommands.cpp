@@ -8,8 +8,11 @@
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/MeasurementTables.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
+#include "core/WorkFile.h"
+#include "core/WorkImageCheck.h"
 
 namespace tkv::tool {
 
@@ -46,9 +49,21 @@ bool LoadOrReport(const std::string& image, CountPlane& plane, std::ostream& err
 void MeasureCommands::AddTo(CLI::App& app) {
   measure_ = app.add_subcommand(
       "measure", "Photons, pixels, mean, largest count and centroid in regions, as CSV");
-  measure_->add_option("FILE", images_, "TKV files")->required();
-  measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates")
-      ->required();
+  CLI::Option* files = measure_->add_option("FILE", images_, "TKV files");
+  CLI::Option* regions =
+      measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates");
+  CLI::Option* work = measure_->add_option(
+      "--work", workFile_,
+      "work file of the desktop program: its images and regions, printed as its 測定 window "
+      "saves them");
+  // Either images and regions, or a work file that names both.
+  measure_->callback([files, regions, work] {
+    if (work->count() && (files->count() || regions->count()))
+      throw CLI::ValidationError("--work", "takes no FILE or --regions: the work names both");
+    if (work->count()) return;
+    if (!files->count()) throw CLI::RequiredError("FILE");
+    if (!regions->count()) throw CLI::RequiredError("--regions");
+  });
 
   histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
   histogram_->add_option("FILE", image_, "TKV file")->required();
@@ -76,6 +91,7 @@ int MeasureCommands::Run(std::ostream& out, std::ostream& err) const {
 }
 
 int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
+  if (!workFile_.empty()) return MeasureWork(out, err);
   std::vector<Region> regions;
   try {
     regions = ReadRegionFile(regionFile_);
@@ -103,6 +119,50 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   if (images_.size() > 1)
     err << "tkvtool: " << failures << " of " << images_.size() << " files failed\n";
   return Failure;
+}
+
+int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
+  WorkFile work;
+  try {
+    work = ReadWorkFile(workFile_);
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  } catch (const WorkFileError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  }
+  // The images as the window loads them: one that is missing or changed
+  // since the work was saved is named and left out, the rest measured.
+  std::array<std::unique_ptr<CountPlane>, ViewCount> planes;
+  std::array<TableImage, ViewCount> images;
+  std::size_t failures = 0;
+  for (std::size_t i = 0; i < work.Images.size(); ++i) {
+    const auto view = static_cast<ViewId>(i + 1);
+    images[i].Title = MeasurementImageName(view);
+    if (!work.Images[i]) continue;
+    const WorkImageCheck check = CheckWorkImage(*work.Images[i], workFile_);
+    if (check.State != WorkImageState::Same) {
+      Report(err, check.FileName, images[i].Title + " " + WorkImageStateMessage(check));
+      ++failures;
+      continue;
+    }
+    planes[i] = std::make_unique<CountPlane>();
+    if (!LoadOrReport(check.FileName, *planes[i], err)) {
+      ++failures;
+      continue;
+    }
+    images[i].Plane = planes[i].get();
+  }
+  std::vector<Region> regions;
+  std::vector<std::size_t> numbers;
+  for (NumberedRegion& entry : work.Regions) {
+    regions.push_back(std::move(entry.Value));
+    numbers.push_back(entry.Number);
+  }
+  out << FormatMeasurementTables(
+      MeasureImages(RegionSet(std::move(regions)), numbers, images, false), TableSeparator::Comma);
+  return failures == 0 ? Success : Failure;
 }
 
 int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {

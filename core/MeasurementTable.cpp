@@ -105,12 +105,13 @@ TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const
 }
 
 std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& regions,
-                                      std::span<const RegionMeasurement> measurements) {
+                                      std::span<const RegionMeasurement> measurements,
+                                      std::span<const std::size_t> numbers) {
   std::vector<TableRow> rows;
   rows.reserve(measurements.size());
   for (std::size_t i = 0; i < measurements.size() && i < regions.Size(); ++i)
-    rows.push_back(MeasurementRow(source, i + 1, regions.Regions()[i], measurements[i],
-                                  regions.HasBackground()));
+    rows.push_back(MeasurementRow(source, i < numbers.size() ? numbers[i] : i + 1,
+                                  regions.Regions()[i], measurements[i], regions.HasBackground()));
   return rows;
 }
 

@@ -322,6 +322,11 @@ std::string FormatWorkFile(const WorkFile& work) {
 WorkFile ParseWorkFile(std::string_view text) {
   if (text.size() > MaxWorkFileBytes)
     throw WorkFileError(WorkFileErrorCode::TooLarge, std::to_string(text.size()));
+  // JSON's reader takes a NUL byte for the end of the text, which would
+  // leave whatever follows unread.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    throw WorkFileError(WorkFileErrorCode::NotJson,
+                        "binary data (a NUL byte at offset " + std::to_string(nul) + ")");
   Json json;
   try {
     json = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"Empty", "", WorkFileErrorCode::NotJson, "not JSON"},
         Refusal{"Cut", Work("").substr(0, 30), WorkFileErrorCode::NotJson, "line 1"},
-        Refusal{"Binary", std::string("\0\x01\x02", 3), WorkFileErrorCode::NotJson, "not JSON"},
+        Refusal{"Binary", std::string("\0\x01\x02", 3), WorkFileErrorCode::NotJson, "binary data"},
+        Refusal{"NulAfterTheWork", Work("") + std::string("\0junk", 5), WorkFileErrorCode::NotJson,
+                "NUL byte at offset 47"},
         Refusal{"NestedDeeply", std::string(100000, '[') + std::string(100000, ']'),
                 WorkFileErrorCode::NotJson, "nested deeper"},
         Refusal{"AList", "[1, 2]", WorkFileErrorCode::NotAWorkFile, "format"},
