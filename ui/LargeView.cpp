@@ -13,6 +13,7 @@
 
 #include "ui/ColourBar.h"
 #include "ui/PixelReadout.h"
+#include "ui/RegionCommands.h"
 #include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/Toolkit.h"
@@ -104,6 +105,7 @@ void LargeView::HostRegions(RegionList& regions) {
   if (overlay_) return;
   overlay_ = new RegionOverlay(controls_.Image, controls_.Box->viewport(), controls_.Box, regions);
   readout_->SetRegions(&regions);
+  InstallRegionHistoryKeys(*this, regions);
 }
 
 void LargeView::SetScale(const DisplayScale& scale) {

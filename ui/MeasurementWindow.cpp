@@ -23,7 +23,9 @@
 #include "ui/Dialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/MeasurementCharts.h"
+#include "ui/RegionCommands.h"
 #include "ui/RegionList.h"
+#include "ui/RegionTableManager.h"
 #include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
 
@@ -76,6 +78,9 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   }
+  // Both tables name the regions: either manages them.
+  for (QTableView* table : {table_, comparison_})
+    new RegionTableManager(*table, regions_, dialogs_);
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(
       new QLabel(QStringLiteral("画像間の比較 (Image 1 − Image 2、差で引いたフォトン数)")));
@@ -91,6 +96,7 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("CopyButton", QStringLiteral("コピー"), &MeasurementWindow::CopyTable);
   button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
+  button("ReplaceRegionsButton", QStringLiteral("領域置換..."), &MeasurementWindow::ReplaceRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
   buttons->addStretch();
   tableLayout->addLayout(buttons);
@@ -102,6 +108,7 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
 
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   connect(copy, &QShortcut::activated, this, &MeasurementWindow::CopyTable);
+  InstallRegionHistoryKeys(*this, regions_);
 
   // At most once per screen refresh: the timer only looks at the revisions,
   // and works the tables out when one changed.
@@ -186,7 +193,8 @@ void MeasurementWindow::Recompute() {
   rows_.clear();
   for (ViewId view = 1; view <= ViewCount; ++view) {
     measured[view - 1] = set.Measure(PlaneOf(workspace_, view));
-    for (TableRow& row : MeasurementRows(kImageNames[view - 1], set, measured[view - 1]))
+    for (TableRow& row :
+         MeasurementRows(kImageNames[view - 1], set, measured[view - 1], regions_.Numbers()))
       rows_.push_back(std::move(row));
   }
   header_ = MeasurementHeader(set.HasBackground());
@@ -195,7 +203,7 @@ void MeasurementWindow::Recompute() {
     std::optional<std::int64_t> image3;
     if (difference) image3 = measured[2][i].Values.Photons;
     comparisonRows_.push_back(
-        ComparisonRow(i + 1, set.Regions()[i],
+        ComparisonRow(regions_.Number(i), set.Regions()[i],
                       CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
   }
   ShowRows(table_, header_, rows_);
@@ -242,6 +250,14 @@ void MeasurementWindow::SaveTableCsv() {
 }
 
 void MeasurementWindow::LoadRegions() {
+  ReadRegionsFile(false);
+}
+
+void MeasurementWindow::ReplaceRegions() {
+  ReadRegionsFile(true);
+}
+
+void MeasurementWindow::ReadRegionsFile(bool replace) {
   const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
   if (!name) return;
   regionFile_ = *name;
@@ -253,7 +269,9 @@ void MeasurementWindow::LoadRegions() {
     ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
     return;
   }
-  regions_.SetAll(std::move(loaded));
+  // One step of the history either way: DS9 adds a file's regions to those
+  // drawn; 領域置換 puts them in place of all.
+  replace ? regions_.SetAll(std::move(loaded)) : regions_.AddAll(std::move(loaded));
   Update();
 }
 

@@ -50,7 +50,11 @@ class MeasurementWindow : public QWidget {
   // The commands of the buttons.
   void CopyTable();
   void SaveTableCsv();
+  // "領域読込...": adds the regions of a file to those drawn;
+  // "領域置換...": puts them in place of all. A file that cannot be read
+  // changes nothing.
   void LoadRegions();
+  void ReplaceRegions();
   void SaveRegions();
 
   QTabWidget* Tabs() const { return tabs_; }
@@ -80,6 +84,7 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
+  void ReadRegionsFile(bool replace);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
 

@@ -15,6 +15,7 @@
 #include "core/CountPlane.h"
 #include "core/ImageCoordinates.h"
 #include "core/RegionPixels.h"
+#include "ui/RegionCommands.h"
 
 namespace tkv::ui {
 
@@ -218,6 +219,7 @@ bool RegionOverlay::MousePress(QPoint at) {
   }
   if (const std::optional<std::size_t> handle = HandleAt(at)) {
     drag_ = Drag::Resizing;
+    gesture_ = regions_.NewGesture();
     handle_ = *handle;
     dragged_ = regions_.Regions()[*regions_.Selected()];
     return true;
@@ -238,6 +240,7 @@ bool RegionOverlay::MousePress(QPoint at) {
   }
   regions_.Select(hit);
   drag_ = Drag::Moving;
+  gesture_ = regions_.NewGesture();
   dragged_ = regions_.Regions()[*hit];
   return true;
 }
@@ -259,14 +262,14 @@ bool RegionOverlay::MouseMove(QPoint at, bool leftDown) {
       if (const auto selected = regions_.Selected()) {
         Region moved = dragged_;
         moved.Geometry = MovedShape(dragged_.Geometry, to.X - pressedAt_.X, to.Y - pressedAt_.Y);
-        regions_.Replace(*selected, std::move(moved));
+        regions_.Replace(*selected, std::move(moved), gesture_);
       }
       break;
     case Drag::Resizing:
       if (const auto selected = regions_.Selected()) {
         Region resized = dragged_;
         resized.Geometry = ResizedShape(dragged_.Geometry, handle_, to);
-        regions_.Replace(*selected, std::move(resized));
+        regions_.Replace(*selected, std::move(resized), gesture_);
       }
       break;
     case Drag::None:
@@ -369,6 +372,8 @@ void RegionOverlay::FillMenu(QMenu& menu, QPoint at) {
   QAction* remove = menu.addAction(QStringLiteral("削除"));
   background->setEnabled(target.has_value());
   remove->setEnabled(target.has_value());
+  menu.addSeparator();
+  AddRegionHistoryItems(menu, regions_);
   if (!target) return;
   background->setChecked(regions_.Regions()[*target].Background);
   const std::uint64_t revision = regions_.Revision();
@@ -414,17 +419,17 @@ void RegionOverlay::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const std::vector<Region>& regions = regions_.Regions();
   for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (regions_.Hidden(i)) continue;
     const Region& region = regions[i];
     const bool selected = regions_.Selected() == i;
     const QColor colour = selected            ? QColor(255, 0, 255)
                           : region.Background ? QColor(0, 200, 255)
                                               : QColor(255, 220, 0);
     PaintRegion(painter, region.Geometry, colour, region.Background);
-    // The number beside the first handle.
+    // The number and name beside the first handle.
     const std::vector<ImagePoint> handles = ShapeHandles(region.Geometry);
     const QPointF label = handles.empty() ? QPointF() : OverlayPointOf(handles.front());
-    const QString number =
-        QString::number(i + 1) + (region.Background ? QStringLiteral(" 背景") : QString());
+    const QString number = regions_.Label(i);
     painter.setPen(Qt::black);
     painter.drawText(label + QPointF(4, -3), number);
     painter.setPen(colour);

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -31,13 +32,15 @@ namespace tkv::ui {
 //   the half pixel, so a drawn box's sides lie on pixel edges or centres.
 // - A left press on a region selects it and a drag moves it; the handles of
 //   the selected region (corners, vertices, ends, the circle's rim point)
-//   resize it. Delete removes the selected region.
+//   resize it; a drag is one step of the regions' history. Delete removes the
+//   selected region. Hidden regions are neither drawn nor grabbed.
 class RegionOverlay : public QWidget {
  public:
   RegionOverlay(QWidget* picture, QWidget* mouseSurface, QWidget* keySurface, RegionList& regions);
 
   // Adds the tool choice and, for the region at `at` (a point of the mouse
-  // surface) or else the selected one, "背景に指定" and "削除".
+  // surface) or else the selected one, "背景に指定" and "削除"; then undo and
+  // redo.
   void FillMenu(QMenu& menu, QPoint at);
 
   // The point of the image under `at`, a point of the mouse surface, in image
@@ -78,6 +81,7 @@ class RegionOverlay : public QWidget {
   std::optional<Shape> draft_;       // the shape being drawn
   Region dragged_;                   // the region as it was when a move or resize began
   std::size_t handle_ = 0;           // the handle being dragged
+  std::uint64_t gesture_ = 0;        // the drag's (RegionList::NewGesture)
   std::vector<ImagePoint> polygon_;  // the vertices of a polygon being drawn
   std::optional<ImagePoint> hover_;  // the mouse, while drawing a polygon
 };

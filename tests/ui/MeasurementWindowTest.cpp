@@ -132,7 +132,8 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   ASSERT_TRUE(Followed(before));
   EXPECT_EQ(window->Table()->model()->rowCount(), 3);
 
-  // A background adds the net columns; the background's own are empty.
+  // A background adds the net columns; the background's own are empty. It is
+  // region 3: the number 2 is not given again.
   before = window->UpdateCount();
   form->Regions().Add(Region(BoxShape{{400.5, 400.5}, 20, 20, 0}, "", true));
   ASSERT_TRUE(Followed(before));
@@ -142,7 +143,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   EXPECT_DOUBLE_EQ(
       Cell(window->Table(), QStringLiteral("Image 1"), 1, QStringLiteral("net")).toDouble(), net);
   EXPECT_EQ(
-      Cell(window->Table(), QStringLiteral("Image 1"), 2, QStringLiteral("net")).toStdString(), "");
+      Cell(window->Table(), QStringLiteral("Image 1"), 3, QStringLiteral("net")).toStdString(), "");
 
   // Hidden, it does no work.
   window->hide();
@@ -249,16 +250,16 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   const std::string path = folder.File("many.reg");
   std::ofstream(path, std::ios::binary) << text;
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
-  window->LoadRegions();
+  window->ReplaceRegions();
   ASSERT_EQ(form->Regions().Size(), 10000u);
   EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
   EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
-  // Region 642 is the 2 x 2 box centred on (2, 21): pixels [1..2, 21..22]
-  // (the top edge holds).
+  // The file's region 642, number 644 after the two drawn before, is the
+  // 2 x 2 box centred on (2, 21): pixels [1..2, 21..22] (the top edge holds).
   std::int64_t sum = 0;
   for (int y = 21; y <= 22; ++y)
     for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, 481 - y);
-  EXPECT_EQ(Photons("Image 1", 642).toStdString(), std::to_string(sum));
+  EXPECT_EQ(Photons("Image 1", 644).toStdString(), std::to_string(sum));
 }
 
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {
