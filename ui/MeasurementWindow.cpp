@@ -18,6 +18,7 @@
 
 #include "core/IoError.h"
 #include "core/Measurement.h"
+#include "core/MeasurementTables.h"
 #include "core/RegionFile.h"
 #include "core/SafeWrite.h"
 #include "ui/Dialogs.h"
@@ -32,9 +33,6 @@
 namespace tkv::ui {
 
 namespace {
-
-// How the window names the images in its tables.
-const char* const kImageNames[ViewCount] = {"Image 1", "Image 2", "Image 3"};
 
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
@@ -187,27 +185,16 @@ bool MeasurementWindow::Update() {
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  const RegionSet set(regions_.Regions());
-  const bool difference = shown_ && shown_->Difference;
-  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  rows_.clear();
+  // An image nothing was put into has no rows (not rows of zeros).
+  std::array<TableImage, ViewCount> images;
   for (ViewId view = 1; view <= ViewCount; ++view) {
-    measured[view - 1] = set.Measure(PlaneOf(workspace_, view));
-    for (TableRow& row :
-         MeasurementRows(kImageNames[view - 1], set, measured[view - 1], regions_.Numbers()))
-      rows_.push_back(std::move(row));
+    const CountPlane& plane = PlaneOf(workspace_, view);
+    images[view - 1] = {MeasurementImageName(view), plane.Revision() != 0 ? &plane : nullptr};
   }
-  header_ = MeasurementHeader(set.HasBackground());
-  comparisonRows_.clear();
-  for (std::size_t i = 0; i < set.Size(); ++i) {
-    std::optional<std::int64_t> image3;
-    if (difference) image3 = measured[2][i].Values.Photons;
-    comparisonRows_.push_back(
-        ComparisonRow(regions_.Number(i), set.Regions()[i],
-                      CompareImages(measured[0][i].Values, measured[1][i].Values, image3)));
-  }
-  ShowRows(table_, header_, rows_);
-  ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+  tables_ = MeasureImages(RegionSet(regions_.Regions()), regions_.Numbers(), images,
+                          shown_ && shown_->Difference);
+  ShowRows(table_, tables_.Header, tables_.Rows);
+  ShowRows(comparison_, ComparisonHeader(), tables_.ComparisonRows);
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -220,9 +207,7 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
-  const TableRow comparisonHeader = ComparisonHeader();
-  return FormatTable(header_, rows_, separator) + "\n" +
-         FormatTable(comparisonHeader, comparisonRows_, separator);
+  return FormatMeasurementTables(tables_, separator);
 }
 
 void MeasurementWindow::CopyTable() {

@@ -12,6 +12,7 @@
 
 #include "core/ImageWorkspace.h"
 #include "core/MeasurementTable.h"
+#include "core/MeasurementTables.h"
 
 class QTabWidget;
 class QTableView;
@@ -44,7 +45,9 @@ class MeasurementWindow : public QWidget {
   bool Update();
 
   // The table as text, tab-separated (the clipboard) or comma-separated (a
-  // file): the measurement rows, an empty line, the rows across the images.
+  // file): the measurement rows, an empty line, the rows across the images
+  // (FormatMeasurementTables; `tkvtool measure --work` prints the same). An
+  // image nothing was put into has no rows.
   std::string TableText(TableSeparator separator) const;
 
   // The commands of the buttons.
@@ -104,9 +107,7 @@ class MeasurementWindow : public QWidget {
   std::int64_t pause_ = 0;   // ms the timer waits after a change: kFollowPause x the last update
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
-  TableRow header_;
-  std::vector<TableRow> rows_;
-  std::vector<TableRow> comparisonRows_;
+  MeasurementTables tables_;
   QString tableFile_;
   QString regionFile_;
   std::uint64_t updates_ = 0;

@@ -95,11 +95,11 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
   EXPECT_EQ(window->windowTitle().toStdString(), "測定");
-  EXPECT_EQ(window->Table()->model()->rowCount(), 6) << "two regions on three images";
-  const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
-                                &form->Workspace.Plane3};
-  const char* names[] = {"Image 1", "Image 2", "Image 3"};
-  for (int i = 0; i < 3; ++i) {
+  // Image 3 holds nothing yet: it has no rows.
+  EXPECT_EQ(window->Table()->model()->rowCount(), 4) << "two regions on two images";
+  const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2};
+  const char* names[] = {"Image 1", "Image 2"};
+  for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Photons(names[i], 1).toStdString(),
               std::to_string(PlainSum(*planes[i], 100.5, 140.5, 50.5, 80.5)));
     EXPECT_EQ(Photons(names[i], 2).toStdString(),
@@ -130,7 +130,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   before = window->UpdateCount();
   form->Regions().Remove(1);
   ASSERT_TRUE(Followed(before));
-  EXPECT_EQ(window->Table()->model()->rowCount(), 3);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 2);
 
   // A background adds the net columns; the background's own are empty. It is
   // region 3: the number 2 is not given again.
@@ -160,6 +160,7 @@ TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
   Open(2, WriteImage("two.tkv", two));
   // Sum first: Image 3 is then no difference, and "removed" stays empty.
   Click(form->Button3);
+  window->Update();  // Image 3's rows come with its first image
   ASSERT_TRUE(QTest::qWaitFor([&] { return Photons("Image 3", 1) == QStringLiteral("80"); }, 2000));
   EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
 
@@ -252,7 +253,7 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
   window->ReplaceRegions();
   ASSERT_EQ(form->Regions().Size(), 10000u);
-  EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 20000);
   EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
   // The file's region 642, number 644 after the two drawn before, is the
   // 2 x 2 box centred on (2, 21): pixels [1..2, 21..22] (the top edge holds).

@@ -117,7 +117,7 @@ const Change kChanges[] = {
      }},
     {"DeleteFromTheTable",
      [](RegionHistoryTest& t) {
-       t.ChooseTableMenuItem(t.window->Table(), t.RowOf("Image 3", 1), QStringLiteral("削除"));
+       t.ChooseTableMenuItem(t.window->Table(), t.RowOf("Image 2", 1), QStringLiteral("削除"));
      }},
     {"Clear",
      [](RegionHistoryTest& t) {

@@ -83,18 +83,17 @@ TEST_F(RegionManagerTest, RowsAndViewsSelectEachOther) {
   form->Regions().Select(std::nullopt);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  // A click on a row selects its region on the views, and every image's row.
+  // A click on a row selects its region on the views, and every image's row
+  // (Image 3 holds nothing and has none).
   ClickRow(RowOf("Image 2", 2));
   EXPECT_EQ(form->Regions().Selected(), std::optional<std::size_t>(1));
-  EXPECT_EQ(SelectedRows(),
-            (std::vector<int>{RowOf("Image 1", 2), RowOf("Image 2", 2), RowOf("Image 3", 2)}));
+  EXPECT_EQ(SelectedRows(), (std::vector<int>{RowOf("Image 1", 2), RowOf("Image 2", 2)}));
   // The selected region's handles show on the views.
   EXPECT_EQ(Painted(form->Image1).pixelColor(50, 10), QColor(Qt::white));
   // A click on a view selects the region's rows.
   ClickAt(1, {20, 20});
   EXPECT_EQ(form->Regions().Selected(), std::optional<std::size_t>(0));
-  EXPECT_EQ(SelectedRows(),
-            (std::vector<int>{RowOf("Image 1", 1), RowOf("Image 2", 1), RowOf("Image 3", 1)}));
+  EXPECT_EQ(SelectedRows(), (std::vector<int>{RowOf("Image 1", 1), RowOf("Image 2", 1)}));
   // Beside every region, none.
   ClickAt(1, {300, 300});
   EXPECT_TRUE(SelectedRows().empty());
@@ -120,7 +119,7 @@ TEST_F(RegionManagerTest, ANameTypedInTheTableShowsOnEveryView) {
   window->Update();
   EXPECT_EQ(window->Table()
                 ->model()
-                ->index(RowOf("Image 3", 1), Column(QStringLiteral("name")))
+                ->index(RowOf("Image 2", 1), Column(QStringLiteral("name")))
                 .data()
                 .toString(),
             QStringLiteral("星雲 A"));
