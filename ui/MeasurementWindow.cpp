@@ -96,6 +96,8 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
   button("ReplaceRegionsButton", QStringLiteral("領域置換..."), &MeasurementWindow::ReplaceRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  button("SaveWorkButton", QStringLiteral("作業保存..."), &MeasurementWindow::SaveWork);
+  button("LoadWorkButton", QStringLiteral("作業読込..."), &MeasurementWindow::LoadWork);
   buttons->addStretch();
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
@@ -270,6 +272,14 @@ void MeasurementWindow::SaveRegions() {
   } catch (const std::exception& error) {
     ShowFileError(QStringLiteral("領域ファイルを保存できません:"), regionFile_, error);
   }
+}
+
+void MeasurementWindow::SaveWork() {
+  if (OnSaveWork) OnSaveWork();
+}
+
+void MeasurementWindow::LoadWork() {
+  if (OnLoadWork) OnLoadWork();
 }
 
 }  // namespace tkv::ui

@@ -59,6 +59,11 @@ class MeasurementWindow : public QWidget {
   void LoadRegions();
   void ReplaceRegions();
   void SaveRegions();
+  // "作業保存..." and "作業読込...": what the main window does with work files.
+  void SaveWork();
+  void LoadWork();
+  std::function<void()> OnSaveWork;
+  std::function<void()> OnLoadWork;
 
   QTabWidget* Tabs() const { return tabs_; }
   QTableView* Table() const { return table_; }
