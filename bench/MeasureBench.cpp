@@ -13,6 +13,7 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 #include "tests/support/RandomImages.h"
@@ -137,6 +138,49 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndMeasure10000Regions)->Unit(benchmark::kMillisecond);
+
+// Aperture photometry of a star field: 10,000 circles of radius 2 to 10 and
+// one background circle, read from a region file and measured. Argument 1
+// also works out every source's Poisson estimates (EstimatesOf: intervals,
+// expected background, KBN interval, significances), as tkvtool measure does
+// for its CSV; the window and Python work them out only for what they show.
+void BM_ReadAndMeasure10000Circles(benchmark::State& state) {
+  testing::TempFolder folder;
+  std::mt19937_64 random(10);
+  std::uniform_real_distribution<double> x(1, 640), y(1, 480), radius(2, 10);
+  std::vector<Region> regions;
+  regions.emplace_back(CircleShape{{320, 240}, 60}, "sky", true);
+  for (int i = 0; i < 10000; ++i)
+    regions.emplace_back(CircleShape{{x(random), y(random)}, radius(random)});
+  WriteRegionFile(folder.File("circles.reg"), regions);
+  const auto plane = Image(11, 0.5);
+  const bool estimates = state.range(0) != 0;
+  for (auto _ : state) {
+    const RegionSet set(ReadRegionFile(folder.File("circles.reg")));
+    const std::vector<RegionMeasurement> measured = set.Measure(*plane);
+    if (estimates)
+      for (const RegionMeasurement& m : measured) benchmark::DoNotOptimize(EstimatesOf(m));
+    benchmark::DoNotOptimize(measured.data());
+  }
+}
+BENCHMARK(BM_ReadAndMeasure10000Circles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The Poisson statistics alone, per call, at the counts of a faint source.
+void BM_PoissonInterval(benchmark::State& state) {
+  std::int64_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(PoissonInterval(n++ % 200, DefaultConfidence));
+}
+BENCHMARK(BM_PoissonInterval)->Unit(benchmark::kMicrosecond);
+
+void BM_KbnInterval(benchmark::State& state) {
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        KbnInterval(i % 200, 0.1 * static_cast<double>(i % 300), DefaultConfidence));
+    ++i;
+  }
+}
+BENCHMARK(BM_KbnInterval)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tkv

@@ -4,11 +4,13 @@
 
 #include "cli/CoordinateOption.h"
 #include "cli/PairWorker.h"
+#include "core/DecimalText.h"
 #include "core/Histogram.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
 #include "core/MeasurementTables.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 #include "core/WorkFile.h"
@@ -44,6 +46,18 @@ bool LoadOrReport(const std::string& image, CountPlane& plane, std::ostream& err
   }
 }
 
+// A confidence level as ReadConfidence reads it: above 0 and below 1.
+CLI::Validator ConfidenceLevel() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        double level = 0;
+        const ConfidenceProblem problem = ReadConfidence(text, level);
+        if (problem == ConfidenceProblem::None) return {};
+        return "'" + text + "': " + ConfidenceProblemMessage(problem);
+      },
+      "LEVEL in (0, 1)");
+}
+
 }  // namespace
 
 void MeasureCommands::AddTo(CLI::App& app) {
@@ -52,14 +66,23 @@ void MeasureCommands::AddTo(CLI::App& app) {
   CLI::Option* files = measure_->add_option("FILE", images_, "TKV files");
   CLI::Option* regions =
       measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates");
+  confidence_ = DecimalToStr(DefaultConfidence);
+  CLI::Option* confidence =
+      measure_
+          ->add_option("--confidence", confidence_,
+                       "confidence level of the Poisson intervals, above 0 and below 1 "
+                       "(0.6827, 0.9, 0.95, 0.9973, ...)")
+          ->capture_default_str()
+          ->check(ConfidenceLevel());
   CLI::Option* work = measure_->add_option(
       "--work", workFile_,
-      "work file of the desktop program: its images and regions, printed as its 測定 window "
-      "saves them");
-  // Either images and regions, or a work file that names both.
-  measure_->callback([files, regions, work] {
-    if (work->count() && (files->count() || regions->count()))
-      throw CLI::ValidationError("--work", "takes no FILE or --regions: the work names both");
+      "work file of the desktop program: its images, regions and confidence level, printed as "
+      "its 測定 window saves them");
+  // Either images and regions, or a work file that names them.
+  measure_->callback([files, regions, confidence, work] {
+    if (work->count() && (files->count() || regions->count() || confidence->count()))
+      throw CLI::ValidationError("--work",
+                                 "takes no FILE, --regions or --confidence: the work names them");
     if (work->count()) return;
     if (!files->count()) throw CLI::RequiredError("FILE");
     if (!regions->count()) throw CLI::RequiredError("--regions");
@@ -102,6 +125,8 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
     Report(err, e.FileName(), e.what());
     return Failure;
   }
+  double confidence = DefaultConfidence;
+  ReadConfidence(confidence_, confidence);  // checked as the option was read
   const RegionSet set(std::move(regions));
   Print(out, MeasurementHeader(set.HasBackground()));
 
@@ -112,7 +137,7 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
       ++failures;
       continue;
     }
-    const std::vector<RegionMeasurement> measurements = set.Measure(*plane);
+    const std::vector<RegionMeasurement> measurements = set.Measure(*plane, confidence);
     for (const TableRow& row : MeasurementRows(image, set, measurements)) Print(out, row);
   }
   if (failures == 0) return Success;
@@ -160,8 +185,9 @@ int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
     regions.push_back(std::move(entry.Value));
     numbers.push_back(entry.Number);
   }
-  out << FormatMeasurementTables(
-      MeasureImages(RegionSet(std::move(regions)), numbers, images, false), TableSeparator::Comma);
+  out << FormatMeasurementTables(MeasureImages(RegionSet(std::move(regions)), numbers, images,
+                                               false, work.Confidence.value_or(DefaultConfidence)),
+                                 TableSeparator::Comma);
   return failures == 0 ? Success : Failure;
 }
 

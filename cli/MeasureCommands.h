@@ -9,7 +9,9 @@ namespace tkv::tool {
 
 // The measuring commands of tkvtool, each printing CSV (MeasurementTable.h):
 //
-//   measure FILE... --regions FILE.reg   one line per file and region
+//   measure FILE... --regions FILE.reg [--confidence LEVEL]
+//                                        one line per file and region, the
+//                                        Poisson intervals at LEVEL (0.6827)
 //   measure --work WORK.json             the 測定 window's CSV for a work file
 //   histogram FILE                       count,pixels from 0 to the largest count
 //   profile FILE --line X1,Y1,X2,Y2 [--width N]
@@ -42,6 +44,7 @@ class MeasureCommands {
   std::vector<std::string> images_;
   std::string regionFile_;
   std::string workFile_;
+  std::string confidence_;
   std::string image_;
   std::string line_;
   double width_ = 1;

@@ -58,6 +58,8 @@ std::optional<double> StrToDecimal(std::string_view text) {
 
 std::string DecimalToStr(double value) {
   if (value == 0) return "0";
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   // The shortest digits that read back exactly, as d.ddde+XX.
   char buffer[40];
   const auto [end, error] =

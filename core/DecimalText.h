@@ -17,7 +17,8 @@ std::optional<double> StrToDecimal(std::string_view text);
 // A number as the shortest text that reads back as exactly the same double,
 // spelt as Python's repr() spells it ("0.1", "320.5", "2.3333333333333335",
 // "1000000", "1e-05", "1.5e+16": an exponent only below 1e-4 or from 1e16
-// up), except that whole numbers have no ".0" and 0 has no sign.
+// up; "inf", "-inf", "nan"), except that whole numbers have no ".0" and 0
+// has no sign.
 std::string DecimalToStr(double value);
 
 }  // namespace tkv

@@ -25,4 +25,9 @@ const CountPlane& PlaneOf(const ImageWorkspace& workspace, ViewId view) {
   return PlaneOf(const_cast<ImageWorkspace&>(workspace), view);
 }
 
+bool HoldsImage(const ImageWorkspace& workspace, ViewId view) {
+  // Every change of a plane moves its revision on from 0.
+  return PlaneOf(workspace, view).Revision() != 0;
+}
+
 }  // namespace tkv

@@ -42,4 +42,10 @@ bool IsViewId(ViewId view);
 CountPlane& PlaneOf(ImageWorkspace& workspace, ViewId view);
 const CountPlane& PlaneOf(const ImageWorkspace& workspace, ViewId view);
 
+// Whether the view holds an image: a command has put something into its
+// plane (a file, a sum, a difference, "クリア"'s zeros). Before that its labels
+// read "=******", and nothing measures, charts or reads out its plane, which
+// is no image of zeros but no image at all.
+bool HoldsImage(const ImageWorkspace& workspace, ViewId view);
+
 }  // namespace tkv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace tkv {
 
@@ -62,12 +63,15 @@ std::optional<double> MeanCount(std::int64_t photons, std::int64_t pixels) {
 
 std::optional<NetSignal> NetSignalOf(const Measurement& source, const Measurement& background) {
   if (background.Pixels <= 0) return std::nullopt;
+  // Photons times pixels stay below 307,200 * 65,535 * 307,200 < 2^53: the
+  // products and their difference are exact, as 64-bit integers and as doubles.
   const double scale = static_cast<double>(source.Pixels) / static_cast<double>(background.Pixels);
-  const auto nSource = static_cast<double>(source.Photons);
-  const auto nBackground = static_cast<double>(background.Photons);
   NetSignal net;
-  net.Net = nSource - nBackground * scale;
-  net.Error = std::sqrt(nSource + nBackground * scale * scale);
+  net.Net =
+      static_cast<double>(source.Photons * background.Pixels - background.Photons * source.Pixels) /
+      static_cast<double>(background.Pixels);
+  net.Error = std::sqrt(static_cast<double>(source.Photons) +
+                        static_cast<double>(background.Photons) * scale * scale);
   return net;
 }
 
@@ -99,7 +103,17 @@ RegionSet::RegionSet(std::vector<Region> regions) : regions_(std::move(regions))
   if (hasBackground_) backgroundSpans_ = MaskSpans(mask);
 }
 
-std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const {
+PoissonEstimates EstimatesOf(const RegionMeasurement& measurement) {
+  const Measurement& values = measurement.Values;
+  return EstimatePoisson({values.Photons, values.Pixels}, measurement.Background,
+                         measurement.Confidence);
+}
+
+std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane,
+                                                  double confidence) const {
+  if (const ConfidenceProblem problem = CheckConfidence(confidence);
+      problem != ConfidenceProblem::None)
+    throw std::invalid_argument(ConfidenceProblemMessage(problem));
   std::vector<RegionMeasurement> results(regions_.size());
   std::optional<Measurement> background;
   if (hasBackground_) background = MeasureSpans(plane, backgroundSpans_);
@@ -107,9 +121,13 @@ std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane) const
   for (std::size_t i = 0; i < regions_.size(); ++i) {
     spans.clear();
     AppendShapeSpans(regions_[i].Geometry, spans);
-    results[i].Values = MeasureSpans(plane, spans);
-    if (background && !regions_[i].Background)
-      results[i].Net = NetSignalOf(results[i].Values, *background);
+    RegionMeasurement& result = results[i];
+    result.Values = MeasureSpans(plane, spans);
+    result.Confidence = confidence;
+    if (background && !regions_[i].Background) {
+      result.Net = NetSignalOf(result.Values, *background);
+      if (result.Net) result.Background = PixelCounts{background->Photons, background->Pixels};
+    }
   }
   return results;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CountPlane.h"
+#include "core/PoissonEstimates.h"
 #include "core/Region.h"
 #include "core/RegionPixels.h"
 
@@ -39,8 +40,10 @@ std::optional<double> MeanCount(std::int64_t photons, std::int64_t pixels);
 // A source's signal above the background, by the usual aperture-photometry
 // rule: the background's photons scaled by the ratio of the pixel counts
 // A = A_src / A_bg are taken off, and the Poisson uncertainties of both add:
-//   Net   = N_src - N_bg * A
+//   Net   = N_src - N_bg * A  = (N_src * A_bg - N_bg * A_src) / A_bg
 //   Error = sqrt(N_src + N_bg * A^2)
+// Net is worked out as the second form, one division of exact whole numbers,
+// so that it is the double nearest the true value.
 struct NetSignal {
   double Net = 0;
   double Error = 0;
@@ -69,13 +72,23 @@ ImageComparison CompareImages(const Measurement& image1, const Measurement& imag
                               std::optional<std::int64_t> image3Photons);
 
 // A region's measurement and, when some region is the background, its net
-// signal (empty for a background region itself).
+// signal and the background's photons and pixels (both empty for a
+// background region itself, and when the background holds no pixel), with the
+// confidence level its Poisson estimates are wanted at.
 struct RegionMeasurement {
   Measurement Values;
   std::optional<NetSignal> Net;
+  std::optional<PixelCounts> Background;
+  double Confidence = DefaultConfidence;
 
   friend bool operator==(const RegionMeasurement&, const RegionMeasurement&) = default;
 };
+
+// The region's Poisson estimates (PoissonEstimates.h) at its confidence
+// level. Worked out when asked for, not by RegionSet::Measure: a
+// Kraft-Burrows-Nousek interval costs a few microseconds, far more than
+// measuring a small region.
+PoissonEstimates EstimatesOf(const RegionMeasurement& measurement);
 
 // Regions to be measured on any number of images. Every region marked as
 // background belongs to the background; when several are, the background is
@@ -93,8 +106,10 @@ class RegionSet {
   const PixelSpans& BackgroundSpans() const { return backgroundSpans_; }
 
   // One measurement per region, in order, with the net signals when there is
-  // a background.
-  std::vector<RegionMeasurement> Measure(const CountPlane& plane) const;
+  // a background, for Poisson estimates at `confidence`. Throws
+  // std::invalid_argument for a level CheckConfidence refuses.
+  std::vector<RegionMeasurement> Measure(const CountPlane& plane,
+                                         double confidence = DefaultConfidence) const;
 
  private:
   std::vector<Region> regions_;

@@ -1,5 +1,7 @@
 #include "core/MeasurementTable.h"
 
+#include <string_view>
+
 #include "core/DecimalText.h"
 #include "core/TextConversion.h"
 
@@ -7,15 +9,40 @@ namespace tkv {
 
 namespace {
 
-std::string QuotedIfNeeded(const std::string& text, TableSeparator separator) {
+// Whether a spreadsheet would read the text as a formula (or, after a tab or
+// a carriage return, be led to).
+bool StartsLikeAFormula(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
+}
+
+std::string SpreadsheetText(const std::string& text, TableSeparator separator) {
   const char split = separator == TableSeparator::Comma ? ',' : '\t';
-  if (text.find_first_of(std::string{split, '"', '\n', '\r'}) == std::string::npos) return text;
-  std::string quoted = "\"";
+  const bool formula = StartsLikeAFormula(text);
+  if (!formula && text.find_first_of(std::string{split, '"', '\n', '\r'}) == std::string::npos)
+    return text;
+  std::string quoted = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
   return quoted + '"';
+}
+
+TableField Cell(const std::optional<double>& value) {
+  return value ? TableField(*value) : TableField();
+}
+
+// The Poisson columns of a row (MeasurementHeader).
+void AppendEstimates(TableRow& row, const PoissonEstimates& e) {
+  row.emplace_back(e.Confidence);
+  row.emplace_back(e.Photons ? TableField(e.Photons->Lower) : TableField());
+  row.emplace_back(e.Photons ? TableField(e.Photons->Upper) : TableField());
+  row.emplace_back(Cell(e.BackgroundExpected));
+  row.emplace_back(e.Net ? TableField(e.Net->Lower) : TableField());
+  row.emplace_back(e.Net ? TableField(e.Net->Upper) : TableField());
+  row.emplace_back(Cell(e.UpperLimit));
+  row.emplace_back(Cell(e.Significance));
+  row.emplace_back(e.LiMaTooFewCounts() ? TableField(std::string("n/a")) : Cell(e.LiMa));
 }
 
 template <typename T>
@@ -50,17 +77,22 @@ std::int64_t Whole(std::size_t n) {
 
 }  // namespace
 
-std::string FormatField(const TableField& field, TableSeparator separator) {
+std::string FieldText(const TableField& field) {
   switch (field.index()) {
     case 1:
       return IntToStr(std::get<std::int64_t>(field));
     case 2:
       return DecimalToStr(std::get<double>(field));
     case 3:
-      return QuotedIfNeeded(std::get<std::string>(field), separator);
+      return std::get<std::string>(field);
     default:
       return {};
   }
+}
+
+std::string FormatField(const TableField& field, TableSeparator separator) {
+  if (const auto* text = std::get_if<std::string>(&field)) return SpreadsheetText(*text, separator);
+  return FieldText(field);
 }
 
 std::string FormatTableLine(std::span<const TableField> row, TableSeparator separator) {
@@ -86,6 +118,9 @@ TableRow MeasurementHeader(bool withNet) {
     header.emplace_back(std::string("net"));
     header.emplace_back(std::string("net_error"));
   }
+  for (const char* name : {"confidence", "photons_lo", "photons_hi", "background_expected",
+                           "net_lo", "net_hi", "upper_limit", "significance", "li_ma"})
+    header.emplace_back(std::string(name));
   return header;
 }
 
@@ -101,6 +136,7 @@ TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const
     row.emplace_back(net ? TableField(net->Net) : TableField());
     row.emplace_back(net ? TableField(net->Error) : TableField());
   }
+  AppendEstimates(row, EstimatesOf(measurement));
   return row;
 }
 

@@ -26,10 +26,18 @@ enum class TableSeparator { Comma, Tab };
 using TableField = std::variant<std::monostate, std::int64_t, double, std::string>;
 using TableRow = std::vector<TableField>;
 
-// A cell as text. Nothing is empty; whole numbers are plain digits; other
-// numbers are DecimalToStr's shortest exact digits; text stands as it is, or
-// in double quotes with each quote doubled when it holds the separator, a
-// quote or a line break (as spreadsheets read it).
+// A cell as a person reads it (in the window's tables). Nothing is empty;
+// whole numbers are plain digits; other numbers are DecimalToStr's shortest
+// exact digits; text is itself.
+std::string FieldText(const TableField& field);
+
+// A cell as a spreadsheet must read it (files and the clipboard): FieldText,
+// with text in double quotes and each quote doubled when it holds the
+// separator, a quote or a line break. Text that a spreadsheet would take for
+// a formula, one starting with "=", "+", "-", "@", a tab or a carriage
+// return, gets a leading "'" and the quotes (OWASP's advice against CSV
+// injection), so that `text={=1+2}` in a region file stays text. Numbers
+// stay numbers: only text cells are changed.
 std::string FormatField(const TableField& field, TableSeparator separator);
 
 // The cells joined by the separator, ending in "\n".
@@ -40,12 +48,17 @@ std::string FormatTable(std::span<const TableField> header, std::span<const Tabl
                         TableSeparator separator);
 
 // file,region,name,shape,pixels,photons,photons_error,nonzero,mean,max,
-// centroid_x,centroid_y, and ,net,net_error when a region is the background.
+// centroid_x,centroid_y, and ,net,net_error when a region is the background,
+// then the Poisson estimates (EstimatesOf):
+// confidence,photons_lo,photons_hi,background_expected,net_lo,net_hi,
+// upper_limit,significance,li_ma.
 TableRow MeasurementHeader(bool withNet);
 
 // One line of that table: `source` names the image (a file name, or the
 // window's "Image 1"), `regionNumber` counts from 1 in the regions' order.
-// The net columns are empty for the background region itself.
+// The net columns are empty for the background region itself; so is every
+// estimate that does not apply (PoissonEstimates), except li_ma, which reads
+// "n/a" where Li & Ma's formula is left out for too few counts.
 TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const Region& region,
                         const RegionMeasurement& measurement, bool withNet);
 

@@ -8,13 +8,13 @@ std::string MeasurementImageName(ViewId view) {
 
 MeasurementTables MeasureImages(const RegionSet& regions, std::span<const std::size_t> numbers,
                                 const std::array<TableImage, ViewCount>& images,
-                                bool imageThreeIsDifference) {
+                                bool imageThreeIsDifference, double confidence) {
   MeasurementTables tables;
   tables.Header = MeasurementHeader(regions.HasBackground());
   std::array<std::vector<RegionMeasurement>, ViewCount> measured;
   for (std::size_t i = 0; i < images.size(); ++i) {
     if (!images[i].Plane) continue;
-    measured[i] = regions.Measure(*images[i].Plane);
+    measured[i] = regions.Measure(*images[i].Plane, confidence);
     for (TableRow& row : MeasurementRows(images[i].Title, regions, measured[i], numbers))
       tables.Rows.push_back(std::move(row));
   }

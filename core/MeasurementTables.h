@@ -10,6 +10,7 @@
 #include "core/ImageWorkspace.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 
 namespace tkv {
 
@@ -36,12 +37,13 @@ struct MeasurementTables {
 };
 
 // Measures every region of `regions` on Image 1, 2 and 3 (`images`, indexed
-// by ViewId - 1), the rows named by the regions' `numbers`. The comparison's
-// removed photons are given when `imageThreeIsDifference` and Image 3 has a
-// plane.
+// by ViewId - 1), the rows named by the regions' `numbers`, with Poisson
+// estimates at `confidence` (std::invalid_argument for a level
+// CheckConfidence refuses). The comparison's removed photons are given when
+// `imageThreeIsDifference` and Image 3 has a plane.
 MeasurementTables MeasureImages(const RegionSet& regions, std::span<const std::size_t> numbers,
                                 const std::array<TableImage, ViewCount>& images,
-                                bool imageThreeIsDifference);
+                                bool imageThreeIsDifference, double confidence = DefaultConfidence);
 
 // The tables as text: the measurements (header and rows), an empty line, the
 // comparisons (header and rows).

@@ -8,6 +8,7 @@
 #include "core/DisplayScaleNames.h"
 #include "core/FileReading.h"
 #include "core/IoError.h"
+#include "core/PoissonStatistics.h"
 #include "core/RegionFile.h"
 #include "core/SafeWrite.h"
 
@@ -264,7 +265,9 @@ WorkFile FromJson(const Json& json) {
   if (const Json* confidence = Field(json, "confidence")) {
     if (!confidence->is_number()) Bad("confidence", "not a number");
     const double level = confidence->get<double>();
-    if (!(level > 0 && level < 1)) Bad("confidence", "not above 0 and below 1");
+    if (const ConfidenceProblem problem = CheckConfidence(level);
+        problem != ConfidenceProblem::None)
+      Bad("confidence", ConfidenceProblemMessage(problem));
     work.Confidence = level;
   }
   if (const Json* regions = Field(json, "regions")) ReadRegions(*regions, work);

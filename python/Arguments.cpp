@@ -83,6 +83,20 @@ std::int64_t IntegerArgument(py::handle value, const char* argument, std::int64_
   return number;
 }
 
+double RealArgument(py::handle value, const char* argument) {
+  const std::string expected = std::string(argument) + ": expected a number, got ";
+  // A str or bytes has no __float__, but a bool would pass as 1 or 0.
+  const PyNumberMethods* number = Py_TYPE(value.ptr())->tp_as_number;
+  if (IsBool(value) || !number || (!number->nb_float && !number->nb_index))
+    throw py::type_error(expected + TypeName(value));
+  const double real = PyFloat_AsDouble(value.ptr());
+  if (real == -1.0 && PyErr_Occurred()) {
+    py::error_already_set error;
+    RaiseFrom(error, PyExc_TypeError, expected + TypeName(value));
+  }
+  return real;
+}
+
 bool FlagArgument(py::handle value, const char* argument) {
   const std::string expected = std::string(argument) + ": expected True or False, got ";
   if (value.is_none()) return false;

@@ -30,6 +30,10 @@ std::string FileSystemPath(py::handle path, const char* argument = "path");
 std::int64_t IntegerArgument(py::handle value, const char* argument, std::int64_t min,
                              std::int64_t max);
 
+// A real number: an int, a float, a numpy number or anything with __float__,
+// but not a bool or text. NaN and infinities pass; the caller judges them.
+double RealArgument(py::handle value, const char* argument);
+
 // A flag: True or False, numpy.bool_, None for False, or a number by its truth.
 bool FlagArgument(py::handle value, const char* argument);
 
@@ -65,6 +69,7 @@ TKV_PYTHON_SHOWN_AS(ShownAsSource,
                     "str | bytes | os.PathLike | bytearray | memoryview | typing.BinaryIO");
 TKV_PYTHON_SHOWN_AS(ShownAsHeader, "bytes");
 TKV_PYTHON_SHOWN_AS(ShownAsInteger, "int");
+TKV_PYTHON_SHOWN_AS(ShownAsReal, "float");
 TKV_PYTHON_SHOWN_AS(ShownAsFlag, "bool");
 TKV_PYTHON_SHOWN_AS(ShownAsWord, "str");
 TKV_PYTHON_SHOWN_AS(ShownAsPlace, "tuple[int, int] | None");
@@ -75,6 +80,7 @@ using PathParameter = ArgumentOf<ShownAsPath>;
 using SourceParameter = ArgumentOf<ShownAsSource>;
 using HeaderParameter = ArgumentOf<ShownAsHeader>;
 using IntegerParameter = ArgumentOf<ShownAsInteger>;
+using RealParameter = ArgumentOf<ShownAsReal>;
 using FlagParameter = ArgumentOf<ShownAsFlag>;
 using WordParameter = ArgumentOf<ShownAsWord>;
 using PlaceParameter = ArgumentOf<ShownAsPlace>;

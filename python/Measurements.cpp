@@ -14,7 +14,9 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/Profile.h"
+#include "python/Arguments.h"
 #include "python/PlaneArrays.h"
+#include "python/PoissonFunctions.h"
 #include "python/Regions.h"
 #include "python/WithoutGil.h"
 
@@ -25,13 +27,20 @@ namespace {
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-// One region's measurement with what names the region.
+// One region's measurement with what names the region. Its Poisson
+// estimates are worked out at the first look at any of them.
 struct PyMeasurement {
   std::int64_t region = 0;
   std::string name;
   std::string shape;
   bool background = false;
   RegionMeasurement value;
+  std::optional<PoissonEstimates> estimates;
+
+  const PoissonEstimates& Estimates() {
+    if (!estimates) estimates = EstimatesOf(value);
+    return *estimates;
+  }
 };
 
 template <typename T>
@@ -47,7 +56,42 @@ py::object NetError(const PyMeasurement& m) {
   return m.value.Net ? py::cast(m.value.Net->Error) : py::none();
 }
 
-py::dict AsDict(const PyMeasurement& m) {
+py::object Lower(const std::optional<CountInterval>& interval) {
+  return interval ? py::cast(interval->Lower) : py::none();
+}
+
+py::object Upper(const std::optional<CountInterval>& interval) {
+  return interval ? py::cast(interval->Upper) : py::none();
+}
+
+// The Poisson fields, by name, in the order of tkvtool measure's columns.
+using EstimateField = py::object (*)(const PoissonEstimates&);
+const std::pair<const char*, EstimateField> kEstimateFields[] = {
+    {"confidence", [](const PoissonEstimates& e) { return py::cast(e.Confidence); }},
+    {"photons_lo", [](const PoissonEstimates& e) { return Lower(e.Photons); }},
+    {"photons_hi", [](const PoissonEstimates& e) { return Upper(e.Photons); }},
+    {"background_expected", [](const PoissonEstimates& e) { return OrNone(e.BackgroundExpected); }},
+    {"net_lo", [](const PoissonEstimates& e) { return Lower(e.Net); }},
+    {"net_hi", [](const PoissonEstimates& e) { return Upper(e.Net); }},
+    {"upper_limit", [](const PoissonEstimates& e) { return OrNone(e.UpperLimit); }},
+    {"significance", [](const PoissonEstimates& e) { return OrNone(e.Significance); }},
+    {"li_ma", [](const PoissonEstimates& e) { return OrNone(e.LiMa); }},
+};
+
+const char* const kEstimateHelp[] = {
+    "The confidence level of the intervals (tkv.measure's confidence).",
+    "Garwood's central interval for the expected count: its lower end; None without pixels.",
+    "Garwood's central interval for the expected count: its upper end; None without pixels.",
+    "b = N_bg * A / A_bg, the background expected in the region; None without a background.",
+    "The Kraft-Burrows-Nousek interval for the source counts given b: its lower end.",
+    "The Kraft-Burrows-Nousek interval for the source counts given b: its upper end.",
+    "net_hi when the KBN interval starts at 0 (an upper limit); None otherwise.",
+    "norm.isf(p), p = P(X >= photons) for X Poisson of mean b; 0 when p >= 0.5.",
+    "Li & Ma (1983) eq. 17 against the background, signed as the excess; None without a "
+    "background or below 10 counts on either side.",
+};
+
+py::dict AsDict(PyMeasurement& m) {
   const Measurement& v = m.value.Values;
   py::dict d;
   d["region"] = m.region;
@@ -64,23 +108,25 @@ py::dict AsDict(const PyMeasurement& m) {
   d["centroid_y"] = OrNone(v.CentroidY);
   d["net"] = Net(m);
   d["net_error"] = NetError(m);
+  for (const auto& [name, field] : kEstimateFields) d[name] = field(m.Estimates());
   return d;
 }
 
-py::list Measure(py::handle counts, py::handle regions) {
+py::list Measure(py::handle counts, py::handle regions, py::handle confidence) {
   std::vector<Region> values = RegionsOf(regions, "regions");
   const InputPlane plane(counts, "counts");
+  const double level = ConfidenceArgument(confidence);
   std::optional<RegionSet> set;
   const std::vector<RegionMeasurement> results = WithoutGil([&] {
     set.emplace(std::move(values));
-    return set->Measure(*plane);
+    return set->Measure(*plane, level);
   });
   py::list list;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const Region& region = set->Regions()[i];
     list.append(PyMeasurement{static_cast<std::int64_t>(i + 1), region.Name,
-                              std::string(ShapeName(region.Kind())), region.Background,
-                              results[i]});
+                              std::string(ShapeName(region.Kind())), region.Background, results[i],
+                              std::nullopt});
   }
   return list;
 }
@@ -135,8 +181,9 @@ std::string Text(const std::optional<double>& value) {
 }  // namespace
 
 void DefineMeasurements(py::module_& module) {
-  py::class_<PyMeasurement>(module, "Measurement",
-                            "One region measured on one image by tkv.measure.")
+  py::class_<PyMeasurement> measurement(module, "Measurement",
+                                        "One region measured on one image by tkv.measure.");
+  measurement
       .def_readonly("region", &PyMeasurement::region, "The region's number, from 1 in order.")
       .def_readonly("name", &PyMeasurement::name, "The region's name ('' for none).")
       .def_readonly("shape", &PyMeasurement::shape, "'box', 'circle', 'polygon' or 'line'.")
@@ -169,7 +216,14 @@ void DefineMeasurements(py::module_& module) {
                              "photons - N_bg * A / A_bg against the background regions (A the "
                              "pixel counts); None for a background region or without one.")
       .def_property_readonly("net_error", &NetError,
-                             "sqrt(photons + N_bg * (A / A_bg)**2); None when net is.")
+                             "sqrt(photons + N_bg * (A / A_bg)**2); None when net is.");
+  for (std::size_t i = 0; i < std::size(kEstimateFields); ++i) {
+    const EstimateField field = kEstimateFields[i].second;
+    measurement.def_property_readonly(
+        kEstimateFields[i].first, [field](PyMeasurement& m) { return field(m.Estimates()); },
+        kEstimateHelp[i]);
+  }
+  measurement
       .def("as_dict", &AsDict, "The fields as a dict, in the order of tkvtool measure's columns.")
       .def("__repr__", [](const PyMeasurement& m) {
         const Measurement& v = m.value.Values;
@@ -178,14 +232,23 @@ void DefineMeasurements(py::module_& module) {
                " mean=" + Text(v.Mean) + ">";
       });
 
-  module.def("measure", &Measure, "counts"_a, "regions"_a,
-             R"(Measures regions on a uint16 (480, 640) array: one tkv.Measurement per region.
+  module.def(
+      "measure",
+      [](const CountsParameter& counts, py::handle regions, const RealParameter& confidence) {
+        return Measure(counts, regions, confidence);
+      },
+      "counts"_a, "regions"_a, "confidence"_a = DefaultConfidence,
+      R"(Measures regions on a uint16 (480, 640) array: one tkv.Measurement per region.
 
 regions is a sequence of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line (or a
 single one). The regions marked background together make the background (a
 pixel held by several counts once); every other region then gets its net
-signal. The numbers are those of `tkvtool measure` to the last digit.
-ValueError for another dtype or shape, TypeError for what is not a region.)");
+signal. Intervals and significances are those of tkv.poisson_interval,
+tkv.kbn_interval, tkv.poisson_significance and tkv.li_ma_significance at
+`confidence` (a number above 0 and below 1; tkv.CONFIDENCE_LEVELS are those
+the window offers), worked out when first asked for. The numbers are those of
+`tkvtool measure --confidence` to the last digit. ValueError for another dtype
+or shape or a bad confidence, TypeError for what is not a region.)");
 
   module.def("histogram", &Histogram, "counts"_a,
              R"(The pixels per count of a uint16 (480, 640) array: an int64 array whose

@@ -1,6 +1,7 @@
 #include "python/Measuring.h"
 
 #include "python/Measurements.h"
+#include "python/PoissonFunctions.h"
 #include "python/Regions.h"
 
 namespace tkv::python {
@@ -8,6 +9,7 @@ namespace tkv::python {
 void DefineMeasuring(pybind11::module_& module) {
   DefineRegions(module);
   DefineMeasurements(module);
+  DefinePoissonFunctions(module);
 }
 
 }  // namespace tkv::python

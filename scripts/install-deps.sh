@@ -17,7 +17,7 @@ PACKAGES="
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
   libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
-  libboost-math-dev python3-scipy python3-regions python3-photutils python3-skimage python3-tifffile
+  libboost-math-dev python3-scipy python3-mpmath python3-regions python3-photutils python3-skimage python3-tifffile
   saods9 xpa-tools
   nlohmann-json3-dev nettle-dev
 "

@@ -9,10 +9,12 @@
 #include <QStringList>
 
 #include "core/MeasurementTables.h"
+#include "core/PoissonStatistics.h"
 #include "core/TextConversion.h"
 #include "core/WorkFile.h"
 #include "core/WorkImageCheck.h"
 #include "ui/ImageViewer1.h"
+#include "ui/MeasurementWindow.h"
 #include "ui/RegionList.h"
 #include "ui/StdControls.h"
 
@@ -65,6 +67,7 @@ WorkFile TForm1::CurrentWork(QStringList& leftOut) const {
   work.SearchDistance = distance && SearchDistanceInRange(*distance, Workspace.SearchDistanceLimit)
                             ? *distance
                             : DefaultSearchDistance;
+  if (measurement_) work.Confidence = measurement_->Confidence();
   work.Regions = regions_->Entries();
   work.NextRegionNumber = regions_->NextNumber();
   return work;
@@ -124,6 +127,7 @@ void TForm1::LoadWorkFile(const QString& name) {
   }
   for (ViewId view = 1; view <= ViewCount; ++view) ApplyWorkView(view, work.Views[view - 1]);
   Edit1->setText(QString::number(work.SearchDistance));
+  Measurement()->SetConfidence(work.Confidence.value_or(DefaultConfidence));
   regions_->Restore(std::move(work.Regions), work.NextRegionNumber);
   if (!notLoaded.isEmpty())
     dialogs_.ShowMessage(

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
@@ -48,6 +50,12 @@ QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour)
   series->setColor(colour);
   chart->addSeries(series);
   return series;
+}
+
+// Shows or hides a series' entry in its chart's legend: an image that holds
+// nothing is not named there.
+void ShowInLegend(QChart* chart, QAbstractSeries* series, bool shown) {
+  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(shown);
 }
 
 // The chart's axes, made once: updates only replace the points and ranges,
@@ -184,6 +192,11 @@ void MeasurementCharts::UpdateHistogram(const ImageWorkspace& workspace) {
   QString saturation = QStringLiteral("飽和レベル (shifter の描画が最も明るくなるカウント)");
   std::array<int, ViewCount> levels{};
   for (ViewId view = 1; view <= ViewCount; ++view) {
+    // An image that holds nothing has no curve, mark, row or caption.
+    if (!HoldsImage(workspace, view)) {
+      histogramSeries_[view - 1]->clear();
+      continue;
+    }
     const std::vector<std::int64_t> histogram = CountHistogram(PlaneOf(workspace, view));
     QList<QPointF> points;
     // A log scale has no place for 0: counts no pixel holds are left out.
@@ -205,9 +218,16 @@ void MeasurementCharts::UpdateHistogram(const ImageWorkspace& workspace) {
                       .arg(levels[view - 1]);
     AppendRows(histogramRows_, view, HistogramRows(histogram));
   }
-  for (ViewId view = 1; view <= ViewCount; ++view)
-    saturationSeries_[view - 1]->replace(
-        {QPointF(levels[view - 1], 0.5), QPointF(levels[view - 1], mostPixels * 2.0)});
+  for (ViewId view = 1; view <= ViewCount; ++view) {
+    const bool holds = HoldsImage(workspace, view);
+    if (holds)
+      saturationSeries_[view - 1]->replace(
+          {QPointF(levels[view - 1], 0.5), QPointF(levels[view - 1], mostPixels * 2.0)});
+    else
+      saturationSeries_[view - 1]->clear();
+    ShowInLegend(HistogramChart(), histogramSeries_[view - 1], holds);
+    ShowInLegend(HistogramChart(), saturationSeries_[view - 1], holds);
+  }
   histogramX_->setRange(0, largestShown + 1);
   histogramY_->setRange(0.5, mostPixels * 2.0);
   histogramCaption_->setText(largest + QStringLiteral("\n") + saturation);
@@ -230,6 +250,7 @@ void MeasurementCharts::UpdateProfile(const ImageWorkspace& workspace, const Reg
     profileX_->setTitleText(QStringLiteral("距離 (画素)"));
     profileY_->setTitleText(QStringLiteral("平均カウント"));
     for (ViewId view = 1; view <= ViewCount; ++view) {
+      if (!HoldsImage(workspace, view)) continue;
       std::vector<TableRow> table;
       for (const ProfileStep& step : LineProfile(PlaneOf(workspace, view), *line)) {
         if (step.Mean) profilePoints[view - 1] << QPointF(step.Distance, *step.Mean);
@@ -245,6 +266,7 @@ void MeasurementCharts::UpdateProfile(const ImageWorkspace& workspace, const Reg
     profileX_->setTitleText(QStringLiteral("x"));
     profileY_->setTitleText(QStringLiteral("フォトン数"));
     for (ViewId view = 1; view <= ViewCount; ++view) {
+      if (!HoldsImage(workspace, view)) continue;
       const Projections projections = ProjectShape(PlaneOf(workspace, view), *shape);
       for (auto [projection, points, table] :
            {std::tuple{&projections.Columns, &profilePoints[view - 1], &profileRows_},
@@ -259,6 +281,8 @@ void MeasurementCharts::UpdateProfile(const ImageWorkspace& workspace, const Reg
   for (ViewId view = 1; view <= ViewCount; ++view) {
     profileSeries_[view - 1]->replace(profilePoints[view - 1]);
     rowSeries_[view - 1]->replace(rowPoints[view - 1]);
+    ShowInLegend(ProfileChart(), profileSeries_[view - 1], HoldsImage(workspace, view));
+    ShowInLegend(RowChart(), rowSeries_[view - 1], HoldsImage(workspace, view));
   }
   FitRanges(profileX_, profileY_, profilePoints);
   FitRanges(rowX_, rowY_, rowPoints);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/DecimalText.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTables.h"
@@ -43,6 +45,12 @@ std::string FileSystemName(const QString& name) {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
+QString PercentText(double level) {
+  return QString::fromStdString(DecimalToStr(std::round(level * 1e12) / 1e10)) +
+         QStringLiteral(" %");
 }
 
 }  // namespace
@@ -99,6 +107,15 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("SaveWorkButton", QStringLiteral("作業保存..."), &MeasurementWindow::SaveWork);
   button("LoadWorkButton", QStringLiteral("作業読込..."), &MeasurementWindow::LoadWork);
   buttons->addStretch();
+  // The confidence level of the intervals, at the end of the row of buttons.
+  auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
+  confidence_ = new QComboBox(tablePage);
+  confidence_->setObjectName(QStringLiteral("ConfidenceChoice"));
+  for (double level : OfferedConfidences) confidence_->addItem(PercentText(level), level);
+  confidenceLabel->setBuddy(confidence_);
+  buttons->addWidget(confidenceLabel);
+  buttons->addWidget(confidence_);
+  connect(confidence_, &QComboBox::currentIndexChanged, this, &MeasurementWindow::Update);
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
@@ -142,6 +159,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
+  inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
   return inputs;
 }
@@ -174,9 +192,9 @@ void MeasurementWindow::Follow() {
 bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
   if (shown_ == inputs) return false;
-  const bool tablesChanged = !shown_ || shown_->Planes != inputs.Planes ||
-                             shown_->Regions != inputs.Regions ||
-                             shown_->Difference != inputs.Difference;
+  const bool tablesChanged =
+      !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
@@ -187,14 +205,14 @@ bool MeasurementWindow::Update() {
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  // An image nothing was put into has no rows (not rows of zeros).
+  // An image that holds nothing is not measured: it has no rows, and the
+  // comparison needs both Image 1 and Image 2.
   std::array<TableImage, ViewCount> images;
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    const CountPlane& plane = PlaneOf(workspace_, view);
-    images[view - 1] = {MeasurementImageName(view), plane.Revision() != 0 ? &plane : nullptr};
-  }
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    images[view - 1] = {MeasurementImageName(view),
+                        HoldsImage(workspace_, view) ? &PlaneOf(workspace_, view) : nullptr};
   tables_ = MeasureImages(RegionSet(regions_.Regions()), regions_.Numbers(), images,
-                          shown_ && shown_->Difference);
+                          shown_ && shown_->Difference, Confidence());
   ShowRows(table_, tables_.Header, tables_.Rows);
   ShowRows(comparison_, ComparisonHeader(), tables_.ComparisonRows);
 }
@@ -210,6 +228,22 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
   return FormatMeasurementTables(tables_, separator);
+}
+
+double MeasurementWindow::Confidence() const {
+  return confidence_->currentData().toDouble();
+}
+
+ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
+  const ConfidenceProblem problem = CheckConfidence(level);
+  if (problem != ConfidenceProblem::None) return problem;
+  int index = confidence_->findData(level);
+  if (index < 0) {
+    confidence_->addItem(PercentText(level), level);
+    index = confidence_->count() - 1;
+  }
+  confidence_->setCurrentIndex(index);
+  return problem;
 }
 
 void MeasurementWindow::CopyTable() {

@@ -13,7 +13,9 @@
 #include "core/ImageWorkspace.h"
 #include "core/MeasurementTable.h"
 #include "core/MeasurementTables.h"
+#include "core/PoissonStatistics.h"
 
+class QComboBox;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -24,12 +26,13 @@ class Dialogs;
 class MeasurementCharts;
 class RegionList;
 
-// The "測定" window: the measurements of every region on the three images,
-// their net signals against the background and, across the images, Image 1 −
-// Image 2 and the photons a difference removed; the histograms; the profile
-// of the selected region. It follows the planes and the regions as they
-// change (also while a difference runs), at most once per screen refresh and
-// only while it is shown.
+// The "測定" window: the measurements of every region on the images, their
+// net signals against the background and Poisson estimates at a chosen
+// confidence level and, across the images, Image 1 − Image 2 and the photons
+// a difference removed; the histograms; the profile of the selected region.
+// An image that holds nothing yet (HoldsImage) has no rows and no curves. It
+// follows the planes and the regions as they change (also while a difference
+// runs), at most once per screen refresh and only while it is shown.
 class MeasurementWindow : public QWidget {
  public:
   // `imageThreeIsDifference` tells whether Image 3 holds a difference's
@@ -50,6 +53,13 @@ class MeasurementWindow : public QWidget {
   // image nothing was put into has no rows.
   std::string TableText(TableSeparator separator) const;
 
+  // The confidence level of the table's Poisson estimates: one of the levels
+  // offered (OfferedConfidences, 68.27 % at the start) or one set here.
+  double Confidence() const;
+  // Chooses `level`, adding it to the choices when it is not offered; a
+  // level CheckConfidence refuses changes nothing and is returned.
+  ConfidenceProblem SetConfidence(double level);
+
   // The commands of the buttons.
   void CopyTable();
   void SaveTableCsv();
@@ -68,6 +78,7 @@ class MeasurementWindow : public QWidget {
   QTabWidget* Tabs() const { return tabs_; }
   QTableView* Table() const { return table_; }
   QTableView* ComparisonTable() const { return comparison_; }
+  QComboBox* ConfidenceChoice() const { return confidence_; }
   MeasurementCharts* Charts() const { return charts_; }
 
   // How many times the tables were worked out (to see that it follows).
@@ -83,6 +94,7 @@ class MeasurementWindow : public QWidget {
     std::array<std::uint64_t, ViewCount> Planes{};
     std::uint64_t Regions = 0;
     bool Difference = false;
+    double Confidence = 0;
     std::array<int, ViewCount> Shifters{};
     int Tab = 0;
 
@@ -104,6 +116,7 @@ class MeasurementWindow : public QWidget {
   QTabWidget* tabs_;
   QTableView* table_;
   QTableView* comparison_;
+  QComboBox* confidence_;
   MeasurementCharts* charts_;
   QTimer* follow_;
 

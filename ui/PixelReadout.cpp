@@ -104,7 +104,8 @@ const PlaneStatsText& PixelReadout::StatsOf(ViewId view) {
     // A plane nothing was ever put into is what the labels show as
     // "=******", not an image of zeros.
     static const PlaneStatsText notYet{"=******", "=******"};
-    cached.Text = plane.Revision() == 0 ? notYet : FormatPlaneStats(ComputePlaneStats(plane));
+    cached.Text =
+        HoldsImage(workspace_, view) ? FormatPlaneStats(ComputePlaneStats(plane)) : notYet;
     cached.Revision = plane.Revision();
   }
   return cached.Text;

@@ -32,8 +32,7 @@ QVariant TableRowsModel::data(const QModelIndex& index, int role) const {
   const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
   if (static_cast<std::size_t>(index.column()) >= row.size()) return {};
   const TableField& field = row[static_cast<std::size_t>(index.column())];
-  if (role == Qt::DisplayRole)
-    return QString::fromStdString(FormatField(field, TableSeparator::Tab));
+  if (role == Qt::DisplayRole) return QString::fromStdString(FieldText(field));
   if (role == Qt::EditRole) {
     const auto* text = std::get_if<std::string>(&field);
     return text ? QString::fromStdString(*text) : QString();
@@ -72,8 +71,7 @@ QVariant TableRowsModel::headerData(int section, Qt::Orientation orientation, in
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
   if (section < 0 || section >= columnCount()) return {};
-  return QString::fromStdString(
-      FormatField(header_[static_cast<std::size_t>(section)], TableSeparator::Tab));
+  return QString::fromStdString(FieldText(header_[static_cast<std::size_t>(section)]));
 }
 
 }  // namespace tkv::ui

@@ -11,9 +11,9 @@
 namespace tkv::ui {
 
 // Rows of the core's tables shown in a table view: each cell is the text
-// FormatField gives it (the digits that are copied and saved), numbers
-// aligned to the right. Nothing is copied into the view, so a table of many
-// thousand rows costs only the rows in sight.
+// FieldText gives it (the digits that are copied and saved; text as it is,
+// without the quotes a spreadsheet needs), numbers aligned to the right. Nothing is copied into the
+// view, so a table of many thousand rows costs only the rows in sight.
 class TableRowsModel : public QAbstractTableModel {
  public:
   explicit TableRowsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}

@@ -11,6 +11,8 @@ uint16 and shape (480, 640) in which counts[y - 1, x - 1] is pixel [x, y].
 """
 
 from ._tkv import (
+    CONFIDENCE_LEVELS,
+    DEFAULT_CONFIDENCE,
     DEFAULT_SEARCH_DISTANCE,
     MAX_SEARCH_DISTANCE,
     Box,
@@ -28,9 +30,13 @@ from ._tkv import (
     export,
     histogram,
     import_image,
+    kbn_interval,
+    li_ma_significance,
     measure,
     offsets,
     pair_folders,
+    poisson_interval,
+    poisson_significance,
     profile,
     read,
     read_regions,
@@ -43,6 +49,8 @@ from ._tkv import (
 )
 
 __all__ = [
+    "CONFIDENCE_LEVELS",
+    "DEFAULT_CONFIDENCE",
     "DEFAULT_SEARCH_DISTANCE",
     "MAX_SEARCH_DISTANCE",
     "Box",
@@ -60,9 +68,13 @@ __all__ = [
     "export",
     "histogram",
     "import_image",
+    "kbn_interval",
+    "li_ma_significance",
     "measure",
     "offsets",
     "pair_folders",
+    "poisson_interval",
+    "poisson_significance",
     "profile",
     "read",
     "read_regions",

@@ -13,6 +13,10 @@ DEFAULT_SEARCH_DISTANCE: int
 """The search distance tkv.subtract uses when none is given."""
 MAX_SEARCH_DISTANCE: int
 """The largest search distance tkv.subtract and tkv.offsets accept."""
+DEFAULT_CONFIDENCE: float
+"""The confidence level of tkv.measure's intervals when none is given (0.6827)."""
+CONFIDENCE_LEVELS: tuple[float, float, float, float]
+"""The levels the window and tkvtool offer: 0.6827, 0.9, 0.95, 0.9973."""
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 # A file's contents in memory: any buffer of single bytes.
 _Contents = bytes | bytearray | memoryview
@@ -284,6 +288,34 @@ class Measurement:
     @property
     def net_error(self) -> float | None:
         """sqrt(photons + N_bg * (A / A_bg)**2)."""
+    @property
+    def confidence(self) -> float:
+        """The confidence level of the intervals (tkv.measure's confidence)."""
+    @property
+    def photons_lo(self) -> float | None:
+        """Garwood's interval for the expected count (tkv.poisson_interval): its
+        lower end; None without pixels."""
+    @property
+    def photons_hi(self) -> float | None: ...
+    @property
+    def background_expected(self) -> float | None:
+        """b = N_bg * A / A_bg; None for a background region or without one."""
+    @property
+    def net_lo(self) -> float | None:
+        """The Kraft-Burrows-Nousek interval for the source counts given b
+        (tkv.kbn_interval): its lower end; None when b is."""
+    @property
+    def net_hi(self) -> float | None: ...
+    @property
+    def upper_limit(self) -> float | None:
+        """net_hi when the KBN interval starts at 0; None otherwise."""
+    @property
+    def significance(self) -> float | None:
+        """tkv.poisson_significance(photons, b) in sigma; None when b is."""
+    @property
+    def li_ma(self) -> float | None:
+        """Li & Ma's eq. 17 against the background (tkv.li_ma_significance);
+        None when b is, or below 10 counts on either side."""
     def as_dict(self) -> dict[str, Any]: ...
 
 class Profile:
@@ -317,9 +349,29 @@ def region_mask(region: Region) -> npt.NDArray[np.bool_]:
     """bool, shape (480, 640), top row first: mask[480 - y, x - 1] is whether
     the region holds pixel [x, y]."""
 
-def measure(counts: _Counts, regions: Region | Iterable[Region]) -> list[Measurement]:
+def measure(
+    counts: _Counts, regions: Region | Iterable[Region], confidence: float = 0.6827
+) -> list[Measurement]:
     """One Measurement per region, with net signals against the regions marked
-    background; the numbers of tkvtool measure."""
+    background and Poisson intervals at `confidence` (above 0 and below 1);
+    the numbers of tkvtool measure --confidence."""
+
+def poisson_interval(n: int, confidence: float = 0.6827) -> tuple[float, float]:
+    """Garwood's central interval for the expected count of n observed counts:
+    astropy's 'frequentist-confidence'. (0, 1.841...) for n = 0."""
+
+def kbn_interval(n: int, background: float, confidence: float = 0.6827) -> tuple[float, float]:
+    """The Kraft-Burrows-Nousek interval for the source counts given n
+    observed and an expected background; a lower end of 0 makes the upper an
+    upper limit. astropy's 'kraft-burrows-nousek'."""
+
+def poisson_significance(n: int, background: float) -> float:
+    """norm.isf(P(X >= n)) for X Poisson with mean background; 0 when that
+    probability is 0.5 or more, inf where it is 0."""
+
+def li_ma_significance(n_on: int, n_off: int, alpha: float) -> float | None:
+    """Li & Ma (1983) eq. 17, alpha = A_on / A_off, signed as the excess;
+    None when either count is below 10."""
 
 def histogram(counts: _Counts) -> npt.NDArray[np.int64]:
     """Pixels per count from 0 to the largest count."""

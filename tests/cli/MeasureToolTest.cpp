@@ -7,6 +7,7 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
 #include "core/TkvFile.h"
@@ -52,12 +53,12 @@ class MeasureTool : public ::testing::Test {
 
   // The CSV the core gives for these files and regions.
   std::string CoreTable(const std::vector<std::pair<std::string, const CountPlane*>>& images,
-                        const std::string& regionFile) {
+                        const std::string& regionFile, double confidence = DefaultConfidence) {
     const RegionSet set(ReadRegionFile(regionFile));
     std::string text =
         FormatTableLine(MeasurementHeader(set.HasBackground()), TableSeparator::Comma);
     for (const auto& [name, plane] : images) {
-      const std::vector<RegionMeasurement> m = set.Measure(*plane);
+      const std::vector<RegionMeasurement> m = set.Measure(*plane, confidence);
       for (const TableRow& row : MeasurementRows(name, set, m))
         text += FormatTableLine(row, TableSeparator::Comma);
     }
@@ -82,11 +83,12 @@ TEST_F(MeasureTool, PrintsTheCoresNumbersForEveryFileAndRegion) {
   // region's mean empty.
   const std::string header =
       "file,region,name,shape,pixels,photons,photons_error,nonzero,mean,max,centroid_x,"
-      "centroid_y,net,net_error\n";
+      "centroid_y,net,net_error,confidence,photons_lo,photons_hi,background_expected,net_lo,"
+      "net_hi,upper_limit,significance,li_ma\n";
   ASSERT_EQ(run.out.substr(0, header.size()), header);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 * 7);
   EXPECT_NE(run.out.find("one.tkv,2,,circle,"), std::string::npos);
-  EXPECT_NE(run.out.find(",0,0,0,0,,,,,0,0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(",0,0,0,0,,,,,0,0,0.6827,,,,,,,,\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"spot, bright\",box,5000,"), std::string::npos);
 }
 
@@ -98,7 +100,25 @@ TEST_F(MeasureTool, HasNoNetColumnsWithoutABackground) {
   EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()}}, folder.File("plain.reg")));
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
             "file,region,name,shape,pixels,photons,photons_error,nonzero,mean,max,centroid_x,"
-            "centroid_y");
+            "centroid_y,confidence,photons_lo,photons_hi,background_expected,net_lo,net_hi,"
+            "upper_limit,significance,li_ma");
+}
+
+TEST_F(MeasureTool, GivesTheIntervalsAtTheConfidenceAsked) {
+  for (const char* level : {"0.9", "0.9973", " .5", "1e-3"}) {
+    SCOPED_TRACE(level);
+    const ToolRun run = RunTool({"measure", folder.File("one.tkv"), "--regions",
+                                 folder.File("regions.reg"), "--confidence", level});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()}},
+                                 folder.File("regions.reg"), *StrToDecimal(level)));
+  }
+  // Text a region file names that a spreadsheet would run is written as text.
+  WriteText(folder.File("formula.reg"), "circle(320,240,30) # text={=1+2}\n");
+  const ToolRun run =
+      RunTool({"measure", folder.File("one.tkv"), "--regions", folder.File("formula.reg")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find(",1,\"'=1+2\",circle,"), std::string::npos) << run.out;
 }
 
 TEST_F(MeasureTool, MeasuresAShortFileAsFarAsItGoes) {
@@ -215,6 +235,42 @@ INSTANTIATE_TEST_SUITE_P(
                         "tkvtool: @: File access denied"},
         ToolFailureCase{
             "NoRegionsOption", {"measure", "@one.tkv"}, 2, "tkvtool: --regions is required"},
+        // Confidence levels: above 0 and below 1, as a decimal number.
+        ToolFailureCase{"ConfidenceZero",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "0"},
+                        2,
+                        "tkvtool: --confidence: '0': a confidence level must be above 0 and "
+                        "below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidenceOne",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "1"},
+                        2,
+                        "tkvtool: --confidence: '1': a confidence level must be above 0 and "
+                        "below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidenceNegative",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "-0.9"},
+                        2,
+                        "tkvtool: --confidence: '-0.9': a confidence level must be above 0 and "
+                        "below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidenceAPercentage",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "95"},
+                        2,
+                        "tkvtool: --confidence: '95': a confidence level must be above 0 and "
+                        "below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidenceNaN",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "nan"},
+                        2,
+                        "tkvtool: --confidence: 'nan': a confidence level must be a number "
+                        "above 0 and below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidenceText",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "high"},
+                        2,
+                        "tkvtool: --confidence: 'high': a confidence level must be a number "
+                        "above 0 and below 1, such as 0.6827 or 0.95"},
+        ToolFailureCase{"ConfidencePercentSign",
+                        {"measure", "@one.tkv", "--regions", "@fk5.reg", "--confidence", "95%"},
+                        2,
+                        "tkvtool: --confidence: '95%': a confidence level must be a number "
+                        "above 0 and below 1, such as 0.6827 or 0.95"},
         ToolFailureCase{
             "NoImage", {"measure", "--regions", "@fk5.reg"}, 2, "tkvtool: FILE is required"},
         ToolFailureCase{"HistogramOfNothing",

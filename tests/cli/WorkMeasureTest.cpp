@@ -148,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"WorkAndImages",
                         {"measure", "--work", "@work.json", "@one.tkv"},
                         2,
-                        "tkvtool: --work: takes no FILE or --regions: the work names both"}),
+                        "tkvtool: --work: takes no FILE, --regions or --confidence: the work "
+                        "names them"},
+        ToolFailureCase{"WorkAndConfidence",
+                        {"measure", "--work", "@work.json", "--confidence", "0.9"},
+                        2,
+                        "tkvtool: --work: takes no FILE, --regions or --confidence: the work "
+                        "names them"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

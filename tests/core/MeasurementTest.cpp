@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "core/ImageCoordinates.h"
 #include "core/Measurement.h"
 #include "tests/support/LiteralRegions.h"
 #include "tests/support/RandomImages.h"
@@ -189,6 +190,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetSignals,
                              // A larger source than background scales the background up.
                              NetCase{"DoubleArea", 200, 1000, 100, 300, 400, std::sqrt(2200.0)},
                              NetCase{"EmptySource", 0, 0, 100, 300, 0, 0}));
+
+TEST(NetSignal, IsOneDivisionOfExactWholeNumbers) {
+  // 164 - 2567 * 23 / 400 = 6559 / 400 = 16.3975; scaling first gave
+  // 16.39749999999998. Likewise 1 - 2 / 54 = 26 / 27.
+  Measurement source, background;
+  source.Pixels = 23, source.Photons = 164;
+  background.Pixels = 400, background.Photons = 2567;
+  EXPECT_EQ(NetSignalOf(source, background)->Net, 6559.0 / 400.0);
+  EXPECT_NE(164 - 2567 * (23.0 / 400.0), 6559.0 / 400.0) << "the case shows the difference";
+  source.Pixels = 2, source.Photons = 1;
+  background.Pixels = 54, background.Photons = 1;
+  EXPECT_EQ(NetSignalOf(source, background)->Net, 26.0 / 27.0);
+}
+
+TEST(RegionSet, CarriesTheBackgroundAndTheLevelForTheEstimates) {
+  auto plane = std::make_unique<CountPlane>();
+  plane->Set(5, PlaneRowOfImageY(5), 3);  // pixel [5, 5]
+  plane->Set(100, PlaneRowOfImageY(100), 7);
+  const RegionSet set({Region(BoxShape{{5.5, 5.5}, 4, 4, 0}),
+                       Region(BoxShape{{100.5, 100.5}, 10, 10, 0}, "", true),
+                       Region(BoxShape{{-50, -50}, 4, 4, 0})});
+  const std::vector<RegionMeasurement> m = set.Measure(*plane, 0.95);
+  EXPECT_EQ(m[0].Background, (PixelCounts{7, 100}));
+  EXPECT_EQ(m[0].Confidence, 0.95);
+  EXPECT_EQ(EstimatesOf(m[0]), EstimatePoisson({3, 16}, PixelCounts{7, 100}, 0.95));
+  EXPECT_FALSE(m[1].Background.has_value()) << "the background itself";
+  EXPECT_EQ(m[1].Confidence, 0.95);
+  EXPECT_FALSE(EstimatesOf(m[2]).Photons.has_value()) << "no pixels";
+  EXPECT_EQ(set.Measure(*plane)[0].Confidence, DefaultConfidence);
+}
 
 TEST(NetSignal, NeedsABackgroundWithPixels) {
   Measurement source, background;

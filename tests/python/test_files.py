@@ -360,7 +360,9 @@ def test_stubs_declare_every_public_name_with_the_module_parameters():
                  if isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name)}
     assert set(declared) | set(constants) == set(tkv.__all__)
     for name in constants:
-        assert constants[name].annotation.id == type(getattr(tkv, name)).__name__, name
+        # The annotation's type, without its parameters (tuple[float, ...] is a tuple).
+        declared_type = ast.unparse(constants[name].annotation).split("[")[0]
+        assert declared_type == type(getattr(tkv, name)).__name__, name
     for name in declared:
         value = getattr(tkv, name)
         if isinstance(declared[name], ast.ClassDef):

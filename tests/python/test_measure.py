@@ -104,12 +104,14 @@ def plain_measurement(counts, mask):
 
 
 def net_by_the_formula(source, background):
-    """N_src - N_bg * A, sqrt(N_src + N_bg * A**2), A = A_src / A_bg."""
+    """N_src - N_bg * A, sqrt(N_src + N_bg * A**2), A = A_src / A_bg; the net
+    as Python divides whole numbers, to the nearest float."""
     if background["pixels"] == 0:
         return None, None
     scale = source["pixels"] / background["pixels"]
     return (
-        source["photons"] - background["photons"] * scale,
+        (source["photons"] * background["pixels"] - background["photons"] * source["pixels"])
+        / background["pixels"],
         math.sqrt(source["photons"] + background["photons"] * scale * scale),
     )
 
@@ -238,7 +240,7 @@ def test_same_numbers_as_tkvtool_to_the_last_digit(tmp_path, image, rng):
     out = run_tkvtool("measure", *paths, "--regions", tmp_path / "r.reg")
     rows = list(csv.reader(io.StringIO(out)))
     header = rows[0]
-    assert header[-2:] == ["net", "net_error"]
+    assert header[12:14] == ["net", "net_error"]
     lines = iter(rows[1:])
     for path, counts in zip(paths, images):
         for m in tkv.measure(counts, regions):
@@ -246,7 +248,10 @@ def test_same_numbers_as_tkvtool_to_the_last_digit(tmp_path, image, rng):
             assert line.pop("file") == str(path)
             values = m.as_dict()
             del values["background"]
-            assert line == {k: tkvtool_text(v) for k, v in values.items()}, m.region
+            expected = {k: tkvtool_text(v) for k, v in values.items()}
+            if m.background_expected is not None and m.li_ma is None:
+                expected["li_ma"] = "n/a"  # too few counts for Li & Ma
+            assert line == expected, m.region
     assert next(lines, None) is None
 
 

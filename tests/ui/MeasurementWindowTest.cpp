@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -14,11 +15,17 @@
 #include <QTableView>
 #include <QTest>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QXYSeries>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "core/DecimalText.h"
 #include "core/Histogram.h"
+#include "core/ImageCoordinates.h"
+#include "core/PoissonStatistics.h"
 #include "core/RegionFile.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MeasurementCharts.h"
@@ -55,6 +62,7 @@ class MeasurementWindowTest : public FormTest {
       for (int x = 1; x <= PlaneWidth; ++x) {
         form->Workspace.Plane1.Set(x, y, static_cast<std::uint16_t>((x + 2 * y) % 7));
         form->Workspace.Plane2.Set(x, y, static_cast<std::uint16_t>((3 * x + y) % 5 == 0));
+        form->Workspace.Plane3.Set(x, y, static_cast<std::uint16_t>((x * y) % 3 == 0));
       }
     form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
     form->Regions().Add(Region(BoxShape{{300.5, 300.5}, 20, 10, 0}));
@@ -95,11 +103,11 @@ TEST_F(MeasurementWindowTest, OpensNonModalWithTheMeasurementsOfEveryImage) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
   EXPECT_EQ(window->windowTitle().toStdString(), "測定");
-  // Image 3 holds nothing yet: it has no rows.
-  EXPECT_EQ(window->Table()->model()->rowCount(), 4) << "two regions on two images";
-  const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2};
-  const char* names[] = {"Image 1", "Image 2"};
-  for (int i = 0; i < 2; ++i) {
+  EXPECT_EQ(window->Table()->model()->rowCount(), 6) << "two regions on three images";
+  const CountPlane* planes[] = {&form->Workspace.Plane1, &form->Workspace.Plane2,
+                                &form->Workspace.Plane3};
+  const char* names[] = {"Image 1", "Image 2", "Image 3"};
+  for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Photons(names[i], 1).toStdString(),
               std::to_string(PlainSum(*planes[i], 100.5, 140.5, 50.5, 80.5)));
     EXPECT_EQ(Photons(names[i], 2).toStdString(),
@@ -130,7 +138,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   before = window->UpdateCount();
   form->Regions().Remove(1);
   ASSERT_TRUE(Followed(before));
-  EXPECT_EQ(window->Table()->model()->rowCount(), 2);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 3);
 
   // A background adds the net columns; the background's own are empty. It is
   // region 3: the number 2 is not given again.
@@ -160,7 +168,6 @@ TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
   Open(2, WriteImage("two.tkv", two));
   // Sum first: Image 3 is then no difference, and "removed" stays empty.
   Click(form->Button3);
-  window->Update();  // Image 3's rows come with its first image
   ASSERT_TRUE(QTest::qWaitFor([&] { return Photons("Image 3", 1) == QStringLiteral("80"); }, 2000));
   EXPECT_EQ(Cell(window->ComparisonTable(), {}, 1, QStringLiteral("removed")).toStdString(), "");
 
@@ -253,7 +260,7 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
   window->ReplaceRegions();
   ASSERT_EQ(form->Regions().Size(), 10000u);
-  EXPECT_EQ(window->Table()->model()->rowCount(), 20000);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
   EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
   // The file's region 642, number 644 after the two drawn before, is the
   // 2 x 2 box centred on (2, 21): pixels [1..2, 21..22] (the top edge holds).
@@ -261,6 +268,56 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   for (int y = 21; y <= 22; ++y)
     for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, 481 - y);
   EXPECT_EQ(Photons("Image 1", 644).toStdString(), std::to_string(sum));
+}
+
+TEST_F(MeasurementWindowTest, ConfidenceChoiceSetsTheIntervals) {
+  QComboBox* choice = window->ConfidenceChoice();
+  ASSERT_EQ(choice->count(), 4);
+  EXPECT_EQ(Utf8(choice->itemText(0)), "68.27 %");
+  EXPECT_EQ(Utf8(choice->itemText(3)), "99.73 %");
+  EXPECT_EQ(Utf8(choice->currentText()), "68.27 %") << "the default";
+  const std::int64_t n = PlainSum(form->Workspace.Plane1, 100.5, 140.5, 50.5, 80.5);
+  auto column = [&](const char* name) {
+    return Cell(window->Table(), QStringLiteral("Image 1"), 1, QString::fromLatin1(name))
+        .toStdString();
+  };
+  EXPECT_EQ(column("confidence"), "0.6827");
+  EXPECT_EQ(column("photons_hi"), DecimalToStr(PoissonInterval(n, 0.6827).Upper));
+
+  // Chosen as a user does: the list opened and the 95 % entry picked.
+  choice->setFocus();
+  QTest::keyClick(choice, Qt::Key_Down);
+  QTest::keyClick(choice, Qt::Key_Down);
+  ASSERT_EQ(Utf8(choice->currentText()), "95 %");
+  window->Update();
+  EXPECT_EQ(window->Confidence(), 0.95);
+  EXPECT_EQ(column("confidence"), "0.95");
+  EXPECT_EQ(column("photons_lo"), DecimalToStr(PoissonInterval(n, 0.95).Lower));
+  EXPECT_NE(window->TableText(TableSeparator::Comma).find(",0.95,"), std::string::npos);
+
+  // A level from elsewhere (a work file) joins the list; a bad one changes nothing.
+  EXPECT_EQ(window->SetConfidence(0.5), ConfidenceProblem::None);
+  EXPECT_EQ(Utf8(choice->currentText()), "50 %");
+  window->Update();
+  EXPECT_EQ(column("confidence"), "0.5");
+  for (double bad : {0.0, 1.0, -0.5, 1.5, std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_NE(window->SetConfidence(bad), ConfidenceProblem::None) << bad;
+  EXPECT_EQ(window->Confidence(), 0.5);
+  EXPECT_EQ(choice->count(), 5);
+}
+
+TEST_F(MeasurementWindowTest, TextThatLooksLikeAFormulaIsCopiedAsText) {
+  form->Regions().Add(Region(CircleShape{{200, 200}, 5}, "=1+2"));
+  window->Update();
+  EXPECT_EQ(Cell(window->Table(), QStringLiteral("Image 1"), 3, QStringLiteral("name")),
+            QStringLiteral("=1+2"))
+      << "shown as it is";
+  window->CopyTable();
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(copied.find("Image 1\t3\t\"'=1+2\"\tcircle\t"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("\t=1+2"), std::string::npos) << copied;
+  EXPECT_NE(window->TableText(TableSeparator::Comma).find("Image 1,3,\"'=1+2\",circle,"),
+            std::string::npos);
 }
 
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {
@@ -334,6 +391,81 @@ TEST_F(MeasurementWindowTest, ProfileOfALineAndProjectionsOfABox) {
   window->Charts()->SaveProfilePng();
   const std::string bytes = ReadText(png + ".png");
   EXPECT_TRUE(bytes.starts_with("\x89PNG")) << bytes.size();
+}
+
+// A window with nothing loaded: an image that holds nothing (its labels read
+// "=******") is not measured, copied, saved or charted.
+class MeasuringEmptyImages : public FormTest {
+ protected:
+  bool LegendShows(QChart* chart, const QString& name) {
+    for (QAbstractSeries* series : chart->series())
+      if (series->name() == name) {
+        const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+        return !markers.isEmpty() && markers.front()->isVisible();
+      }
+    ADD_FAILURE() << "no series " << name.toStdString();
+    return false;
+  }
+};
+
+TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
+  form->Regions().Add(Region(BoxShape{{120.5, 65.5}, 40, 30, 0}, "spot"));
+  form->Measure1->trigger();
+  MeasurementWindow* window = form->Measurement();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->Table()->model()->rowCount(), 0);
+  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  EXPECT_EQ(window->TableText(TableSeparator::Comma),
+            FormatTableLine(MeasurementHeader(false), TableSeparator::Comma) + "\n" +
+                FormatTableLine(ComparisonHeader(), TableSeparator::Comma));
+
+  // Image 1 loaded: its rows alone, and no comparison without Image 2.
+  CountPlane one;
+  one.Set(121, PlaneRowOfImageY(66), 4);  // pixel [121, 66], inside "spot"
+  Open(1, WriteImage("one.tkv", one));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 1; }, 2000));
+  const QAbstractItemModel& model = *window->Table()->model();
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Image 1"));
+  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  const std::string csv = window->TableText(TableSeparator::Comma);
+  EXPECT_EQ(csv.find("Image 2"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Image 3"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Image 1,1,spot,box,1200,4,"), std::string::npos) << csv;
+
+  // The charts: Image 1's histogram only, in the curves, the legend, the
+  // caption and the CSV.
+  window->Tabs()->setCurrentIndex(1);
+  window->Update();
+  MeasurementCharts& charts = *window->Charts();
+  EXPECT_FALSE(SeriesPoints(charts.HistogramChart(), QStringLiteral("Image 1")).empty());
+  for (const char* name : {"Image 2", "Image 3", "Image 2 飽和", "Image 3 飽和"}) {
+    SCOPED_TRACE(name);
+    const QString series = QString::fromUtf8(name);
+    EXPECT_TRUE(SeriesPoints(charts.HistogramChart(), series).empty());
+    EXPECT_FALSE(LegendShows(charts.HistogramChart(), series));
+  }
+  EXPECT_TRUE(LegendShows(charts.HistogramChart(), QStringLiteral("Image 1")));
+  EXPECT_EQ(charts.HistogramCaption().indexOf(QStringLiteral("Image 2")), -1)
+      << Utf8(charts.HistogramCaption());
+  EXPECT_EQ(charts.HistogramCsv().find("Image 2"), std::string::npos);
+  window->Tabs()->setCurrentIndex(2);
+  form->Regions().Select(0);
+  window->Update();
+  EXPECT_FALSE(SeriesPoints(charts.ProfileChart(), QStringLiteral("Image 1")).empty());
+  EXPECT_TRUE(SeriesPoints(charts.ProfileChart(), QStringLiteral("Image 2")).empty());
+  EXPECT_FALSE(LegendShows(charts.ProfileChart(), QStringLiteral("Image 2")));
+  EXPECT_EQ(charts.ProfileCsv().find("Image 3"), std::string::npos);
+
+  // The sum puts an image into Image 3; Image 2 still holds none.
+  Click(form->Button3);
+  window->Tabs()->setCurrentIndex(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 2; }, 2000));
+  EXPECT_NE(window->TableText(TableSeparator::Tab).find("Image 3\t1\tspot"), std::string::npos);
+  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  // "クリア" leaves an image of zeros, as its labels say ("=0"): measured.
+  Click(form->Button7);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 3; }, 2000));
+  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 1);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class WorkFileWindowTest : public RegionWorkbenchTest {
     emit form->ComboBox1->Select();
     form->SetDisplayScale(2, {ScaleKind::SquareRoot, ColourMap::Viridis, ScaleLimits::Typed, 1, 9});
     form->Edit1->setText(QStringLiteral("7"));
+    window->SetConfidence(0.95);
     window->Update();
   }
 
@@ -106,6 +107,7 @@ TEST_F(WorkFileWindowTest, SavedAndLoadedInAFreshWindowGivesTheSameTable) {
   EXPECT_TRUE(fresh->RadioButton12->isChecked());
   EXPECT_EQ(fresh->ComboBox1->ItemIndex(), 2);
   EXPECT_EQ(fresh->Edit1->text(), QStringLiteral("7"));
+  EXPECT_EQ(second->Confidence(), 0.95);
   EXPECT_EQ(PictureBytes(*fresh->Image2), PictureBytes(*form->Image2));
   // The load is one step of the history.
   fresh->Regions().History()->undo();
