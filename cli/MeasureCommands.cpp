@@ -6,6 +6,7 @@
 #include "cli/PairWorker.h"
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
+#include "core/ImageTitle.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
@@ -164,11 +165,10 @@ int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
   std::size_t failures = 0;
   for (std::size_t i = 0; i < work.Images.size(); ++i) {
     const auto view = static_cast<ViewId>(i + 1);
-    images[i].Title = MeasurementImageName(view);
     if (!work.Images[i]) continue;
     const WorkImageCheck check = CheckWorkImage(*work.Images[i], workFile_);
     if (check.State != WorkImageState::Same) {
-      Report(err, check.FileName, images[i].Title + " " + WorkImageStateMessage(check));
+      Report(err, check.FileName, ImageName(view) + " " + WorkImageStateMessage(check));
       ++failures;
       continue;
     }
@@ -177,7 +177,9 @@ int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
       ++failures;
       continue;
     }
-    images[i].Plane = planes[i].get();
+    // Named as the window names an image opened from that file.
+    images[i] = {ImageTitle(view, {check.FileName, planes[i]->Revision()}, *planes[i]),
+                 planes[i].get()};
   }
   std::vector<Region> regions;
   std::vector<std::size_t> numbers;

@@ -75,7 +75,9 @@ CountRange Widened(int low, int high) {
   return {static_cast<std::uint16_t>(low), static_cast<std::uint16_t>(high)};
 }
 
-CountRange PercentileRange(const std::uint16_t* counts, std::size_t size) {
+// The ranges taken from the non-zero counts: the 0.5 % and 99.5 % points,
+// or the lowest count and the 99.5 % point.
+CountRange NonZeroRange(const std::uint16_t* counts, std::size_t size, bool fromLowest) {
   std::vector<std::uint64_t> histogram(65536, 0);
   std::uint64_t nonZero = 0;
   for (std::size_t i = 0; i < size; ++i) {
@@ -83,9 +85,9 @@ CountRange PercentileRange(const std::uint16_t* counts, std::size_t size) {
     ++histogram[counts[i]];
     ++nonZero;
   }
-  if (nonZero == 0) return {0, 1};
+  if (nonZero == 0) return fromLowest ? CountRange{1, 2} : CountRange{0, 1};
   // Integer ranks, so that no rounding of 0.005 or 0.995 moves them.
-  const std::uint64_t lowRank = 5 * (nonZero - 1) / 1000;
+  const std::uint64_t lowRank = fromLowest ? 0 : 5 * (nonZero - 1) / 1000;
   const std::uint64_t highRank = (995 * (nonZero - 1) + 999) / 1000;
   int low = -1, high = -1;
   std::uint64_t seen = 0;  // counts below the current one
@@ -102,7 +104,9 @@ CountRange PercentileRange(const std::uint16_t* counts, std::size_t size) {
 CountRange ScaleRange(const DisplayScale& scale, const std::uint16_t* counts, std::size_t size) {
   switch (scale.Limits) {
     case ScaleLimits::Percentile:
-      return PercentileRange(counts, size);
+      return NonZeroRange(counts, size, false);
+    case ScaleLimits::SinglePhoton:
+      return NonZeroRange(counts, size, true);
     case ScaleLimits::Typed:
       return Widened(scale.TypedLow, scale.TypedHigh);
     case ScaleLimits::Full:
@@ -155,13 +159,17 @@ DisplayRule ScaledRule(const DisplayScale& scale, const ViewSettings& settings,
   const CountRange range = ScaleRange(scale, counts, size);
   auto levels = std::make_shared<DisplayRule::LevelTable>();
   const double span = double(range.High) - range.Low;
+  // The SinglePhoton range lifts its lowest count off the background.
+  const bool lifted = scale.Limits == ScaleLimits::SinglePhoton;
+  const double floor = lifted ? SinglePhotonLevel : 0;
   for (int c = 0; c < 65536; ++c) {
     std::uint8_t level = 0;
     if (c >= range.High) {
       level = 255;
-    } else if (c > range.Low) {
+    } else if (c > range.Low || (lifted && c == range.Low)) {
       const double curve = ScaleCurve(scale.Kind, (c - range.Low) / span);
-      level = static_cast<std::uint8_t>(std::clamp(std::lround(255 * curve), 0L, 255L));
+      level = static_cast<std::uint8_t>(
+          std::clamp(std::lround(floor + (255 - floor) * curve), 0L, 255L));
     }
     (*levels)[c] = level;
   }
@@ -181,21 +189,6 @@ std::string DescribeScale(const DisplayScale& scale, CountRange range) {
   if (scale.IsShifterRule()) return {};
   return std::string(kinds[static_cast<int>(scale.Kind)]) + " " + std::to_string(range.Low) + ".." +
          std::to_string(range.High) + " " + maps[static_cast<int>(scale.Map)];
-}
-
-std::vector<LevelTick> ColourBarTicks(const DisplayRule& rule, int n) {
-  std::vector<LevelTick> ticks;
-  const DisplayRule::LevelTable& levels = rule.Levels();
-  for (int i = 0; i < n; ++i) {
-    const int wanted = n < 2 ? 0 : (255 * i + (n - 1) / 2) / (n - 1);
-    for (int c = 0; c < 65536; ++c) {
-      if (levels[c] < wanted) continue;
-      const LevelTick tick{levels[c], c};
-      if (ticks.empty() || !(ticks.back() == tick)) ticks.push_back(tick);
-      break;
-    }
-  }
-  return ticks;
 }
 
 }  // namespace tkv

@@ -20,8 +20,16 @@ enum class ColourMap : std::uint8_t { Grey, Heat, Viridis };
 
 // Where the low and high counts of a stretching scale come from: 0 and the
 // largest count of the plane, the 0.5 % and 99.5 % points of its non-zero
-// counts, or typed by the user.
-enum class ScaleLimits : std::uint8_t { Full, Percentile, Typed };
+// counts, typed by the user, or SinglePhoton: the plane's lowest non-zero
+// count and the 99.5 % point, drawn so that the lowest count stands clearly
+// apart from the background (see SinglePhotonLevel).
+enum class ScaleLimits : std::uint8_t { Full, Percentile, Typed, SinglePhoton };
+
+// The level at which the SinglePhoton range draws its lowest count: a third
+// of the way up the colour map, where empty pixels stay at level 0. In
+// photon counting most of the signal is single photons; drawn at the bottom
+// of the map they would look like the background.
+inline constexpr int SinglePhotonLevel = 85;
 
 struct DisplayScale {
   ScaleKind Kind = ScaleKind::Shifter;
@@ -44,9 +52,10 @@ struct CountRange {
 
 // The range of `scale` over `size` counts. Percentile takes the non-zero
 // counts sorted, the one at rank floor(0.005 (n - 1)) as Low and at rank
-// ceil(0.995 (n - 1)) as High (0 and 1 for a plane without photons). A range
-// that would be empty is widened to one count above Low (below High at the
-// top end).
+// ceil(0.995 (n - 1)) as High (0 and 1 for a plane without photons).
+// SinglePhoton takes the smallest non-zero count as Low and the same High
+// (1 and 2 for a plane without photons). A range that would be empty is
+// widened to one count above Low (below High at the top end).
 CountRange ScaleRange(const DisplayScale& scale, const std::uint16_t* counts, std::size_t size);
 
 // The curve of a stretching scale, from 0..1 to 0..1: linear t, sqrt(t),
@@ -63,6 +72,9 @@ DisplayRule::Palette ColourMapPalette(ColourMap map);
 // scale (pixel for pixel the view's own rule); otherwise a count c gets level
 // 0 at or below the range's Low, 255 at or above its High, and
 // round(255 * curve((c - Low) / (High - Low))) between, coloured by the map.
+// The SinglePhoton range differs below High: level 0 below Low, and
+// SinglePhotonLevel + round((255 - SinglePhotonLevel) * curve(...)) from Low
+// up.
 DisplayRule ScaledRule(const DisplayScale& scale, const ViewSettings& settings,
                        const std::uint16_t* counts, std::size_t size);
 
@@ -74,18 +86,5 @@ DisplayRule RenderPlaneScaled(const CountPlane& plane, const ViewSettings& setti
 // A short name of the scale for captions, e.g. "sqrt 3..250 viridis"; empty
 // for the shifter scale.
 std::string DescribeScale(const DisplayScale& scale, CountRange range);
-
-// A label of a colour bar: the smallest count shown at `Level` or above.
-struct LevelTick {
-  int Level;
-  int Count;
-  friend bool operator==(const LevelTick&, const LevelTick&) = default;
-};
-
-// Labels for a colour bar of `rule`, at levels 0, 255 / (n - 1), ..., 255
-// (n >= 2): each the smallest count whose level reaches that level, placed
-// at that count's own level; levels that no count reaches, and repeats, are
-// left out.
-std::vector<LevelTick> ColourBarTicks(const DisplayRule& rule, int n);
 
 }  // namespace tkv

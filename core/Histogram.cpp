@@ -30,6 +30,19 @@ std::vector<std::int64_t> CountHistogram(const CountPlane& plane) {
   return histogram;
 }
 
+std::vector<std::int64_t> SpanHistogram(const CountPlane& plane, std::span<const PixelSpan> spans) {
+  std::vector<std::int64_t> histogram(1, 0);
+  for (const PixelSpan& span : spans) {
+    const std::uint16_t* row = plane.Data() + CountPlane::IndexOf(1, span.Y);
+    for (std::int32_t x = span.X0; x <= span.X1; ++x) {
+      const std::uint16_t count = row[x - 1];
+      if (count >= histogram.size()) histogram.resize(std::size_t{count} + 1, 0);
+      ++histogram[count];
+    }
+  }
+  return histogram;
+}
+
 std::uint16_t SaturationCount(int shifter) {
   // The intensity never falls as the count grows: find where it first
   // reaches 255 by halving.

@@ -2,10 +2,6 @@
 
 namespace tkv {
 
-std::string MeasurementImageName(ViewId view) {
-  return "Image " + std::to_string(view);
-}
-
 MeasurementTables MeasureImages(const RegionSet& regions, std::span<const std::size_t> numbers,
                                 const std::array<TableImage, ViewCount>& images,
                                 bool imageThreeIsDifference, double confidence) {

@@ -17,10 +17,7 @@ namespace tkv {
 // The two tables of the 測定 window, made in one place so that the window's
 // CSV and `tkvtool measure --work` give the same bytes for the same work.
 
-// How the tables name an image: "Image 1", "Image 2" or "Image 3".
-std::string MeasurementImageName(ViewId view);
-
-// An image to measure and how the tables name it. An image that holds
+// An image to measure and how the tables name it (ImageTitle). An image that holds
 // nothing has no plane here: it has no rows, rather than rows of zeros that
 // look measured.
 struct TableImage {

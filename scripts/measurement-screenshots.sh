@@ -14,5 +14,5 @@ mkdir -p docs
 neutral=/tmp/samples
 mkdir -p "$neutral"
 cp samples/image1-signal.tkv samples/image2-background.tkv "$neutral/"
-xvfb-run -a -s "-screen 0 1280x1024x24" build/release/tests/ui/ui_measurement_screenshot \
+xvfb-run -a -s "-screen 0 1600x1024x24" build/release/tests/ui/ui_measurement_screenshot \
   docs/measurement "$neutral/image1-signal.tkv" "$neutral/image2-background.tkv"

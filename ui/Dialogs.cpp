@@ -1,13 +1,16 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <memory>
 
 #include "ui/Toolkit.h"
@@ -51,11 +54,12 @@ void RunBox(QMessageBox::Icon icon, const QString& text) {
   box.exec();
 }
 
-QFileDialog* MakeFileDialog(QWidget* parent, const QString& startFrom) {
+QFileDialog* MakeFileDialog(QWidget* parent, const QString& startFrom, const QStringList& filters) {
   auto* dialog = new QFileDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setSizeGripEnabled(true);
+  dialog->setNameFilters(filters);
   if (!startFrom.isEmpty()) dialog->selectFile(startFrom);
   return dialog;
 }
@@ -77,39 +81,56 @@ void QtDialogs::ShowUnhandledError(const QString& text) {
   RunBox(QMessageBox::Critical, text);
 }
 
-std::optional<QString> QtDialogs::AskOpenFileName(QWidget* parent, const QString& startFrom) {
-  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+std::optional<QString> QtDialogs::AskOpenFileName(QWidget* parent, const QString& startFrom,
+                                                  FileKind kind) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom, FileKindFilters(kind)));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   return RunFileDialog(*dialog);
 }
 
 std::optional<QString> QtDialogs::AskSaveFileName(QWidget* parent, const QString& startFrom,
-                                                  const QString& defaultExt) {
-  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
+                                                  FileKind kind) {
+  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom, FileKindFilters(kind)));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setDefaultSuffix(defaultExt);  // also decides which name the replace question names
+  // The suffix also decides which name the replace question names; it
+  // follows the format chosen.
+  dialog->setDefaultSuffix(FileKindExtension(kind));
+  QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                   [kind, d = dialog.get()](const QString& filter) {
+                     d->setDefaultSuffix(FileKindExtension(kind, filter));
+                   });
   return RunFileDialog(*dialog);
 }
 
-std::optional<QString> QtDialogs::AskExportFileName(QWidget* parent, const QString& startFrom) {
-  std::unique_ptr<QFileDialog> dialog(MakeFileDialog(parent, startFrom));
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  struct Format {
-    QString Filter, Suffix;
+std::optional<CountRange> QtDialogs::AskCountRange(QWidget* parent, CountRange start) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("CountRangeDialog"));
+  dialog.setWindowTitle(QStringLiteral("表示範囲"));
+  dialog.setFont(FormFont());
+  auto* low = new QSpinBox(&dialog);
+  auto* high = new QSpinBox(&dialog);
+  low->setObjectName(QStringLiteral("Low"));
+  high->setObjectName(QStringLiteral("High"));
+  for (QSpinBox* box : {low, high}) box->setRange(0, 65535);
+  low->setValue(start.Low);
+  high->setValue(start.High);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* layout = new QFormLayout(&dialog);
+  layout->addRow(QStringLiteral("下限 (カウント)"), low);
+  layout->addRow(QStringLiteral("上限 (カウント)"), high);
+  layout->addRow(buttons);
+  // Only a range that holds at least two counts can be chosen.
+  auto check = [low, high, buttons] {
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(low->value() < high->value());
   };
-  const Format formats[] = {{QStringLiteral("16-bit TIFF (*.tif *.tiff)"), QStringLiteral("tif")},
-                            {QStringLiteral("16-bit PNG (*.png)"), QStringLiteral("png")},
-                            {QStringLiteral("FITS (*.fits)"), QStringLiteral("fits")}};
-  QStringList filters;
-  for (const Format& format : formats) filters << format.Filter;
-  dialog->setNameFilters(filters);
-  dialog->setDefaultSuffix(formats[0].Suffix);
-  QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
-                   [&formats, d = dialog.get()](const QString& filter) {
-                     for (const Format& format : formats)
-                       if (format.Filter == filter) d->setDefaultSuffix(format.Suffix);
-                   });
-  return RunFileDialog(*dialog);
+  QObject::connect(low, &QSpinBox::valueChanged, &dialog, check);
+  QObject::connect(high, &QSpinBox::valueChanged, &dialog, check);
+  check();
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted || low->value() >= high->value()) return std::nullopt;
+  return CountRange{static_cast<std::uint16_t>(low->value()),
+                    static_cast<std::uint16_t>(high->value())};
 }
 
 Dialogs& RealDialogs() {

@@ -3,13 +3,17 @@
 #include <QString>
 #include <optional>
 
+#include "core/DisplayScale.h"
+#include "ui/FileKinds.h"
+
 class QWidget;
 
 namespace tkv::ui {
 
 // Every modal question the program asks goes through this interface: the
-// message boxes and the file dialogs. The program uses QtDialogs; tests put a
-// scripted stand-in in its place so that no test waits for a person.
+// message boxes, the file dialogs and the count range of a display scale.
+// The program uses QtDialogs; tests put a scripted stand-in in its place so
+// that no test waits for a person.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -23,22 +27,22 @@ class Dialogs {
   virtual void ShowUnhandledError(const QString& text) = 0;
 
   // Asks for the name of a file to read, starting from `startFrom` (the file
-  // last chosen; empty at first). A typed name of a file that does not exist
-  // is accepted. Gives nothing when the user cancels.
-  virtual std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) = 0;
+  // last chosen; empty at first), listing files of `kind` first (all files
+  // alone for Any). A typed name of a file that does not exist is accepted.
+  // Gives nothing when the user cancels.
+  virtual std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom,
+                                                 FileKind kind = FileKind::Any) = 0;
 
   // Asks for the name of a file to write, starting from `startFrom`, and asks
-  // before an existing file is replaced. `defaultExt` (without the dot) is the
-  // extension the dialog proposes. Gives nothing when the user cancels.
+  // before an existing file is replaced. The dialog lists files of `kind`
+  // first and proposes its extension. Gives nothing when the user cancels.
   virtual std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
-                                                 const QString& defaultExt) = 0;
+                                                 FileKind kind) = 0;
 
-  // Asks for the name of an image of counts for other tools, offering TIFF,
-  // PNG and FITS; the chosen format's extension is added to a name without
-  // one. By default a save question proposing TIFF.
-  virtual std::optional<QString> AskExportFileName(QWidget* parent, const QString& startFrom) {
-    return AskSaveFileName(parent, startFrom, QStringLiteral("tif"));
-  }
+  // Asks for the low and the high count of a display range, starting from
+  // `start`; only a range with low < high can be confirmed. Gives nothing
+  // when the user cancels.
+  virtual std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) = 0;
 };
 
 // The least width of a message box whose title bar shows `caption` whole.
@@ -49,10 +53,11 @@ class QtDialogs final : public Dialogs {
  public:
   void ShowMessage(const QString& text) override;
   void ShowUnhandledError(const QString& text) override;
-  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
+  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom,
+                                         FileKind kind) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
-                                         const QString& defaultExt) override;
-  std::optional<QString> AskExportFileName(QWidget* parent, const QString& startFrom) override;
+                                         FileKind kind) override;
+  std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) override;
 };
 
 // The one QtDialogs of the program.

@@ -12,16 +12,16 @@ QString WithDefaultExt(const QString& name, const QString& ext) {
 }
 
 bool TOpenDialog::Execute() {
-  std::optional<QString> chosen = dialogs_.AskOpenFileName(owner_, fileName_);
+  std::optional<QString> chosen = dialogs_.AskOpenFileName(owner_, fileName_, Kind);
   if (!chosen) return false;
   fileName_ = *chosen;
   return true;
 }
 
 bool TSaveDialog::Execute() {
-  std::optional<QString> chosen = dialogs_.AskSaveFileName(owner_, fileName_, DefaultExt);
+  std::optional<QString> chosen = dialogs_.AskSaveFileName(owner_, fileName_, Kind);
   if (!chosen) return false;
-  fileName_ = WithDefaultExt(*chosen, DefaultExt);
+  fileName_ = WithDefaultExt(*chosen, FileKindExtension(Kind));
   return true;
 }
 

@@ -2,14 +2,16 @@
 
 #include <QString>
 
+#include "ui/FileKinds.h"
+
 class QWidget;
 
 namespace tkv::ui {
 
 class Dialogs;
 
-// The open-file dialog of the program: Execute asks through Dialogs, starting
-// from the file last chosen in this dialog.
+// The open-file dialog of the program: Execute asks through Dialogs for a
+// file of `Kind`, starting from the file last chosen in this dialog.
 class TOpenDialog {
  public:
   TOpenDialog(Dialogs& dialogs, QWidget* owner) : dialogs_(dialogs), owner_(owner) {}
@@ -19,6 +21,7 @@ class TOpenDialog {
   bool Execute();
 
   const QString& FileName() const { return fileName_; }
+  FileKind Kind = FileKind::Any;
 
  private:
   Dialogs& dialogs_;
@@ -27,7 +30,8 @@ class TOpenDialog {
 };
 
 // The save-file dialog: like TOpenDialog, and a confirmed name without an
-// extension gets DefaultExt (when set) appended after a full stop.
+// extension gets the extension of `Kind` (FileKindExtension) appended after
+// a full stop.
 class TSaveDialog {
  public:
   TSaveDialog(Dialogs& dialogs, QWidget* owner) : dialogs_(dialogs), owner_(owner) {}
@@ -35,7 +39,7 @@ class TSaveDialog {
   bool Execute();
 
   const QString& FileName() const { return fileName_; }
-  QString DefaultExt;
+  FileKind Kind = FileKind::Any;
 
  private:
   Dialogs& dialogs_;

@@ -17,6 +17,7 @@
 #include "core/TextConversion.h"
 #include "core/TkvFile.h"
 #include "ui/DifferenceProgress.h"
+#include "ui/FileCommands.h"
 #include "ui/LargeView.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/PixelReadout.h"
@@ -34,10 +35,6 @@ namespace tkv::ui {
 
 namespace {
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
-}
-
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
@@ -46,6 +43,7 @@ QString Text(const std::string& utf8) {
 
 TForm1::TForm1(Dialogs& dialogs)
     : OpenDialog1(dialogs, this), SaveDialog1(dialogs, this), dialogs_(dialogs), guard_(dialogs) {
+  OpenDialog1.Kind = FileKind::Tkv;
   CreateControls();
   CreateMenu();
   BindEvents();
@@ -138,6 +136,7 @@ void TForm1::OpenImageFile(ViewId view, const QString& name) {
   RenderView(view);
   ShowStats(view, result.Stats);
   ShowFileName(view, name);
+  sources_[view - 1] = {name.toStdString(), PlaneOf(Workspace, view).Revision()};
 }
 
 void TForm1::OpenFile(ViewId view, const QString& name) {
@@ -146,7 +145,7 @@ void TForm1::OpenFile(ViewId view, const QString& name) {
 
 void TForm1::ExportImage(ViewId view) {
   guard_.Run([&] {
-    const std::optional<QString> name = dialogs_.AskExportFileName(this, QString());
+    const std::optional<QString> name = dialogs_.AskSaveFileName(this, QString(), FileKind::Export);
     if (!name) return;
     const CountPlane& plane = PlaneOf(Workspace, view);
     ExportCounts(FileSystemName(*name), plane, view == 2 ? HeaderBlock{} : Workspace.Header);
@@ -313,21 +312,23 @@ std::int32_t TForm1::SearchDistanceFromEdit1() {
 
 void TForm1::Button9Click() {
   if (RadioButton14->isChecked()) {
-    SaveDialog1.DefaultExt = QStringLiteral("bmp");
+    SaveDialog1.Kind = FileKind::Bitmap;
     if (SaveDialog1.Execute()) {
       Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
       Image3->Picture().SaveToFile(SaveDialog1.FileName());
       ShowFileName(3, SaveDialog1.FileName());
+      sources_[2] = {SaveDialog1.FileName().toStdString(), Workspace.Plane3.Revision()};
     }
   }
   if (RadioButton13->isChecked()) {
-    SaveDialog1.DefaultExt = QStringLiteral("tkv");
+    SaveDialog1.Kind = FileKind::Tkv;
     if (!SaveDialog1.Execute()) return;
     dialogs_.ShowMessage(
         QStringLiteral("Image1のヘッダ情報(256byte)が、この保存ファイルに書き込まれます。"));
     Workspace.File3Name = FileSystemName(SaveDialog1.FileName());
     WriteTkvFile(Workspace.File3Name, Workspace.Header, Workspace.Plane3);
     ShowFileName(3, SaveDialog1.FileName());
+    sources_[2] = {SaveDialog1.FileName().toStdString(), Workspace.Plane3.Revision()};
   }
 }
 
@@ -392,11 +393,19 @@ void TForm1::SetDisplayScale(ViewId view, const DisplayScale& scale) {
 
 LargeView* TForm1::OpenLargeView(ViewId view) {
   if (!IsViewId(view)) return nullptr;
-  auto* large = new LargeView(this, Workspace, view, scales_[view - 1]);
+  auto* large =
+      new LargeView(this, Workspace, view, LargeViewStartScale(scales_[view - 1]), dialogs_);
+  large->TitleOf = [this](ViewId image) { return TitleOfImage(image); };
   large->HostRegions(*regions_);
   large->OnExport = [this](ViewId image) { ExportImage(image); };
+  large->Follow();  // its title
   large->show();
   return large;
+}
+
+QString TForm1::TitleOfImage(ViewId view) const {
+  if (!IsViewId(view)) return {};
+  return Text(ImageTitle(view, sources_[view - 1], PlaneOf(Workspace, view)));
 }
 
 std::vector<LargeView*> TForm1::LargeViews() const {
@@ -419,6 +428,7 @@ ViewMenuTarget TForm1::MenuTargetOf(ViewId view, QPoint at) {
   };
   target.OpenLargeView = [this, view] { guard_.Run([&] { OpenLargeView(view); }); };
   target.Export = [this, view] { ExportImage(view); };
+  target.Questions = &dialogs_;
   target.DialogParent = this;
   return target;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/DisplayScale.h"
+#include "core/ImageTitle.h"
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
 #include "ui/Dialogs.h"
@@ -166,6 +167,10 @@ class TForm1 : public QMainWindow {
   // afterwards as long as the plane is as the run left it.
   bool ImageThreeIsDifference() const;
 
+  // How the windows name image 1, 2 or 3: "Image 1 — name.tkv" while it is
+  // what the file it was opened from (or saved to) holds, else "Image 1".
+  QString TitleOfImage(ViewId view) const;
+
   // Work files (ImageViewer1Work.cpp), the 測定 window's "作業保存..." and
   // "作業読込...": the images of views 1 and 2 with their SHA-256, each view's
   // settings and display scale, the search distance and the numbered regions.
@@ -242,6 +247,7 @@ class TForm1 : public QMainWindow {
   MeasurementWindow* measurement_ = nullptr;
   QString workFile_;                                 // the work file last saved or loaded
   std::optional<std::uint64_t> differenceRevision_;  // Plane3 as the last difference left it
+  std::array<ImageSource, ViewCount> sources_{};     // the file each image came from
 };
 
 }  // namespace tkv::ui

@@ -9,11 +9,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <array>
 
 #include "core/SearchDistance.h"
 #include "ui/DifferenceProgress.h"
+#include "ui/EscapeStopsRun.h"
 #include "ui/FileDrop.h"
 #include "ui/ImageViewer1.h"
 #include "ui/LabelRooms.h"
@@ -308,10 +308,10 @@ void TForm1::BindEvents() {
   onClick(Button3, &TForm1::Button3Click);
   onClick(Button4, &TForm1::Button4Click);
   onClick(Button5, &TForm1::Button5Click);
-  // Esc stops a running difference as "中断" does, and does nothing otherwise.
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-    if (DifferenceRunning()) Button5->click();
-  });
+  // Esc stops a running difference as "中断" does, from any of the
+  // program's windows, and does nothing otherwise.
+  new EscapeStopsRun(
+      this, [this] { return DifferenceRunning(); }, [this] { Button5->click(); });
   onClick(Button6, &TForm1::Button6Click);
   onClick(Button7, &TForm1::Button7Click);
   onClick(Button8, &TForm1::Button8Click);

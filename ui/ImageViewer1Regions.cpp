@@ -42,6 +42,7 @@ MeasurementWindow* TForm1::Measurement() {
   if (!measurement_) {
     measurement_ = new MeasurementWindow(
         Workspace, *regions_, [this] { return ImageThreeIsDifference(); }, dialogs_, this);
+    measurement_->SetImageTitles([this](ViewId view) { return TitleOfImage(view); });
     measurement_->OnSaveWork = [this] { guard_.Run([this] { SaveWork(); }); };
     measurement_->OnLoadWork = [this] { guard_.Run([this] { LoadWork(); }); };
   }

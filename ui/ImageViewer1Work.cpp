@@ -8,11 +8,12 @@
 #include <QRadioButton>
 #include <QStringList>
 
-#include "core/MeasurementTables.h"
+#include "core/ImageTitle.h"
 #include "core/PoissonStatistics.h"
 #include "core/TextConversion.h"
 #include "core/WorkFile.h"
 #include "core/WorkImageCheck.h"
+#include "ui/FileCommands.h"
 #include "ui/ImageViewer1.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/RegionList.h"
@@ -22,17 +23,13 @@ namespace tkv::ui {
 
 namespace {
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
-}
-
 QString FromFileSystem(const std::string& name) {
   return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 QString ImageLine(ViewId view, const std::string& file, const std::string& why) {
   return QStringLiteral("%1: %2: %3")
-      .arg(QString::fromStdString(MeasurementImageName(view)), FromFileSystem(file),
+      .arg(QString::fromStdString(ImageName(view)), FromFileSystem(file),
            QString::fromStdString(why));
 }
 
@@ -52,8 +49,14 @@ TForm1::ViewRadios TForm1::RadiosOf(ViewId view) const {
 WorkFile TForm1::CurrentWork(QStringList& leftOut) const {
   WorkFile work;
   for (ViewId view = 1; view <= 2; ++view) {
-    const std::string& file = Workspace.*ControlsOf(view).FileName;
-    if (file.empty() || PlaneOf(Workspace, view).Revision() == 0) continue;
+    // The file the image was opened from, while the image is what it holds.
+    const ImageSource& source = sources_[view - 1];
+    if (source.FileName.empty() || !HoldsImage(Workspace, view)) continue;
+    const std::string file = FileSystemName(QString::fromStdString(source.FileName));
+    if (source.Revision != PlaneOf(Workspace, view).Revision()) {
+      leftOut << ImageLine(view, file, "changed since it was opened from the file");
+      continue;
+    }
     try {
       work.Images[view - 1] = DescribeWorkImage(file);
     } catch (const std::exception& error) {
@@ -74,26 +77,19 @@ WorkFile TForm1::CurrentWork(QStringList& leftOut) const {
 }
 
 void TForm1::SaveWork() {
-  const std::optional<QString> name = dialogs_.AskSaveFileName(this, workFile_, "json");
-  if (!name) return;
-  workFile_ = WithDefaultExt(*name, QStringLiteral("json"));
   QStringList leftOut;
   const WorkFile work = CurrentWork(leftOut);
-  try {
-    WriteWorkFile(FileSystemName(workFile_), work);
-  } catch (const std::exception& error) {
-    dialogs_.ShowMessage(QStringLiteral("作業ファイルを保存できません: %1\n%2")
-                             .arg(workFile_, QString::fromStdString(error.what())));
-    return;
-  }
-  if (!leftOut.isEmpty())
+  const bool written =
+      AskAndWrite(dialogs_, this, workFile_, FileKind::Work, QStringLiteral("作業ファイル"),
+                  [&](const std::string& name) { WriteWorkFile(name, work); });
+  if (written && !leftOut.isEmpty())
     dialogs_.ShowMessage(
         QStringLiteral("作業ファイル %1 に次の画像は入れられませんでした:\n").arg(workFile_) +
         leftOut.join(QLatin1Char('\n')));
 }
 
 void TForm1::LoadWork() {
-  const std::optional<QString> name = dialogs_.AskOpenFileName(this, workFile_);
+  const std::optional<QString> name = dialogs_.AskOpenFileName(this, workFile_, FileKind::Work);
   if (!name) return;
   workFile_ = *name;
   LoadWorkFile(*name);

@@ -1,20 +1,25 @@
 #include "ui/LargeView.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
-#include <cmath>
 
+#include "core/ColourBarAxis.h"
+#include "core/Histogram.h"
+#include "core/ImageTitle.h"
+#include "ui/BrightnessContrast.h"
 #include "ui/ColourBar.h"
 #include "ui/PixelReadout.h"
 #include "ui/RegionCommands.h"
 #include "ui/RegionOverlay.h"
+#include "ui/ScreenRefresh.h"
 #include "ui/ScrollBoxEx.h"
 #include "ui/Toolkit.h"
 #include "ui/ViewBitmap.h"
@@ -28,22 +33,24 @@ namespace {
 
 constexpr ViewId kOnlyView = 1;  // the large view's number in its zoom controller
 
-// The interval of the follow check: one screen refresh (60 Hz when the
-// screen does not tell).
-int RefreshInterval(const QWidget& widget) {
-  const QScreen* screen = widget.screen();
-  const double rate = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-  return std::max(1, static_cast<int>(std::floor(1000.0 / rate)));
-}
-
 }  // namespace
 
+DisplayScale LargeViewStartScale(const DisplayScale& viewScale) {
+  DisplayScale scale = viewScale;
+  if (!scale.IsShifterRule() && scale.Limits != ScaleLimits::Typed)
+    scale.Limits = ScaleLimits::SinglePhoton;
+  return scale;
+}
+
 LargeView::LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId image,
-                     const DisplayScale& scale)
-    : QMainWindow(parent, Qt::Window), workspace_(workspace), image_(image), scale_(scale) {
+                     const DisplayScale& scale, Dialogs& dialogs)
+    : QMainWindow(parent, Qt::Window),
+      workspace_(workspace),
+      image_(image),
+      scale_(scale),
+      dialogs_(dialogs) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("LargeView%1").arg(image));
-  setWindowTitle(QStringLiteral("Image%1").arg(image));
   setFont(FormFont());
 
   auto* central = new QWidget(this);
@@ -61,6 +68,32 @@ LargeView::LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId im
   layout->addWidget(box, 1);
   layout->addWidget(bar_);
   setCentralWidget(central);
+
+  panel_ = new BrightnessContrast(this);
+  panelDock_ = new QDockWidget(QStringLiteral("明るさ・コントラスト"), this);
+  panelDock_->setObjectName(QStringLiteral("BrightnessContrastDock"));
+  panelDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  panelDock_->setWidget(panel_);
+  addDockWidget(Qt::RightDockWidgetArea, panelDock_);
+  panelDock_->hide();
+  // Its histogram is worked out only while it is in sight.
+  connect(panelDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) Render();
+  });
+  panel_->OnRange = [this](CountRange range) {
+    DisplayScale scale = Stretching(scale_);
+    scale.Limits = ScaleLimits::Typed;
+    scale.TypedLow = range.Low;
+    scale.TypedHigh = range.High;
+    SetScale(scale);
+  };
+  panel_->OnLimits = [this](ScaleLimits limits) {
+    DisplayScale scale = Stretching(scale_);
+    scale.Limits = limits;
+    SetScale(scale);
+  };
+  auto* panelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+  connect(panelKey, &QShortcut::activated, this, &LargeView::ToggleBrightnessContrast);
 
   zoom_ = new ZoomController(std::vector<ViewBox>{controls_}, noSync_, this);
   zoom_->BuildMenu = [this](ViewId, QMenu& menu, QPoint at) {
@@ -85,8 +118,9 @@ LargeView::LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId im
   box->viewport()->installEventFilter(this);
 
   Render();
+  ShowTitle();
   follow_ = new QTimer(this);
-  follow_->setInterval(RefreshInterval(*this));
+  follow_->setInterval(ScreenRefreshInterval(*this));
   connect(follow_, &QTimer::timeout, this, &LargeView::Follow);
   follow_->start();
 
@@ -113,12 +147,25 @@ void LargeView::SetScale(const DisplayScale& scale) {
   Render();
 }
 
+void LargeView::ToggleBrightnessContrast() {
+  const bool show = !panelDock_->isVisible();
+  panelDock_->setVisible(show);
+  // As wide as the panel asks for; the image keeps the rest.
+  if (show) resizeDocks({panelDock_}, {panel_->sizeHint().width()}, Qt::Horizontal);
+}
+
 bool LargeView::Follow() {
+  ShowTitle();
   const CountPlane& plane = PlaneOf(workspace_, image_);
   if (renderedRevision_ == plane.Revision() && renderedSettings_ == workspace_.SettingsOf(image_))
     return false;
   Render();
   return true;
+}
+
+void LargeView::ShowTitle() {
+  const QString title = TitleOf ? TitleOf(image_) : QString::fromStdString(ImageName(image_));
+  if (title != windowTitle()) setWindowTitle(title);
 }
 
 void LargeView::Render() {
@@ -132,9 +179,19 @@ void LargeView::Render() {
   ++renders_;
   zoom_->PictureRendered(kOnlyView, plane, rule);
   controls_.Image->update();
-  bar_->SetRule(rule);
+  bar_->SetMapping(rule, BarAxisOf(scale_, settings, range_));
   decoration_->SetCaption(QString::fromStdString(DescribeScale(scale_, range_)));
   readout_->Refresh();
+  if (panelDock_ && panelDock_->isVisible()) ShowPanel(rule);
+}
+
+void LargeView::ShowPanel(const DisplayRule& rule) {
+  // The shifter rule's handles mark the counts its colour bar spans.
+  const CountPlane& plane = PlaneOf(workspace_, image_);
+  const CountRange marked = scale_.IsShifterRule()
+                                ? BarAxisOf(scale_, workspace_.SettingsOf(image_), range_).Ends
+                                : range_;
+  panel_->Show(CountHistogram(plane), rule, marked);
 }
 
 ViewMenuTarget LargeView::MenuTarget(QPoint at) {
@@ -146,7 +203,9 @@ ViewMenuTarget LargeView::MenuTarget(QPoint at) {
   target.Scale = scale_;
   target.Range = range_;
   target.SetScale = [this](const DisplayScale& scale) { SetScale(scale); };
+  target.BrightnessContrast = [this] { ToggleBrightnessContrast(); };
   if (OnExport) target.Export = [this] { OnExport(image_); };
+  target.Questions = &dialogs_;
   target.DialogParent = this;
   return target;
 }

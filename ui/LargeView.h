@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,12 +11,16 @@
 #include "core/ImageWorkspace.h"
 #include "ui/ViewBox.h"
 
+class QAction;
+class QDockWidget;
 class QMenu;
 class QTimer;
 
 namespace tkv::ui {
 
+class BrightnessContrast;
 class ColourBar;
+class Dialogs;
 class PixelReadout;
 class RegionList;
 class RegionOverlay;
@@ -24,13 +29,15 @@ class ZoomController;
 struct ViewMenuTarget;
 
 // A resizable window of its own showing one of the images (1, 2 or 3) with
-// a colour bar beside it and the readout in its status bar. It starts fitted
-// to the window and stays fitted as the window is resized until zoomed
-// otherwise; the zoom is the main views' (the steps, "1:1", "全体", Ctrl +
-// wheel around the mouse, Ctrl +, − and 0). The middle button, or the left
-// one with Space held, drags the image. It follows its plane and the view's
-// settings, checking their revision at most once a screen refresh, also while
-// a difference runs. Closing it changes nothing else.
+// a colour bar beside it, the readout in its status bar and, on demand, a
+// brightness and contrast panel (menu "明るさ・コントラスト...", Ctrl+Shift+C)
+// whose handles redraw it live. It starts fitted to the window and stays
+// fitted as the window is resized until zoomed otherwise; the zoom is the
+// main views' (the steps, "1:1", "全体", Ctrl + wheel around the mouse,
+// Ctrl +, − and 0). The middle button, or the left one with Space held,
+// drags the image. It follows its plane, the view's settings and the image's
+// name in its title, checking at most once a screen refresh, also while a
+// difference runs. Closing it changes nothing else.
 //
 // The view is the same pair of controls as a main view's (a TScrollBoxEx with
 // a TImage in it, mouse events going to the viewport), so anything that
@@ -38,8 +45,9 @@ struct ViewMenuTarget;
 // Controls() alike.
 class LargeView : public QMainWindow {
  public:
+  // Questions (a typed range) go through `dialogs`.
   LargeView(QWidget* parent, const ImageWorkspace& workspace, ViewId image,
-            const DisplayScale& scale);
+            const DisplayScale& scale, Dialogs& dialogs);
   ~LargeView() override;
 
   ViewId Image() const { return image_; }
@@ -47,11 +55,18 @@ class LargeView : public QMainWindow {
   ZoomController& Zoom() { return *zoom_; }
   PixelReadout& Readout() { return *readout_; }
   ColourBar& Bar() { return *bar_; }
+  BrightnessContrast& Panel() { return *panel_; }
+  QDockWidget* PanelDock() const { return panelDock_; }
   QMenu& ViewMenu() { return *viewMenu_; }
   ViewDecoration& Decoration() { return *decoration_; }
 
   const DisplayScale& Scale() const { return scale_; }
   void SetScale(const DisplayScale& scale);
+  // The counts the scale spans now.
+  CountRange Range() const { return range_; }
+
+  // Shows or hides the brightness and contrast panel.
+  void ToggleBrightnessContrast();
 
   // Redraws the picture when the plane or the view's settings changed since
   // the last drawing; true when it did.
@@ -69,21 +84,29 @@ class LargeView : public QMainWindow {
 
   // Runs for the menu command "エクスポート..." with the view's image (when set).
   std::function<void(ViewId)> OnExport;
+  // The image's name for the title ("Image 1 — name.tkv"); "Image N" when
+  // not set. Asked again at every follow check.
+  std::function<QString(ViewId)> TitleOf;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Render();
+  void ShowTitle();
+  void ShowPanel(const DisplayRule& rule);
   bool Pan(QEvent* event);
 
   const ImageWorkspace& workspace_;
   const ViewId image_;
   DisplayScale scale_;
+  Dialogs& dialogs_;
   ViewBox controls_{};
   ZoomController* zoom_ = nullptr;
   PixelReadout* readout_ = nullptr;
   ColourBar* bar_ = nullptr;
+  BrightnessContrast* panel_ = nullptr;
+  QDockWidget* panelDock_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   ViewDecoration* decoration_ = nullptr;
   RegionOverlay* overlay_ = nullptr;
@@ -100,5 +123,11 @@ class LargeView : public QMainWindow {
   std::optional<QPoint> panFrom_;  // global position where the drag started
   QPoint panStart_;                // scroll offsets at that moment
 };
+
+// The scale a large view opened on a view starts at: the view's own when
+// it shows the shifter rule or a typed range, and otherwise the view's curve
+// and colour map over the range "自動 (単一光子を表示)", where single photons
+// stand apart from the background.
+DisplayScale LargeViewStartScale(const DisplayScale& viewScale);
 
 }  // namespace tkv::ui

@@ -3,32 +3,32 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "core/DecimalText.h"
-#include "core/IoError.h"
+#include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTables.h"
 #include "core/RegionFile.h"
-#include "core/SafeWrite.h"
 #include "ui/Dialogs.h"
-#include "ui/FileDialogs.h"
+#include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
 #include "ui/RegionCommands.h"
 #include "ui/RegionList.h"
 #include "ui/RegionTableManager.h"
+#include "ui/ScreenRefresh.h"
 #include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
 
@@ -39,12 +39,56 @@ namespace {
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
 
-std::string FileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
+// The columns that name a region in a row of the measurements (file, region,
+// name, shape) and of the comparisons (region, name, shape); the values come
+// after them.
+constexpr std::size_t kMeasurementNaming = 4;
+constexpr std::size_t kComparisonNaming = 3;
+
+// A row that names its region and shows "—" for every value: a measurement
+// of an image that is not there.
+TableRow Absent(TableRow row, std::size_t naming) {
+  for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
+  return row;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+// Widens every column of the table that is narrower than the widest text
+// in sight (the header's included); with `exactly`, wider ones shrink to fit
+// too. Only the rows in sight are measured, so that a table of many thousand
+// rows costs no more than a short one; the columns widen again as rows come
+// into sight by scrolling. Numbers are compared by their length first, so
+// that only the longest of each column are measured in pixels.
+void FitColumns(QTableView& table, bool exactly) {
+  const auto& model = static_cast<const TableRowsModel&>(*table.model());
+  const std::vector<TableRow>& rows = model.Rows();
+  constexpr int kBeforeLayout = 100;  // rows measured while the table has no size yet
+  const int count = static_cast<int>(rows.size());
+  const int first = std::max(0, table.rowAt(0));
+  int last = table.rowAt(table.viewport()->height() - 1);
+  if (last < 0) last = std::min(count, first + kBeforeLayout) - 1;
+  const QFontMetrics metrics = table.fontMetrics();
+  const int padding =
+      2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 2;
+  const TableRow& header = model.Header();
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    std::size_t longest = 0;
+    std::vector<std::string> widest;
+    for (int r = first; r <= last && r < count; ++r) {
+      const TableRow& row = rows[static_cast<std::size_t>(r)];
+      if (c >= row.size()) continue;
+      std::string text = FormatField(row[c], TableSeparator::Tab);
+      if (text.size() + 1 < longest) continue;
+      longest = std::max(longest, text.size());
+      widest.push_back(std::move(text));
+    }
+    int width = table.horizontalHeader()->sectionSizeHint(static_cast<int>(c));
+    for (const std::string& text : widest)
+      if (text.size() + 1 >= longest)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+    const int column = static_cast<int>(c);
+    if (exactly ? width != table.columnWidth(column) : width > table.columnWidth(column))
+      table.setColumnWidth(column, width);
+  }
 }
 
 // "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
@@ -83,6 +127,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // Rows that come into sight widen the columns their numbers need.
+    auto fit = [table] { FitColumns(*table, false); };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, fit);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit);
   }
   // Both tables name the regions: either manages them.
   for (QTableView* table : {table_, comparison_})
@@ -119,7 +167,11 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   tableLayout->addLayout(buttons);
   tabs_->addTab(tablePage, QStringLiteral("表"));
 
-  charts_ = new MeasurementCharts(dialogs_, this);
+  charts_ = new MeasurementCharts(dialogs_, workspace_, regions_, this);
+  charts_->OnOptionsChanged = [this] {
+    if (tabs_->currentIndex() == 1) charts_->UpdateHistogram();
+    if (tabs_->currentIndex() == 2) charts_->UpdateProfile();
+  };
   tabs_->addTab(charts_->HistogramTab(), QStringLiteral("ヒストグラム"));
   tabs_->addTab(charts_->ProfileTab(), QStringLiteral("プロファイル"));
 
@@ -130,9 +182,7 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   // At most once per screen refresh: the timer only looks at the revisions,
   // and works the tables out when one changed.
   follow_ = new QTimer(this);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-  follow_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+  follow_->setInterval(ScreenRefreshInterval(*this));
   connect(follow_, &QTimer::timeout, this, &MeasurementWindow::Follow);
   clock_.start();
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
@@ -140,10 +190,32 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
 
 MeasurementWindow::~MeasurementWindow() = default;
 
+void MeasurementWindow::SetImageTitles(std::function<QString(ViewId)> titleOf) {
+  titleOf_ = titleOf;
+  charts_->TitleOf = std::move(titleOf);
+}
+
 void MeasurementWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  follow_->setInterval(ScreenRefreshInterval(*this));  // the screen it is on now
   Update();
   follow_->start();
+  if (!fittedWidth_) {
+    fittedWidth_ = true;
+    FitWidthToTables();
+  }
+}
+
+void MeasurementWindow::FitWidthToTables() {
+  int tables = 0;
+  for (const QTableView* table : {table_, comparison_})
+    tables = std::max(tables, table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                                  table->verticalScrollBar()->sizeHint().width());
+  // The margins of the window, the tab page and their layouts.
+  const int margins = width() - table_->width();
+  int wanted = std::max(width(), tables + margins);
+  if (const QScreen* on = screen()) wanted = std::min(wanted, on->availableGeometry().width() - 40);
+  if (wanted > width()) resize(wanted, height());
 }
 
 void MeasurementWindow::hideEvent(QHideEvent* event) {
@@ -156,6 +228,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
   for (ViewId view = 1; view <= ViewCount; ++view) {
     inputs.Planes[view - 1] = PlaneOf(workspace_, view).Revision();
     inputs.Shifters[view - 1] = workspace_.SettingsOf(view).Shifter;
+    inputs.Titles[view - 1] = titleOf_ ? titleOf_(view) : QString::fromStdString(ImageName(view));
   }
   inputs.Regions = regions_.Revision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
@@ -194,27 +267,44 @@ bool MeasurementWindow::Update() {
   if (shown_ == inputs) return false;
   const bool tablesChanged =
       !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence;
+      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
+      shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
-  if (inputs.Tab == 1) charts_->UpdateHistogram(workspace_);
-  if (inputs.Tab == 2) charts_->UpdateProfile(workspace_, regions_);
+  if (inputs.Tab == 1) charts_->UpdateHistogram();
+  if (inputs.Tab == 2) charts_->UpdateProfile();
   return true;
 }
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  // An image that holds nothing is not measured: it has no rows, and the
-  // comparison needs both Image 1 and Image 2.
+  const RegionSet set(regions_.Regions());
+  // What is copied and saved (MeasureImages): an image that holds nothing is
+  // not measured and has no rows, and the comparison needs both Image 1 and
+  // Image 2.
   std::array<TableImage, ViewCount> images;
   for (ViewId view = 1; view <= ViewCount; ++view)
-    images[view - 1] = {MeasurementImageName(view),
+    images[view - 1] = {shown_->Titles[view - 1].toStdString(),
                         HoldsImage(workspace_, view) ? &PlaneOf(workspace_, view) : nullptr};
-  tables_ = MeasureImages(RegionSet(regions_.Regions()), regions_.Numbers(), images,
-                          shown_ && shown_->Difference, Confidence());
-  ShowRows(table_, tables_.Header, tables_.Rows);
-  ShowRows(comparison_, ComparisonHeader(), tables_.ComparisonRows);
+  tables_ = MeasureImages(set, regions_.Numbers(), images, shown_->Difference, Confidence());
+  // On screen such an image still shows its rows, with "—" for every value
+  // rather than zeros that look measured.
+  std::vector<TableRow> rows;
+  auto measured = tables_.Rows.begin();
+  for (const TableImage& image : images)
+    for (std::size_t i = 0; i < set.Size(); ++i)
+      rows.push_back(image.Plane ? *measured++
+                                 : Absent(MeasurementRow(image.Title, regions_.Number(i),
+                                                         set.Regions()[i], {}, set.HasBackground()),
+                                          kMeasurementNaming));
+  std::vector<TableRow> comparisons = tables_.ComparisonRows;
+  if (!images[0].Plane || !images[1].Plane)
+    for (std::size_t i = 0; i < set.Size(); ++i)
+      comparisons.push_back(
+          Absent(ComparisonRow(regions_.Number(i), set.Regions()[i], {}), kComparisonNaming));
+  ShowRows(table_, tables_.Header, std::move(rows));
+  ShowRows(comparison_, ComparisonHeader(), std::move(comparisons));
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -223,7 +313,9 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
   // and otherwise keep their widths (and whatever widths the user gave them).
   const bool reshaped = model->Header() != header || model->Rows().size() != rows.size();
   model->SetRows(std::move(header), std::move(rows));
-  if (reshaped) table->resizeColumnsToContents();
+  // Every number whole in its column: new columns fit their texts; otherwise
+  // a column only grows, so that it keeps still as the numbers change.
+  FitColumns(*table, reshaped);
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
@@ -251,23 +343,11 @@ void MeasurementWindow::CopyTable() {
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
-void MeasurementWindow::ShowFileError(const QString& what, const QString& fileName,
-                                      const std::exception& error) {
-  dialogs_.ShowMessage(
-      QStringLiteral("%1 %2\n%3").arg(what, fileName, QString::fromStdString(error.what())));
-}
-
 void MeasurementWindow::SaveTableCsv() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, tableFile_, QStringLiteral("csv"));
-  if (!name) return;
-  tableFile_ = WithDefaultExt(*name, QStringLiteral("csv"));
   Update();
-  try {
-    WriteFileContents(FileSystemName(tableFile_), Bytes(TableText(TableSeparator::Comma)));
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("表を保存できません:"), tableFile_, error);
-  }
+  AskAndWrite(
+      dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
+      [this](const std::string& name) { WriteBytes(name, TableText(TableSeparator::Comma)); });
 }
 
 void MeasurementWindow::LoadRegions() {
@@ -279,7 +359,8 @@ void MeasurementWindow::ReplaceRegions() {
 }
 
 void MeasurementWindow::ReadRegionsFile(bool replace) {
-  const std::optional<QString> name = dialogs_.AskOpenFileName(this, regionFile_);
+  const std::optional<QString> name =
+      dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
   regionFile_ = *name;
   std::vector<Region> loaded;
@@ -287,7 +368,8 @@ void MeasurementWindow::ReadRegionsFile(bool replace) {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
     // Nothing is loaded: the regions drawn stay as they are.
-    ShowFileError(QStringLiteral("領域ファイルを読み込めません:"), *name, error);
+    dialogs_.ShowMessage(
+        FileErrorText(QStringLiteral("領域ファイルを読み込めません"), *name, error));
     return;
   }
   // One step of the history either way: DS9 adds a file's regions to those
@@ -297,15 +379,8 @@ void MeasurementWindow::ReadRegionsFile(bool replace) {
 }
 
 void MeasurementWindow::SaveRegions() {
-  const std::optional<QString> name =
-      dialogs_.AskSaveFileName(this, regionFile_, QStringLiteral("reg"));
-  if (!name) return;
-  regionFile_ = WithDefaultExt(*name, QStringLiteral("reg"));
-  try {
-    WriteRegionFile(FileSystemName(regionFile_), regions_.Regions());
-  } catch (const std::exception& error) {
-    ShowFileError(QStringLiteral("領域ファイルを保存できません:"), regionFile_, error);
-  }
+  AskAndWrite(dialogs_, this, regionFile_, FileKind::Regions, QStringLiteral("領域ファイル"),
+              [this](const std::string& name) { WriteRegionFile(name, regions_.Regions()); });
 }
 
 void MeasurementWindow::SaveWork() {

@@ -47,10 +47,15 @@ class MeasurementWindow : public QWidget {
   // when something had to be worked out.
   bool Update();
 
+  // How the images are named in the tables and charts ("Image 1 — name.tkv");
+  // "Image N" until set.
+  void SetImageTitles(std::function<QString(ViewId)> titleOf);
+
   // The table as text, tab-separated (the clipboard) or comma-separated (a
   // file): the measurement rows, an empty line, the rows across the images
   // (FormatMeasurementTables; `tkvtool measure --work` prints the same). An
-  // image nothing was put into has no rows.
+  // image nothing was put into has no rows here; on screen its rows show "—"
+  // in place of every number.
   std::string TableText(TableSeparator separator) const;
 
   // The confidence level of the table's Poisson estimates: one of the levels
@@ -96,6 +101,7 @@ class MeasurementWindow : public QWidget {
     bool Difference = false;
     double Confidence = 0;
     std::array<int, ViewCount> Shifters{};
+    std::array<QString, ViewCount> Titles;
     int Tab = 0;
 
     friend bool operator==(const Inputs&, const Inputs&) = default;
@@ -106,12 +112,15 @@ class MeasurementWindow : public QWidget {
   void Recompute();
   void ReadRegionsFile(bool replace);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
-  void ShowFileError(const QString& what, const QString& fileName, const std::exception& error);
+  // Wide enough for the tables, as far as the screen allows (once, when first
+  // shown).
+  void FitWidthToTables();
 
   const ImageWorkspace& workspace_;
   RegionList& regions_;
   std::function<bool()> imageThreeIsDifference_;
   Dialogs& dialogs_;
+  std::function<QString(ViewId)> titleOf_;
 
   QTabWidget* tabs_;
   QTableView* table_;
@@ -125,7 +134,8 @@ class MeasurementWindow : public QWidget {
   std::int64_t pause_ = 0;   // ms the timer waits after a change: kFollowPause x the last update
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
-  MeasurementTables tables_;
+  MeasurementTables tables_;  // as copied and saved
+  bool fittedWidth_ = false;
   QString tableFile_;
   QString regionFile_;
   std::uint64_t updates_ = 0;

@@ -18,6 +18,13 @@ QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
+// A count of view `view`'s image, or "******" (as the labels say) for a view
+// that holds no image, which is no image of zeros.
+QString CountText(const ImageWorkspace& workspace, ViewId view, int x, int row) {
+  return HoldsImage(workspace, view) ? QString::number(PlaneOf(workspace, view).At(x, row))
+                                     : QStringLiteral("******");
+}
+
 }  // namespace
 
 namespace {
@@ -76,9 +83,8 @@ void PixelReadout::Refresh() {
     line = QStringLiteral("[%1, %2] 1:%3 2:%4 3:%5  ")
                .arg(x)
                .arg(ImageYOfPlaneRow(row))
-               .arg(workspace_.Plane1.At(x, row))
-               .arg(workspace_.Plane2.At(x, row))
-               .arg(workspace_.Plane3.At(x, row));
+               .arg(CountText(workspace_, 1, x, row), CountText(workspace_, 2, x, row),
+                    CountText(workspace_, 3, x, row));
   }
   const PlaneStatsText& stats = StatsOf(hovered_);
   line += QStringLiteral("非0点数%1 総フォトン数%2").arg(Text(stats.Count), Text(stats.Total));

@@ -40,8 +40,9 @@ QVariant TableRowsModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ForegroundRole && Dimmed && Dimmed(static_cast<std::size_t>(index.row())))
     return QColor(Qt::gray);
   if (role == Qt::TextAlignmentRole) {
-    const bool text = std::holds_alternative<std::string>(field);
-    return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
+    const auto* text = std::get_if<std::string>(&field);
+    const bool left = text && *text != kAbsentValue;
+    return QVariant::fromValue(Qt::AlignVCenter | (left ? Qt::AlignLeft : Qt::AlignRight));
   }
   return {};
 }

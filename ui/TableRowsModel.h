@@ -10,6 +10,10 @@
 
 namespace tkv::ui {
 
+// The text a table shows in place of a value that is not there (a
+// measurement of an image nothing was put into); aligned as numbers are.
+inline constexpr std::string_view kAbsentValue = "\u2014";
+
 // Rows of the core's tables shown in a table view: each cell is the text
 // FieldText gives it (the digits that are copied and saved; text as it is,
 // without the quotes a spreadsheet needs), numbers aligned to the right. Nothing is copied into the

@@ -1,16 +1,11 @@
 #include "ui/ViewMenu.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QMenu>
-#include <QPushButton>
-#include <QSpinBox>
 #include <array>
 #include <utility>
 
+#include "ui/Dialogs.h"
 #include "ui/Toolkit.h"
 #include "ui/ZoomController.h"
 
@@ -29,18 +24,20 @@ constexpr std::array<Choice<ScaleKind>, 5> kKinds = {{{"シフター (標準)", 
                                                       {"平方根", ScaleKind::SquareRoot},
                                                       {"対数", ScaleKind::Logarithmic},
                                                       {"asinh", ScaleKind::Asinh}}};
-constexpr std::array<Choice<ScaleLimits>, 2> kLimits = {
-    {{"範囲 0〜最大", ScaleLimits::Full}, {"範囲 0.5〜99.5 %", ScaleLimits::Percentile}}};
+constexpr std::array<Choice<ScaleLimits>, 3> kLimits = {
+    {{"範囲 0〜最大", ScaleLimits::Full},
+     {"範囲 0.5〜99.5 %", ScaleLimits::Percentile},
+     {"自動 (単一光子を表示)", ScaleLimits::SinglePhoton}}};
 constexpr std::array<Choice<ColourMap>, 3> kMaps = {
     {{"グレー", ColourMap::Grey}, {"ヒート", ColourMap::Heat}, {"viridis", ColourMap::Viridis}}};
 
-// A stretching scale: the shifter rule has no range or map of its own.
+}  // namespace
+
 DisplayScale Stretching(DisplayScale scale) {
+  // The shifter rule has no range or map of its own.
   if (scale.IsShifterRule()) scale.Kind = ScaleKind::Linear;
   return scale;
 }
-
-}  // namespace
 
 void FillViewMenu(QMenu& menu, const ViewMenuTarget& target) {
   menu.setFont(FormFont());
@@ -54,6 +51,11 @@ void FillViewMenu(QMenu& menu, const ViewMenuTarget& target) {
   QMenu* scales = menu.addMenu(QStringLiteral("表示スケール"));
   scales->setFont(FormFont());
   AddScaleItems(*scales, target);
+  if (target.BrightnessContrast) {
+    QAction* panel = menu.addAction(QStringLiteral("明るさ・コントラスト..."));
+    panel->setObjectName(QStringLiteral("BrightnessContrastAction"));
+    QObject::connect(panel, &QAction::triggered, &menu, target.BrightnessContrast);
+  }
   if (target.Export) {
     menu.addSeparator();
     QAction* exporting = menu.addAction(QStringLiteral("エクスポート..."));
@@ -88,8 +90,10 @@ void AddScaleItems(QMenu& menu, const ViewMenuTarget& target) {
     });
   }
   add("範囲を入力...", stretching && current.Limits == ScaleLimits::Typed,
-      [set, current, range = target.Range, parent = target.DialogParent] {
-        const std::optional<CountRange> typed = AskCountRange(parent, range);
+      [set, current, range = target.Range, questions = target.Questions,
+       parent = target.DialogParent] {
+        if (!questions) return;
+        const std::optional<CountRange> typed = questions->AskCountRange(parent, range);
         if (!typed) return;
         DisplayScale scale = Stretching(current);
         scale.Limits = ScaleLimits::Typed;
@@ -105,37 +109,6 @@ void AddScaleItems(QMenu& menu, const ViewMenuTarget& target) {
       set(scale);
     });
   }
-}
-
-std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("CountRangeDialog"));
-  dialog.setWindowTitle(QStringLiteral("表示範囲"));
-  dialog.setFont(FormFont());
-  auto* low = new QSpinBox(&dialog);
-  auto* high = new QSpinBox(&dialog);
-  low->setObjectName(QStringLiteral("Low"));
-  high->setObjectName(QStringLiteral("High"));
-  for (QSpinBox* box : {low, high}) box->setRange(0, 65535);
-  low->setValue(start.Low);
-  high->setValue(start.High);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  auto* layout = new QFormLayout(&dialog);
-  layout->addRow(QStringLiteral("下限 (カウント)"), low);
-  layout->addRow(QStringLiteral("上限 (カウント)"), high);
-  layout->addRow(buttons);
-  // Only a range that holds at least two counts can be chosen.
-  auto check = [low, high, buttons] {
-    buttons->button(QDialogButtonBox::Ok)->setEnabled(low->value() < high->value());
-  };
-  QObject::connect(low, &QSpinBox::valueChanged, &dialog, check);
-  QObject::connect(high, &QSpinBox::valueChanged, &dialog, check);
-  check();
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  if (dialog.exec() != QDialog::Accepted || low->value() >= high->value()) return std::nullopt;
-  return CountRange{static_cast<std::uint16_t>(low->value()),
-                    static_cast<std::uint16_t>(high->value())};
 }
 
 }  // namespace tkv::ui

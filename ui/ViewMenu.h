@@ -12,6 +12,7 @@ class QWidget;
 
 namespace tkv::ui {
 
+class Dialogs;
 class ZoomController;
 
 // What a view's menu acts on: a main view's context menu, and the large
@@ -25,14 +26,17 @@ struct ViewMenuTarget {
   DisplayScale Scale;              // the scale the view shows now
   CountRange Range{0, 1};          // the counts that scale spans now (starts the typed range)
   std::function<void(const DisplayScale&)> SetScale;
-  std::function<void()> OpenLargeView;  // none in the large view itself
-  std::function<void()> Export;         // "エクスポート..." of the image's counts
+  std::function<void()> OpenLargeView;       // none in the large view itself
+  std::function<void()> BrightnessContrast;  // the large view's panel, none elsewhere
+  std::function<void()> Export;              // "エクスポート..." of the image's counts
+  Dialogs* Questions = nullptr;              // asks for a typed range
   QWidget* DialogParent = nullptr;
 };
 
 // Builds a view's menu: "別ウィンドウで表示" (where there is one), the zoom
-// items, the display scale submenu and "エクスポート...". Commands on the view's image that
-// other windows offer go here as well, so that every view's menu has them.
+// items, the display scale submenu, "明るさ・コントラスト..." (where there is
+// one) and "エクスポート...". Commands on the view's image that other
+// windows offer go here as well, so that every view's menu has them.
 void FillViewMenu(QMenu& menu, const ViewMenuTarget& target);
 
 // The "表示スケール" items: the scales, the count ranges and the colour maps,
@@ -40,7 +44,8 @@ void FillViewMenu(QMenu& menu, const ViewMenuTarget& target);
 // is shown stretches linearly.
 void AddScaleItems(QMenu& menu, const ViewMenuTarget& target);
 
-// Asks for a low and a high count (low < high); nothing when cancelled.
-std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start);
+// `scale` as a stretch: the shifter rule becomes a linear stretch (in the
+// colour map last chosen); any other scale stays as it is.
+DisplayScale Stretching(DisplayScale scale);
 
 }  // namespace tkv::ui

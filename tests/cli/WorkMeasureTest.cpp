@@ -60,9 +60,9 @@ class WorkMeasure : public ::testing::Test {
     const std::vector<RegionMeasurement> m1 = set.Measure(*image1), m2 = set.Measure(*image2);
     std::vector<TableRow> rows, comparisons;
     for (std::size_t i = 0; withImage1 && i < regions.size(); ++i)
-      rows.push_back(MeasurementRow("Image 1", numbers[i], regions[i], m1[i], true));
+      rows.push_back(MeasurementRow("Image 1 \u2014 one.tkv", numbers[i], regions[i], m1[i], true));
     for (std::size_t i = 0; withImage2 && i < regions.size(); ++i)
-      rows.push_back(MeasurementRow("Image 2", numbers[i], regions[i], m2[i], true));
+      rows.push_back(MeasurementRow("Image 2 \u2014 two.tkv", numbers[i], regions[i], m2[i], true));
     for (std::size_t i = 0; withImage1 && withImage2 && i < regions.size(); ++i)
       comparisons.push_back(ComparisonRow(numbers[i], regions[i],
                                           CompareImages(m1[i].Values, m2[i].Values, std::nullopt)));
@@ -81,16 +81,21 @@ TEST_F(WorkMeasure, PrintsBothTablesWithTheRegionsOwnNumbers) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, Expected(true, true));
-  // Read as a person would: the numbers of the work, the hidden region too.
-  EXPECT_NE(run.out.find("\nImage 1,3,\"spot, bright\",circle,"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nImage 2,11,,polygon,"), std::string::npos);
+  // Read as a person would: the images named by their files, the numbers of
+  // the work, the hidden region too.
+  EXPECT_NE(run.out.find("\nImage 1 \u2014 one.tkv,3,\"spot, bright\",circle,"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nImage 2 \u2014 two.tkv,11,,polygon,"), std::string::npos);
   EXPECT_NE(run.out.find("\n\nregion,name,shape,image1_minus_image2,"), std::string::npos);
   EXPECT_NE(run.out.find("\n8,sky,box,"), std::string::npos);
   // Every row carries one of the work's numbers, none counted from 1.
   std::istringstream lines(run.out);
   std::multiset<std::string> numbers;
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("Image ")) numbers.insert(line.substr(8, line.find(',', 8) - 8));
+    if (line.starts_with("Image ")) {
+      const std::size_t from = line.find(',') + 1;
+      numbers.insert(line.substr(from, line.find(',', from) - from));
+    }
   EXPECT_EQ(numbers, (std::multiset<std::string>{"3", "3", "8", "8", "11", "11"}));
 }
 

@@ -32,10 +32,6 @@ DisplayScale Scale(ScaleKind kind, ColourMap map, ScaleLimits limits = ScaleLimi
   return {kind, map, limits, low, high};
 }
 
-void PrintTo(const LevelTick& t, std::ostream* os) {
-  *os << "level " << t.Level << " count " << t.Count;
-}
-
 class ScaledRendering : public ::testing::TestWithParam<ScaleCase> {};
 
 // Each count is rendered through the one render loop and compared with a
@@ -97,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {21, 71, 13, 96},
                    {70, 105, 205, 91},
                    {119, 251, 231, 35}}},
+        // Single photons: the non-zero counts 1, 3, 17, 200 give the range
+        // 1..200 (rank 3 of 4 at the top); count 1 is lifted to level 85 and
+        // the rest spread over 85..255: 100 at 85 + 170 * 99 / 199 = 169.6.
+        ScaleCase{"single_photon_linear_grey",
+                  Scale(ScaleKind::Linear, ColourMap::Grey, ScaleLimits::SinglePhoton),
+                  kUpTo200,
+                  {{0, 0, 0, 0},
+                   {1, 85, 85, 85},
+                   {100, 170, 170, 170},
+                   {199, 254, 254, 254},
+                   {200, 255, 255, 255}}},
         ScaleCase{"linear_grey_typed",
                   Scale(ScaleKind::Linear, ColourMap::Grey, ScaleLimits::Typed, 20, 120),
                   kUpTo200,
@@ -145,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"percentile", ScaleLimits::Percentile, OneToThousandAmongZeros(), {5, 996}},
         RangeCase{"percentile_no_photons", ScaleLimits::Percentile, {0, 0, 0}, {0, 1}},
         RangeCase{"percentile_one_value", ScaleLimits::Percentile, {0, 7, 7, 7}, {7, 8}},
-        RangeCase{"percentile_top", ScaleLimits::Percentile, {65535, 65535}, {65534, 65535}}),
+        RangeCase{"percentile_top", ScaleLimits::Percentile, {65535, 65535}, {65534, 65535}},
+        // The lowest non-zero count and the same top as the percentile range.
+        RangeCase{"single_photon", ScaleLimits::SinglePhoton, OneToThousandAmongZeros(), {1, 996}},
+        RangeCase{"single_photon_few", ScaleLimits::SinglePhoton, {0, 9, 3, 0, 5, 3}, {3, 9}},
+        RangeCase{"single_photon_none", ScaleLimits::SinglePhoton, {0, 0, 0}, {1, 2}},
+        RangeCase{"single_photon_one_value", ScaleLimits::SinglePhoton, {0, 7, 7, 7}, {7, 8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shifter scale is the view's own rule, table for table, for every
@@ -185,21 +197,22 @@ TEST(DisplayScale, Description) {
             "sqrt 3..250 viridis");
 }
 
-// The colour bar's labels: shifter 4 reaches level 255 at count 16 and
-// rises by 16 a count; the linear 0..1000 scale reaches each fifth of the
-// levels at the counts worked out by hand (level = round(255 c / 1000): 999
-// gives 254.7, already the last level).
-TEST(DisplayScale, ColourBarTicks) {
-  const DisplayRule shifter = ShifterRule({Background::White, ColorMode::BW, 4});
-  EXPECT_EQ(ColourBarTicks(shifter, 5),
-            (std::vector<LevelTick>{{0, 0}, {64, 4}, {128, 8}, {192, 12}, {255, 16}}));
-  const std::vector<std::uint16_t> image = {0, 1000};
-  const DisplayRule linear = ScaledRule(Scale(ScaleKind::Linear, ColourMap::Heat), ViewSettings{},
-                                        image.data(), image.size());
-  EXPECT_EQ(ColourBarTicks(linear, 3), (std::vector<LevelTick>{{0, 0}, {128, 500}, {255, 999}}));
-  // Shifter 1 jumps from level 128 at count 1 to 255 at count 2.
-  const DisplayRule steep = ShifterRule({Background::White, ColorMode::BW, 1});
-  EXPECT_EQ(ColourBarTicks(steep, 5), (std::vector<LevelTick>{{0, 0}, {128, 1}, {255, 2}}));
+// The single-photon range draws a count of 1 at least a quarter of the
+// colour map away from the background, whatever the curve and the map, on
+// an image where the brightest pixels hold thousands.
+TEST(DisplayScale, SinglePhotonsStandApartFromTheBackground) {
+  std::vector<std::uint16_t> image(2000, 0);
+  for (int i = 0; i < 1000; ++i) image[2 * i] = static_cast<std::uint16_t>(1 + (i * i) % 4000);
+  for (ScaleKind kind :
+       {ScaleKind::Linear, ScaleKind::SquareRoot, ScaleKind::Logarithmic, ScaleKind::Asinh}) {
+    for (ColourMap map : {ColourMap::Grey, ColourMap::Heat, ColourMap::Viridis}) {
+      const DisplayRule rule = ScaledRule({kind, map, ScaleLimits::SinglePhoton}, ViewSettings{},
+                                          image.data(), image.size());
+      EXPECT_EQ(rule.Levels()[0], 0);
+      EXPECT_GE(rule.Levels()[1], 0.25 * 255) << "kind " << int(kind);
+      EXPECT_EQ(rule.ColourOf(0), ColourMapPalette(map)[0]);
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,27 @@ TEST(Histogram, OfAnEmptyImageIsOneBin) {
   EXPECT_EQ(CountHistogram(*plane), std::vector<std::int64_t>{PlaneSize});
 }
 
+// A region's histogram counts its pixels alone, checked against a plain
+// tally over the pixels the shape holds.
+TEST(Histogram, OfARegionCountsItsPixelsAlone) {
+  std::mt19937_64 random(32);
+  auto plane = std::make_unique<CountPlane>(testing::PoissonImage(3, random));
+  plane->Set(100, 100, 900);  // outside every shape below
+  const Shape shapes[] = {BoxShape{{50.5, 60.5}, 30, 20, 0}, CircleShape{{320, 240}, 40.5},
+                          PolygonShape{{{10, 400}, {200, 470}, {150, 300}}}};
+  for (const Shape& shape : shapes) {
+    std::map<int, std::int64_t> plain;
+    for (int y = 1; y <= PlaneHeight; ++y)
+      for (int x = 1; x <= PlaneWidth; ++x)
+        if (ShapeHoldsPixel(shape, x, y)) ++plain[plane->At(x, 481 - y)];  // y from the bottom
+    const std::vector<std::int64_t> histogram = SpanHistogram(*plane, ShapeSpans(shape));
+    ASSERT_EQ(histogram.size(), std::size_t(plain.rbegin()->first + 1));
+    for (std::size_t c = 0; c < histogram.size(); ++c)
+      EXPECT_EQ(histogram[c], plain.count(int(c)) ? plain[int(c)] : 0) << "count " << c;
+  }
+  EXPECT_EQ(SpanHistogram(*plane, {}), std::vector<std::int64_t>{0});
+}
+
 TEST(SaturationCount, IsWhereTheRenderingStopsGettingBrighter) {
   for (int shifter = MinShifter; shifter <= MaxShifter; ++shifter) {
     int first = -1;

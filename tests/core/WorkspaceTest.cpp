@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/ImageTitle.h"
 #include "core/ImageWorkspace.h"
 #include "core/PlaneStats.h"
 
@@ -39,6 +40,23 @@ TEST(Workspace, PlaneOfNamesEachViewsPlane) {
   EXPECT_EQ(&PlaneOf(*ws, 3), &ws->Plane3);
   EXPECT_THROW(PlaneOf(*ws, 0), std::invalid_argument);
   EXPECT_THROW(PlaneOf(*ws, 4), std::invalid_argument);
+}
+
+// An image is named with its file while the plane is as the file holds it,
+// and holds an image once anything was put into it.
+TEST(Workspace, ImagesAreNamedAfterTheirFiles) {
+  auto workspace = std::make_unique<ImageWorkspace>();
+  CountPlane* plane = &workspace->Plane3;
+  EXPECT_FALSE(HoldsImage(*workspace, 3));
+  EXPECT_EQ(ImageTitle(3, ImageSource{}, *plane), "Image 3");
+  plane->Set(1, 1, 0);
+  EXPECT_TRUE(HoldsImage(*workspace, 3)) << "an image of zeros is an image";
+  EXPECT_FALSE(HoldsImage(*workspace, 1));
+  const ImageSource source{"/data/run 7/frame.tkv", plane->Revision()};
+  EXPECT_EQ(ImageTitle(1, source, *plane), "Image 1 \u2014 frame.tkv");
+  EXPECT_EQ(ImageTitle(2, {"frame.tkv", plane->Revision()}, *plane), "Image 2 \u2014 frame.tkv");
+  ClearPlane(*plane);
+  EXPECT_EQ(ImageTitle(1, source, *plane), "Image 1") << "no longer the file's image";
 }
 
 TEST(CountPlane, AddressesColumnsThenRowsFromOne) {

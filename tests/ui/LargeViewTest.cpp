@@ -7,17 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QCursor>
-#include <QDialog>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <random>
 
@@ -62,27 +57,6 @@ void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::M
   QCoreApplication::sendEvent(target, &event);
 }
 
-// Picks the item of the menu that pops up next whose text is `text`, looking
-// into submenus too; records what it found.
-void PickFromNextMenu(const QString& text, bool* found) {
-  QTimer::singleShot(0, [text, found] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    std::function<QAction*(QMenu*)> find = [&](QMenu* in) -> QAction* {
-      for (QAction* action : in->actions()) {
-        if (action->text() == text) return action;
-        if (action->menu())
-          if (QAction* inner = find(action->menu())) return inner;
-      }
-      return nullptr;
-    };
-    QAction* action = find(menu);
-    *found = action != nullptr;
-    menu->close();
-    if (action) action->trigger();
-  });
-}
-
 class LargeViewTest : public FormTest {
  protected:
   void SetUp() override {
@@ -100,16 +74,6 @@ class LargeViewTest : public FormTest {
     LargeView* large = form->OpenLargeView(view);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(large));
     return large;
-  }
-
-  // Opens the context menu of `box`'s viewport and picks `text` from it.
-  bool PickFromContextMenu(QWidget* viewport, const QString& text) {
-    bool found = false;
-    PickFromNextMenu(text, &found);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 30),
-                              viewport->mapToGlobal(QPoint(30, 30)));
-    QCoreApplication::sendEvent(viewport, &request);
-    return found;
   }
 
   static std::vector<std::uint8_t> Shown(const LargeView& large) {
@@ -306,11 +270,12 @@ TEST_F(LargeViewTest, ScaleAndColourMapOfTheLargeView) {
   EXPECT_EQ(Shown(*large), Scaled(plane, {}, expected));
   // sqrt over 0..400: count 100 is level round(255 * 0.5) = 128, viridis
   // entry 128 (33, 145, 140); 400 is the last entry; 0 the first. The bar's
-  // top label is 399, whose level round(255 * 0.9987) is already 255.
+  // labels are the range's ends, 0 and 400.
   EXPECT_EQ(ColourAt(*large->Controls().Image, 20, 20), (std::array<int, 3>{33, 145, 140}));
   EXPECT_EQ(ColourAt(*large->Controls().Image, 10, 10), (std::array<int, 3>{253, 231, 37}));
   EXPECT_EQ(ColourAt(*large->Controls().Image, 1, 1), (std::array<int, 3>{68, 1, 84}));
-  EXPECT_EQ(large->Bar().Ticks().back(), (LevelTick{255, 399}));
+  EXPECT_EQ(large->Bar().Labels().front(), 0);
+  EXPECT_EQ(large->Bar().Labels().back(), 400);
   EXPECT_EQ(large->Decoration().Caption(), QStringLiteral("sqrt 0..400 viridis"));
   EXPECT_EQ(PictureBytes(*form->Image1), Rendered(plane, {}));
   EXPECT_TRUE(form->DisplayScaleOf(1).IsShifterRule());
@@ -320,17 +285,11 @@ TEST_F(LargeViewTest, ScaleAndColourMapOfTheLargeView) {
 TEST_F(LargeViewTest, TypedRange) {
   LargeView* large = Open(2);
   QWidget* viewport = large->Controls().Box->viewport();
-  for (bool accept : {false, true}) {
-    QTimer::singleShot(50, [accept] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      dialog->findChild<QSpinBox*>(QStringLiteral("Low"))->setValue(2);
-      dialog->findChild<QSpinBox*>(QStringLiteral("High"))->setValue(6);
-      accept ? dialog->accept() : dialog->reject();
-    });
-    EXPECT_TRUE(PickFromContextMenu(viewport, QStringLiteral("範囲を入力...")));
-    if (!accept) EXPECT_TRUE(large->Scale().IsShifterRule());
-  }
+  dialogs.RangeAnswers = {std::nullopt, CountRange{2, 6}};
+  EXPECT_TRUE(PickFromContextMenu(viewport, QStringLiteral("範囲を入力...")));
+  EXPECT_TRUE(large->Scale().IsShifterRule());
+  EXPECT_TRUE(PickFromContextMenu(viewport, QStringLiteral("範囲を入力...")));
+  EXPECT_TRUE(dialogs.RangeAnswers.empty());
   const DisplayScale expected{ScaleKind::Linear, ColourMap::Grey, ScaleLimits::Typed, 2, 6};
   EXPECT_EQ(large->Scale(), expected);
   EXPECT_EQ(Shown(*large), Scaled(form->Workspace.Plane2, {}, expected));
@@ -351,8 +310,11 @@ TEST_F(LargeViewTest, MainViewScaleShownSavedAndReset) {
   dialogs.SaveAnswers.push_back(saved);
   Click(form->Button9);
   EXPECT_EQ(ViewBmpPixels(tkv::testing::ReadBytes(saved.toStdString())), Scaled(plane, {}, scale));
-  // A large view opened now starts at the view's scale.
-  EXPECT_EQ(Open(3)->Scale(), scale);
+  // A large view opened now starts at the view's curve and map, over the
+  // range that shows single photons.
+  DisplayScale singlePhotons = scale;
+  singlePhotons.Limits = ScaleLimits::SinglePhoton;
+  EXPECT_EQ(Open(3)->Scale(), singlePhotons);
 
   struct Reset {
     const char* name;

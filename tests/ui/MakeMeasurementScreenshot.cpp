@@ -1,12 +1,14 @@
 // Makes the README's pictures of measuring: the two sample images opened and
 // subtracted, regions drawn on view 1 with the mouse (a box on the brightest
 // spot, a circle, a line across it and a background box), and then the main
-// window and the "測定" window's table, histogram and profile pages. Writes
-// PREFIX-views.png, PREFIX-table.png, PREFIX-histogram.png and
-// PREFIX-profile.png. Needs a display; scripts/screenshot.sh runs it under
-// Xvfb.
+// window, the "測定" window's table, histogram and profile pages, and a large
+// view of Image 1 with its colour bar and brightness and contrast panel.
+// Writes PREFIX-views.png, PREFIX-table.png, PREFIX-histogram.png,
+// PREFIX-profile.png and PREFIX-large-view.png. Needs a display;
+// scripts/measurement-screenshots.sh runs it under Xvfb.
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <cstdio>
 
 #include "tests/ui/UiTestSupport.h"
+#include "ui/LargeView.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/RegionList.h"
 #include "ui/RegionOverlay.h"
@@ -99,17 +102,32 @@ int main(int argc, char** argv) {
 
   form.Measure1->trigger();
   tkv::ui::MeasurementWindow& window = *form.Measurement();
-  window.resize(1000, 560);
+  window.resize(window.width(), 600);  // as wide as its tables
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   bool ok = form.grab().save(prefix + QStringLiteral("-views.png"), "PNG");
   const char* pages[] = {"-table.png", "-histogram.png", "-profile.png"};
   for (int page = 0; page < 3; ++page) {
-    if (page == 2) form.Regions().Select(2);  // the line's profile
+    if (page == 2) {  // the line's profile, five pixels wide
+      form.Regions().Select(2);
+      tkv::Region line = form.Regions().Regions()[2];
+      std::get<tkv::LineShape>(line.Geometry).Width = 5;
+      form.Regions().Replace(2, line);
+    }
     window.Tabs()->setCurrentIndex(page);
     window.Update();
     QTest::qWait(200);
     ok = window.grab().save(prefix + QString::fromLatin1(pages[page]), "PNG") && ok;
   }
+  // Image 1 in a large view at the range that shows single photons, its
+  // brightness and contrast panel open.
+  tkv::ui::LargeView& large = *form.OpenLargeView(1);
+  large.SetScale(
+      {tkv::ScaleKind::SquareRoot, tkv::ColourMap::Viridis, tkv::ScaleLimits::SinglePhoton});
+  large.ToggleBrightnessContrast();
+  large.resize(1000, 560);
+  if (!QTest::qWaitForWindowExposed(&large)) return 1;
+  QTest::qWait(200);
+  ok = large.grab().save(prefix + QStringLiteral("-large-view.png"), "PNG") && ok;
   if (!ok) {
     std::fprintf(stderr, "cannot write the pictures %s-*.png\n", argv[1]);
     return 1;

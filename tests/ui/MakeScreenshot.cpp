@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   // of its counts by asinh and coloured by viridis.
   tkv::ui::LargeView* large = form.OpenLargeView(3);
   large->resize(740, 560);
-  large->SetScale({tkv::ScaleKind::Asinh, tkv::ColourMap::Viridis, tkv::ScaleLimits::Percentile});
+  large->SetScale({tkv::ScaleKind::Asinh, tkv::ColourMap::Viridis, tkv::ScaleLimits::SinglePhoton});
   if (!QTest::qWaitForWindowExposed(large)) return 1;
   QTest::qWait(100);
   QWidget* largeViewport = large->Controls().Box->viewport();

@@ -6,18 +6,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -25,8 +35,11 @@
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
 #include "core/ImageCoordinates.h"
+#include "core/ImageTitle.h"
 #include "core/PoissonStatistics.h"
+#include "core/Profile.h"
 #include "core/RegionFile.h"
+#include "core/RegionPixels.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MeasurementCharts.h"
 #include "ui/MeasurementWindow.h"
@@ -153,12 +166,10 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   EXPECT_EQ(
       Cell(window->Table(), QStringLiteral("Image 1"), 3, QStringLiteral("net")).toStdString(), "");
 
-  // Hidden, it does no work.
+  // Hidden, it does no work: nothing looks for changes.
   window->hide();
-  before = window->UpdateCount();
-  form->Workspace.Plane1.Set(102, 430, 7);
-  QTest::qWait(100);
-  EXPECT_EQ(window->UpdateCount(), before);
+  for (const QTimer* timer : window->findChildren<QTimer*>())
+    EXPECT_FALSE(timer->isActive()) << timer->interval();
 }
 
 TEST_F(MeasurementWindowTest, FollowsADifferenceAndShowsTheRemovedPhotons) {
@@ -393,8 +404,185 @@ TEST_F(MeasurementWindowTest, ProfileOfALineAndProjectionsOfABox) {
   EXPECT_TRUE(bytes.starts_with("\x89PNG")) << bytes.size();
 }
 
+// The points of a series with a y above 0 (a log scale's).
+std::vector<QPointF> NonZero(const std::vector<std::int64_t>& histogram) {
+  std::vector<QPointF> points;
+  for (std::size_t c = 0; c < histogram.size(); ++c)
+    if (histogram[c] > 0) points.emplace_back(double(c), double(histogram[c]));
+  return points;
+}
+
+bool IsRoundStep(double step) {
+  const double decade = std::pow(10.0, std::floor(std::log10(step)));
+  for (double mantissa : {1.0, 2.0, 5.0})
+    if (std::abs(step - mantissa * decade) < 1e-9 * step) return true;
+  return false;
+}
+
+// The x axis spans the counts there are, ticked at round numbers; a
+// saturation level beyond them is named, not stretched to.
+TEST_F(MeasurementWindowTest, HistogramAxisSpansTheDataWithRoundTicks) {
+  window->Tabs()->setCurrentIndex(1);
+  window->Update();
+  QChart* chart = window->Charts()->HistogramChart();
+  auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->min(), 0);
+  EXPECT_EQ(x->max(), 6) << "Image 1 holds counts 0 to 6";
+  EXPECT_EQ(x->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_EQ(x->tickInterval(), 1);
+  EXPECT_TRUE(SeriesPoints(chart, QStringLiteral("Image 1 飽和")).empty());
+  EXPECT_NE(window->Charts()->HistogramCaption().indexOf(
+                QStringLiteral("Image 1 (shifter 8): 255 (範囲外)")),
+            -1)
+      << Utf8(window->Charts()->HistogramCaption());
+
+  form->Workspace.Plane1.Set(1, 1, 1000);
+  window->Update();
+  EXPECT_EQ(x->max(), 1000);
+  EXPECT_EQ(x->tickInterval(), 200);
+  EXPECT_EQ(SeriesPoints(chart, QStringLiteral("Image 1 飽和")).front().x(), 255);
+  for (const QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+    const auto* log = qobject_cast<const QLogValueAxis*>(axis);
+    ASSERT_NE(log, nullptr);
+    // Ticks at the powers of ten, from 1.
+    EXPECT_EQ(log->min(), 0.5);
+    EXPECT_EQ(log->base(), 10);
+  }
+}
+
+// A click on "画素数を対数で" shows pixels on a linear axis, counts no pixel
+// holds included; "選択した領域のみ" the selected region's pixels alone. The
+// images' lines differ in style and width, so that equal curves stay visible.
+TEST_F(MeasurementWindowTest, HistogramLinearAndOfTheRegion) {
+  form->Workspace.Plane1.Set(1, 1, 40);
+  window->Tabs()->setCurrentIndex(1);
+  window->Update();
+  MeasurementCharts& charts = *window->Charts();
+  QChart* chart = charts.HistogramChart();
+  QTest::mouseClick(charts.LogCounts(), Qt::LeftButton, {},
+                    QPoint(8, charts.LogCounts()->height() / 2));
+  ASSERT_FALSE(charts.LogCounts()->isChecked());
+  auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+  ASSERT_NE(y, nullptr) << "a linear axis";
+  EXPECT_TRUE(IsRoundStep(y->tickInterval())) << y->tickInterval();
+  const std::vector<std::int64_t> whole = CountHistogram(form->Workspace.Plane1);
+  const std::vector<QPointF> linear = SeriesPoints(chart, QStringLiteral("Image 1"));
+  ASSERT_EQ(linear.size(), whole.size()) << "every count, 0 pixels too";
+  EXPECT_EQ(linear[20], QPointF(20, 0));
+
+  form->Regions().Select(0);
+  QTest::mouseClick(charts.LogCounts(), Qt::LeftButton, {},
+                    QPoint(8, charts.LogCounts()->height() / 2));
+  QTest::mouseClick(charts.RegionOnly(), Qt::LeftButton, {},
+                    QPoint(8, charts.RegionOnly()->height() / 2));
+  ASSERT_TRUE(charts.RegionOnly()->isChecked());
+  window->Update();
+  const PixelSpans spans = ShapeSpans(form->Regions().Regions()[0].Geometry);
+  for (ViewId view : {1, 2})
+    EXPECT_EQ(SeriesPoints(chart, QString::fromStdString(ImageName(view))),
+              NonZero(SpanHistogram(PlaneOf(form->Workspace, view), spans)));
+  EXPECT_NE(charts.HistogramCaption().indexOf(QStringLiteral("領域 1 (spot) のみ")), -1);
+
+  std::vector<std::pair<Qt::PenStyle, double>> lines;
+  for (const char* name : {"Image 1", "Image 2", "Image 3"})
+    for (QAbstractSeries* series : chart->series())
+      if (series->name() == QLatin1String(name)) {
+        const QPen pen = static_cast<QLineSeries*>(series)->pen();
+        lines.emplace_back(pen.style(), pen.widthF());
+      }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0], lines[1]);
+  EXPECT_NE(lines[1], lines[2]);
+  EXPECT_NE(lines[0], lines[2]);
+  EXPECT_GT(lines[0].second, lines[1].second) << "the first drawn is the widest";
+}
+
+// The profile's width is typed on its page: the line itself gets it, and
+// the profile is the core's at that width. A saved PNG holds the chart
+// alone: the size of the chart, not of the page.
+TEST_F(MeasurementWindowTest, ProfileWidthAndItsPicture) {
+  window->Tabs()->setCurrentIndex(2);
+  form->Regions().Add(Region(LineShape{{100.5, 60}, {140.5, 60}, 1}));  // selected
+  window->Update();
+  QDoubleSpinBox& width = *window->Charts()->ProfileWidth();
+  ASSERT_TRUE(width.isEnabled());
+  EXPECT_EQ(width.value(), 1);
+  width.setFocus();
+  width.selectAll();
+  QTest::keyClicks(&width, QStringLiteral("5"));
+  QTest::keyClick(&width, Qt::Key_Return);
+  const auto& line = std::get<LineShape>(form->Regions().Regions()[2].Geometry);
+  EXPECT_EQ(line.Width, 5);
+  window->Update();
+  std::vector<QPointF> expected;
+  for (const ProfileStep& step : LineProfile(form->Workspace.Plane1, line))
+    if (step.Mean) expected.emplace_back(step.Distance, *step.Mean);
+  EXPECT_EQ(SeriesPoints(window->Charts()->ProfileChart(), QStringLiteral("Image 1")), expected);
+  EXPECT_NE(window->Charts()->ProfileCaption().indexOf(QStringLiteral("幅 5 画素")), -1);
+
+  QWidget* chartView = window->Charts()->ProfileChart()->scene()->views().front();
+  QWidget* rowView = window->Charts()->RowChart()->scene()->views().front();
+  const std::string png = folder.File("profile");
+  dialogs.SaveAnswers.push_back(QString::fromStdString(png));
+  window->Charts()->SaveProfilePng();
+  QImage saved(QString::fromStdString(png + ".png"));
+  EXPECT_EQ(saved.size(), chartView->size());
+  EXPECT_LT(saved.height(), window->Charts()->ProfileTab()->height());
+
+  // A box: both projections, one above the other, and nothing else.
+  form->Regions().Select(0);
+  window->Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rowView->isVisible(); }));
+  dialogs.SaveAnswers.push_back(QString::fromStdString(png));
+  window->Charts()->SaveProfilePng();
+  saved.load(QString::fromStdString(png + ".png"));
+  EXPECT_EQ(saved.width(), std::max(chartView->width(), rowView->width()));
+  EXPECT_EQ(saved.height(), chartView->height() + rowView->height());
+  EXPECT_EQ(dialogs.SaveKinds, std::vector<FileKind>(2, FileKind::Chart));
+}
+
+// Every number stays whole in its column as the numbers grow.
+TEST_F(MeasurementWindowTest, ColumnsFitTheirNumbers) {
+  std::uint64_t before = window->UpdateCount();
+  for (int x = 101; x <= 140; ++x) form->Workspace.Plane1.Set(x, 430, 60000);  // y 51, in region 1
+  form->Workspace.Plane1.Set(300, 300, 65535);
+  ASSERT_TRUE(Followed(before));
+  // Every text of the rows in sight is whole.
+  auto checkFit = [](QTableView* table) {
+    const QAbstractItemModel& model = *table->model();
+    const QFontMetrics metrics = table->fontMetrics();
+    const int first = std::max(0, table->rowAt(0));
+    int last = table->rowAt(table->viewport()->height() - 1);
+    if (last < 0) last = model.rowCount() - 1;
+    for (int c = 0; c < model.columnCount(); ++c)
+      for (int r = first; r <= last; ++r) {
+        const QString text = model.data(model.index(r, c)).toString();
+        EXPECT_LE(metrics.horizontalAdvance(text), table->columnWidth(c) - 4)
+            << Utf8(text) << " in column " << c << ", row " << r;
+      }
+  };
+  for (QTableView* table : {window->Table(), window->ComparisonTable()}) checkFit(table);
+
+  // A row far down widens its column when it is scrolled into sight.
+  for (int i = 0; i < 300; ++i) form->Regions().Add(Region(BoxShape{{10.5 + i, 400.5}, 1, 1, 0}));
+  form->Regions().Add(Region(BoxShape{{5.5, 5.5}, 1, 1, 0}, "a name longer than any other"));
+  window->Update();
+  QTableView* table = window->ComparisonTable();
+  const int last = table->model()->rowCount() - 1;
+  const int narrow = table->columnWidth(1);
+  // Scrolled once the view has laid its new rows out.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    table->scrollTo(table->model()->index(last, 1));
+    return table->viewport()->rect().intersects(table->visualRect(table->model()->index(last, 1)));
+  }));
+  EXPECT_GT(table->columnWidth(1), narrow);
+  checkFit(table);
+}
+
 // A window with nothing loaded: an image that holds nothing (its labels read
-// "=******") is not measured, copied, saved or charted.
+// "=******") is not measured, copied, saved or charted; on screen its rows
+// say "—" for every value.
 class MeasuringEmptyImages : public FormTest {
  protected:
   bool LegendShows(QChart* chart, const QString& name) {
@@ -413,8 +601,15 @@ TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
   form->Measure1->trigger();
   MeasurementWindow* window = form->Measurement();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  EXPECT_EQ(window->Table()->model()->rowCount(), 0);
-  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  const QString dash = QString::fromUtf8("\u2014");
+  const QAbstractItemModel& model = *window->Table()->model();
+  const int photons = 5;  // file, region, name, shape, pixels, photons
+  ASSERT_EQ(model.rowCount(), 3);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(model.data(model.index(row, photons)), dash);
+  ASSERT_EQ(window->ComparisonTable()->model()->rowCount(), 1);
+  EXPECT_EQ(
+      window->ComparisonTable()->model()->data(window->ComparisonTable()->model()->index(0, 3)),
+      dash);
   EXPECT_EQ(window->TableText(TableSeparator::Comma),
             FormatTableLine(MeasurementHeader(false), TableSeparator::Comma) + "\n" +
                 FormatTableLine(ComparisonHeader(), TableSeparator::Comma));
@@ -423,35 +618,40 @@ TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
   CountPlane one;
   one.Set(121, PlaneRowOfImageY(66), 4);  // pixel [121, 66], inside "spot"
   Open(1, WriteImage("one.tkv", one));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 1; }, 2000));
-  const QAbstractItemModel& model = *window->Table()->model();
-  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Image 1"));
-  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(0, photons)).toString() == QStringLiteral("4"); }, 2000));
+  const QString image1 = form->TitleOfImage(1);
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), image1);
+  EXPECT_EQ(Utf8(image1), "Image 1 \u2014 one.tkv");
+  EXPECT_EQ(model.data(model.index(1, photons)), dash);
+  EXPECT_EQ(
+      window->ComparisonTable()->model()->data(window->ComparisonTable()->model()->index(0, 3)),
+      dash);
   const std::string csv = window->TableText(TableSeparator::Comma);
   EXPECT_EQ(csv.find("Image 2"), std::string::npos) << csv;
   EXPECT_EQ(csv.find("Image 3"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("Image 1,1,spot,box,1200,4,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(Utf8(image1) + ",1,spot,box,1200,4,"), std::string::npos) << csv;
 
   // The charts: Image 1's histogram only, in the curves, the legend, the
   // caption and the CSV.
   window->Tabs()->setCurrentIndex(1);
   window->Update();
   MeasurementCharts& charts = *window->Charts();
-  EXPECT_FALSE(SeriesPoints(charts.HistogramChart(), QStringLiteral("Image 1")).empty());
+  EXPECT_FALSE(SeriesPoints(charts.HistogramChart(), image1).empty());
   for (const char* name : {"Image 2", "Image 3", "Image 2 飽和", "Image 3 飽和"}) {
     SCOPED_TRACE(name);
     const QString series = QString::fromUtf8(name);
     EXPECT_TRUE(SeriesPoints(charts.HistogramChart(), series).empty());
     EXPECT_FALSE(LegendShows(charts.HistogramChart(), series));
   }
-  EXPECT_TRUE(LegendShows(charts.HistogramChart(), QStringLiteral("Image 1")));
+  EXPECT_TRUE(LegendShows(charts.HistogramChart(), image1));
   EXPECT_EQ(charts.HistogramCaption().indexOf(QStringLiteral("Image 2")), -1)
       << Utf8(charts.HistogramCaption());
   EXPECT_EQ(charts.HistogramCsv().find("Image 2"), std::string::npos);
   window->Tabs()->setCurrentIndex(2);
   form->Regions().Select(0);
   window->Update();
-  EXPECT_FALSE(SeriesPoints(charts.ProfileChart(), QStringLiteral("Image 1")).empty());
+  EXPECT_FALSE(SeriesPoints(charts.ProfileChart(), image1).empty());
   EXPECT_TRUE(SeriesPoints(charts.ProfileChart(), QStringLiteral("Image 2")).empty());
   EXPECT_FALSE(LegendShows(charts.ProfileChart(), QStringLiteral("Image 2")));
   EXPECT_EQ(charts.ProfileCsv().find("Image 3"), std::string::npos);
@@ -459,13 +659,16 @@ TEST_F(MeasuringEmptyImages, HaveNoRowsCurvesOrComparisons) {
   // The sum puts an image into Image 3; Image 2 still holds none.
   Click(form->Button3);
   window->Tabs()->setCurrentIndex(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(2, photons)).toString() == QStringLiteral("4"); }, 2000));
   EXPECT_NE(window->TableText(TableSeparator::Tab).find("Image 3\t1\tspot"), std::string::npos);
-  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 0);
+  EXPECT_EQ(window->TableText(TableSeparator::Tab).find("\n1\tspot\t"), std::string::npos)
+      << "no comparison without Image 2";
   // "クリア" leaves an image of zeros, as its labels say ("=0"): measured.
   Click(form->Button7);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table()->model()->rowCount() == 3; }, 2000));
-  EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.data(model.index(1, photons)).toString() == QStringLiteral("0"); }, 2000));
+  EXPECT_NE(window->TableText(TableSeparator::Tab).find("\n1\tspot\tbox\t4\t"), std::string::npos);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class RegionManagerTest : public RegionWorkbenchTest {
     const QAbstractItemModel& model = *window->Table()->model();
     std::vector<std::size_t> numbers;
     for (int r = 0; r < model.rowCount(); ++r)
-      if (model.index(r, 0).data().toString() == image)
+      if (ImageNamed(model.index(r, 0).data().toString(), image))
         numbers.push_back(model.index(r, 1).data().toULongLong());
     return numbers;
   }
@@ -84,16 +84,18 @@ TEST_F(RegionManagerTest, RowsAndViewsSelectEachOther) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   // A click on a row selects its region on the views, and every image's row
-  // (Image 3 holds nothing and has none).
+  // (Image 3's too, which holds nothing and shows "—").
   ClickRow(RowOf("Image 2", 2));
   EXPECT_EQ(form->Regions().Selected(), std::optional<std::size_t>(1));
-  EXPECT_EQ(SelectedRows(), (std::vector<int>{RowOf("Image 1", 2), RowOf("Image 2", 2)}));
+  EXPECT_EQ(SelectedRows(),
+            (std::vector<int>{RowOf("Image 1", 2), RowOf("Image 2", 2), RowOf("Image 3", 2)}));
   // The selected region's handles show on the views.
   EXPECT_EQ(Painted(form->Image1).pixelColor(50, 10), QColor(Qt::white));
   // A click on a view selects the region's rows.
   ClickAt(1, {20, 20});
   EXPECT_EQ(form->Regions().Selected(), std::optional<std::size_t>(0));
-  EXPECT_EQ(SelectedRows(), (std::vector<int>{RowOf("Image 1", 1), RowOf("Image 2", 1)}));
+  EXPECT_EQ(SelectedRows(),
+            (std::vector<int>{RowOf("Image 1", 1), RowOf("Image 2", 1), RowOf("Image 3", 1)}));
   // Beside every region, none.
   ClickAt(1, {300, 300});
   EXPECT_TRUE(SelectedRows().empty());

@@ -111,11 +111,15 @@ int RegionWorkbenchTest::Column(const QString& name) const {
   return -1;
 }
 
+bool ImageNamed(const QString& title, const QString& image) {
+  return title == image || title.startsWith(image + QStringLiteral(" \u2014 "));
+}
+
 int RegionWorkbenchTest::RowOf(const QString& image, std::size_t number) const {
   window->Update();
   const QAbstractItemModel& model = *window->Table()->model();
   for (int r = 0; r < model.rowCount(); ++r)
-    if (model.index(r, 0).data().toString() == image &&
+    if (ImageNamed(model.index(r, 0).data().toString(), image) &&
         model.index(r, 1).data().toString() == QString::number(number))
       return r;
   return -1;

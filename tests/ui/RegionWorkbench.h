@@ -27,6 +27,10 @@ struct RegionState {
 };
 void PrintTo(const RegionState& state, std::ostream* os);
 
+// Whether a table's image title ("Image 1 — one.tkv", or "Image 1" for an
+// image not from a file) is that of `image` ("Image 1").
+bool ImageNamed(const QString& title, const QString& image);
+
 // The main window with a pattern in Image 1 and 2, the 測定 window open, and
 // what the region tests do with the mouse and the keys (public, for tables of
 // cases that act through them).
@@ -48,8 +52,8 @@ class RegionWorkbenchTest : public FormTest {
   void ChooseTableMenuItem(QTableView* table, int row, const QString& text);
   // Ctrl (+ Shift) + `key` pressed on `target` in its window, made active.
   void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers);
-  // The row of the measurement table for `image` ("Image 1") and region
-  // number `number`; -1 when there is none.
+  // The row of the measurement table for `image` ("Image 1", ImageNamed)
+  // and region number `number`; -1 when there is none.
   int RowOf(const QString& image, std::size_t number) const;
   // Double-clicks the name cell of `row`, types `name` (Japanese through an
   // input method's commit) and Enter.

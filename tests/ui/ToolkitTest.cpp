@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -87,7 +88,7 @@ TEST(Toolkit, SaveDialogAppendsTheDefaultExtensionToANameWithout) {
 
   FakeDialogs dialogs;
   TSaveDialog save(dialogs, nullptr);
-  save.DefaultExt = QStringLiteral("bmp");
+  save.Kind = FileKind::Bitmap;
   dialogs.SaveAnswers = {QStringLiteral("/t/first"), std::nullopt, QStringLiteral("/t/b.x")};
   EXPECT_TRUE(save.Execute());
   EXPECT_EQ(save.FileName(), QStringLiteral("/t/first.bmp"));
@@ -96,6 +97,49 @@ TEST(Toolkit, SaveDialogAppendsTheDefaultExtensionToANameWithout) {
   EXPECT_TRUE(save.Execute());
   EXPECT_EQ(dialogs.SaveStarts, (std::vector<QString>{QString(), QStringLiteral("/t/first.bmp"),
                                                       QStringLiteral("/t/first.bmp")}));
+  EXPECT_EQ(dialogs.SaveKinds, std::vector<FileKind>(3, FileKind::Bitmap));
+}
+
+// Every file dialog lists the files of its kind first and all files last;
+// a save takes the extension of the format chosen.
+TEST(Toolkit, FileDialogsFilterByKind) {
+  const QString all = QStringLiteral("すべてのファイル (*)");
+  const std::tuple<FileKind, QStringList, const char*> kinds[] = {
+      {FileKind::Tkv, {QStringLiteral("TKV 画像 (*.tkv)"), all}, "tkv"},
+      {FileKind::Bitmap, {QStringLiteral("BMP 画像 (*.bmp)"), all}, "bmp"},
+      {FileKind::Regions, {QStringLiteral("領域ファイル (*.reg)"), all}, "reg"},
+      {FileKind::Table, {QStringLiteral("CSV 表 (*.csv)"), all}, "csv"},
+      {FileKind::Chart, {QStringLiteral("PNG 画像 (*.png)"), all}, "png"},
+      {FileKind::Work, {QStringLiteral("作業ファイル (*.json)"), all}, "json"},
+      {FileKind::Export,
+       {QStringLiteral("16-bit TIFF (*.tif *.tiff)"), QStringLiteral("16-bit PNG (*.png)"),
+        QStringLiteral("FITS (*.fits)"), all},
+       "tif"},
+      {FileKind::Any, {all}, ""},
+  };
+  for (const auto& [kind, filters, extension] : kinds) {
+    EXPECT_EQ(FileKindFilters(kind), filters);
+    EXPECT_EQ(FileKindExtension(kind), QString::fromLatin1(extension));
+    EXPECT_EQ(FileKindExtension(kind, all), QString::fromLatin1(extension));
+  }
+  EXPECT_EQ(FileKindExtension(FileKind::Export, QStringLiteral("FITS (*.fits)")),
+            QStringLiteral("fits"));
+}
+
+// The real dialog offers those filters, and a name typed without an
+// extension gets the chosen format's.
+TEST(Toolkit, RealSaveDialogOffersTheKindsFilters) {
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    EXPECT_EQ(dialog->nameFilters(), FileKindFilters(FileKind::Export));
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("tif"));
+    dialog->selectNameFilter(QStringLiteral("FITS (*.fits)"));
+    emit dialog->filterSelected(QStringLiteral("FITS (*.fits)"));
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("fits"));
+    dialog->reject();
+  });
+  EXPECT_EQ(RealDialogs().AskSaveFileName(nullptr, QString(), FileKind::Export), std::nullopt);
 }
 
 // Select comes from the user only: typing the start of an item, not other

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "core/Rendering.h"
 #include "tests/support/BmpDecoder.h"
@@ -20,8 +26,10 @@ void FakeDialogs::ShowUnhandledError(const QString& text) {
   Errors.push_back(text);
 }
 
-std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom) {
+std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& startFrom,
+                                                    FileKind kind) {
   OpenStarts.push_back(startFrom);
+  OpenKinds.push_back(kind);
   if (OpenAnswers.empty()) {
     ADD_FAILURE() << "unexpected open dialog";
     return std::nullopt;
@@ -34,9 +42,10 @@ std::optional<QString> FakeDialogs::AskOpenFileName(QWidget*, const QString& sta
 }
 
 std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& startFrom,
-                                                    const QString& defaultExt) {
+                                                    FileKind kind) {
   SaveStarts.push_back(startFrom);
-  SaveExts.push_back(defaultExt);
+  SaveExts.push_back(FileKindExtension(kind));
+  SaveKinds.push_back(kind);
   if (SaveAnswers.empty()) {
     ADD_FAILURE() << "unexpected save dialog";
     return std::nullopt;
@@ -48,6 +57,43 @@ std::optional<QString> FakeDialogs::AskSaveFileName(QWidget*, const QString& sta
   return answer;
 }
 
+std::optional<CountRange> FakeDialogs::AskCountRange(QWidget*, CountRange start) {
+  RangeStarts.push_back(start);
+  if (RangeAnswers.empty()) {
+    ADD_FAILURE() << "unexpected range question";
+    return std::nullopt;
+  }
+  const std::optional<CountRange> answer = RangeAnswers.front();
+  RangeAnswers.pop_front();
+  return answer;
+}
+
+bool PickFromContextMenu(QWidget* viewport, const QString& text) {
+  // The menu runs its own loop: the pick happens inside it (and a timer left
+  // over when no menu opened finds nothing to touch).
+  auto found = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [text, found] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    std::function<QAction*(QMenu*)> find = [&](QMenu* in) -> QAction* {
+      for (QAction* action : in->actions()) {
+        if (action->text() == text) return action;
+        if (action->menu())
+          if (QAction* inner = find(action->menu())) return inner;
+      }
+      return nullptr;
+    };
+    QAction* action = find(menu);
+    *found = action != nullptr;
+    menu->close();
+    if (action) action->trigger();
+  });
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(30, 30),
+                            viewport->mapToGlobal(QPoint(30, 30)));
+  QCoreApplication::sendEvent(viewport, &request);
+  return *found;
+}
+
 void FormTest::SetUp() {
   form = std::make_unique<TForm1>(dialogs);
   form->show();
@@ -57,6 +103,7 @@ void FormTest::SetUp() {
 void FormTest::TearDown() {
   EXPECT_TRUE(dialogs.OpenAnswers.empty()) << "open answers left over";
   EXPECT_TRUE(dialogs.SaveAnswers.empty()) << "save answers left over";
+  EXPECT_TRUE(dialogs.RangeAnswers.empty()) << "range answers left over";
   form.reset();
 }
 

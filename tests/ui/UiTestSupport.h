@@ -26,20 +26,27 @@ class FakeDialogs : public Dialogs {
  public:
   void ShowMessage(const QString& text) override;
   void ShowUnhandledError(const QString& text) override;
-  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom) override;
+  std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFrom,
+                                         FileKind kind) override;
   std::optional<QString> AskSaveFileName(QWidget* parent, const QString& startFrom,
-                                         const QString& defaultExt) override;
+                                         FileKind kind) override;
+  std::optional<CountRange> AskCountRange(QWidget* parent, CountRange start) override;
 
-  // Answers of the next file dialogs; std::nullopt is a cancel.
+  // Answers of the next file dialogs and range questions; std::nullopt is a
+  // cancel.
   std::deque<std::optional<QString>> OpenAnswers;
   std::deque<std::optional<QString>> SaveAnswers;
+  std::deque<std::optional<CountRange>> RangeAnswers;
 
   // What the program showed and asked, in order.
   std::vector<QString> Messages;
   std::vector<QString> Errors;
   std::vector<QString> OpenStarts;
   std::vector<QString> SaveStarts;
-  std::vector<QString> SaveExts;
+  std::vector<QString> SaveExts;  // the extension each save's kind proposes
+  std::vector<FileKind> OpenKinds;
+  std::vector<FileKind> SaveKinds;
+  std::vector<CountRange> RangeStarts;
 
   std::function<void()> WhileMessageShown;
 };
@@ -65,6 +72,11 @@ class FormTest : public ::testing::Test {
   std::unique_ptr<TForm1> form;
   tkv::testing::TempFolder folder;
 };
+
+// Opens the context menu of a view's viewport, as the right button does, and
+// picks the item whose text is `text` (submenus searched too); false when
+// the menu has no such item.
+bool PickFromContextMenu(QWidget* viewport, const QString& text);
 
 // A label's or a box's text as UTF-8, to compare with std::string.
 std::string Utf8(const QString& text);

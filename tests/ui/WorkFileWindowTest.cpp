@@ -143,7 +143,8 @@ TEST_F(WorkFileWindowTest, AChangedImageIsNamedAndTheRestLoaded) {
   EXPECT_EQ(fresh->Workspace.Plane2.Revision(), 0u) << "not loaded";
   EXPECT_EQ(fresh->Regions().Numbers(), form->Regions().Numbers());
   second->Update();
-  EXPECT_NE(second->TableText(TableSeparator::Comma).find("\nImage 1,3,"), std::string::npos);
+  EXPECT_NE(second->TableText(TableSeparator::Comma).find("\nImage 1 \u2014 one.tkv,3,"),
+            std::string::npos);
   EXPECT_EQ(second->TableText(TableSeparator::Comma).find("\nImage 2,"), std::string::npos);
 
   std::filesystem::remove(one);
