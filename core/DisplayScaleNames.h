@@ -14,7 +14,13 @@ namespace tkv {
 inline constexpr std::array<std::string_view, 5> ScaleKindNames = {"shifter", "linear", "sqrt",
                                                                    "log", "asinh"};
 inline constexpr std::array<std::string_view, 3> ColourMapNames = {"grey", "heat", "viridis"};
-inline constexpr std::array<std::string_view, 3> ScaleLimitsNames = {"full", "percentile", "typed"};
+inline constexpr std::array<std::string_view, 4> ScaleLimitsNames = {"full", "percentile", "typed",
+                                                                     "single-photon"};
+
+// A new code of an enum needs its word here.
+static_assert(ScaleKindNames.size() == static_cast<std::size_t>(ScaleKind::Asinh) + 1);
+static_assert(ColourMapNames.size() == static_cast<std::size_t>(ColourMap::Viridis) + 1);
+static_assert(ScaleLimitsNames.size() == static_cast<std::size_t>(ScaleLimits::SinglePhoton) + 1);
 
 // The code a word names in `names`; nothing for any other word.
 template <class Enum>

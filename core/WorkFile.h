@@ -51,8 +51,8 @@ namespace tkv {
 // - "views": the background ("white", "black"), colour ("bw", "blue"),
 //   shifter (1..16) and display scale of Image 1, 2 and 3. The scale's kind
 //   is "shifter" (the view's own rule), "linear", "sqrt", "log" or "asinh";
-//   its map "grey", "heat" or "viridis"; its limits "full", "percentile" or
-//   "typed", with the typed "low" < "high" counts.
+//   its map "grey", "heat" or "viridis"; its limits "full", "percentile",
+//   "typed" or "single-photon", with the typed "low" < "high" counts.
 // - "search_distance": the difference's, 0..200. "confidence": the level of
 //   the Poisson intervals, above 0 and below 1.
 // - "regions": in order, each with its number (1..MaxRegionNumber, each once)

@@ -57,6 +57,18 @@ TEST(WorkFiles, ReadBackExactly) {
   }
 }
 
+// Every kind, colour map and range a view can show by reads back.
+TEST(WorkFiles, KeepEveryDisplayScale) {
+  for (int kind = 0; kind <= static_cast<int>(ScaleKind::Asinh); ++kind)
+    for (int map = 0; map <= static_cast<int>(ColourMap::Viridis); ++map)
+      for (int limits = 0; limits <= static_cast<int>(ScaleLimits::SinglePhoton); ++limits) {
+        WorkFile work;
+        work.Views[2].Scale = {static_cast<ScaleKind>(kind), static_cast<ColourMap>(map),
+                               static_cast<ScaleLimits>(limits), 3, 70};
+        EXPECT_EQ(ParseWorkFile(FormatWorkFile(work)), work) << kind << map << limits;
+      }
+}
+
 TEST(WorkFiles, AreWrittenThroughTheSafeSaveAndReadFromDisk) {
   TempFolder folder;
   const std::string file = folder.File("w.json");
