@@ -231,6 +231,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
     inputs.Titles[view - 1] = titleOf_ ? titleOf_(view) : QString::fromStdString(ImageName(view));
   }
   inputs.Regions = regions_.Revision();
+  inputs.RegionContents = regions_.ContentRevision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
   inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
@@ -266,9 +267,9 @@ bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
   if (shown_ == inputs) return false;
   const bool tablesChanged =
-      !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
-      shown_->Titles != inputs.Titles;
+      !shown_ || shown_->Planes != inputs.Planes ||
+      shown_->RegionContents != inputs.RegionContents || shown_->Difference != inputs.Difference ||
+      shown_->Confidence != inputs.Confidence || shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.

@@ -97,7 +97,8 @@ class MeasurementWindow : public QWidget {
   // What the tables were worked out from.
   struct Inputs {
     std::array<std::uint64_t, ViewCount> Planes{};
-    std::uint64_t Regions = 0;
+    std::uint64_t Regions = 0;         // any change, the selection's too (the charts)
+    std::uint64_t RegionContents = 0;  // the regions themselves (the tables)
     bool Difference = false;
     double Confidence = 0;
     std::array<int, ViewCount> Shifters{};

@@ -41,6 +41,7 @@ void RegionList::Apply(const RegionEdit& edit, bool forward) {
     selected_ = putIn.front().first;
   else
     selected_ = selectedNumber ? list_.IndexOf(*selectedNumber) : std::nullopt;
+  ++contentRevision_;
   Touch();
 }
 

@@ -94,6 +94,9 @@ class RegionList : public QObject {
   // Counts every change and selection, so that a reader can tell whether it
   // is up to date.
   std::uint64_t Revision() const { return revision_; }
+  // Counts the changes of the regions alone (not of the selection or tool),
+  // for readers that do not show the selection: the tables.
+  std::uint64_t ContentRevision() const { return contentRevision_; }
 
  signals:
   void Changed();
@@ -114,6 +117,7 @@ class RegionList : public QObject {
   std::optional<std::size_t> selected_;
   RegionTool tool_ = RegionTool::None;
   std::uint64_t revision_ = 0;
+  std::uint64_t contentRevision_ = 0;
 };
 
 }  // namespace tkv::ui

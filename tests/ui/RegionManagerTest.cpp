@@ -99,6 +99,12 @@ TEST_F(RegionManagerTest, RowsAndViewsSelectEachOther) {
   // Beside every region, none.
   ClickAt(1, {300, 300});
   EXPECT_TRUE(SelectedRows().empty());
+  // Selecting measures nothing again: the tables hold the same numbers.
+  window->Update();
+  const std::uint64_t measured = window->UpdateCount();
+  ClickRow(RowOf("Image 1", 2));
+  window->Update();
+  EXPECT_EQ(window->UpdateCount(), measured);
 }
 
 TEST_F(RegionManagerTest, ANameTypedInTheTableShowsOnEveryView) {
