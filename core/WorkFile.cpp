@@ -22,6 +22,17 @@ using Json = nlohmann::ordered_json;
 // hostile file from costing much.
 constexpr int MaxDepth = 32;
 
+// At most this many bytes of a message's detail, which may quote the file
+// (the JSON parser what it last read, a field a word it does not know). Cut
+// between characters.
+std::string Shortened(std::string text) {
+  constexpr std::size_t Longest = 200;
+  if (text.size() <= Longest) return text;
+  std::size_t cut = Longest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 [[noreturn]] void Bad(const std::string& field, std::string_view why) {
   throw WorkFileError(WorkFileErrorCode::BadField, field + ": " + std::string(why));
 }
@@ -304,9 +315,9 @@ std::string WorkFileErrorMessage(WorkFileErrorCode code, std::string_view detail
 }
 
 WorkFileError::WorkFileError(WorkFileErrorCode code, std::string detail, std::string fileName)
-    : std::runtime_error(WorkFileErrorMessage(code, detail)),
+    : std::runtime_error(WorkFileErrorMessage(code, Shortened(detail))),
       code_(code),
-      detail_(std::move(detail)),
+      detail_(Shortened(std::move(detail))),
       fileName_(std::move(fileName)) {}
 
 std::string FormatWorkFile(const WorkFile& work) {
@@ -338,7 +349,7 @@ WorkFile ParseWorkFile(std::string_view text) {
                             "nested deeper than " + std::to_string(MaxDepth) + " levels");
       return true;
     });
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a parse error, or a number beyond a double's
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
     std::string why = error.what();
     if (const std::size_t at = why.find("] "); at != std::string::npos) why.erase(0, at + 2);

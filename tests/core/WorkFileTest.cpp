@@ -122,6 +122,7 @@ TEST_P(DamagedWorkFiles, AreRefusedWithTheirReason) {
     ADD_FAILURE() << "read";
   } catch (const WorkFileError& error) {
     EXPECT_EQ(error.Code(), GetParam().code) << error.what();
+    EXPECT_LT(std::string(error.what()).size(), 300u) << "a message stays short";
     EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos) << error.what();
   }
 }
@@ -136,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "NUL byte at offset 47"},
         Refusal{"NestedDeeply", std::string(100000, '[') + std::string(100000, ']'),
                 WorkFileErrorCode::NotJson, "nested deeper"},
+        Refusal{"LongToken", "{\"a\": 1" + std::string(1000, '\t') + "x",
+                WorkFileErrorCode::NotJson, "..."},
+        Refusal{"NumberBeyondADouble", Work(R"J("confidence": 1e999)J"), WorkFileErrorCode::NotJson,
+                "number overflow"},
         Refusal{"AList", "[1, 2]", WorkFileErrorCode::NotAWorkFile, "format"},
         Refusal{"OtherFormat", R"J({"format": "x", "version": 1})J",
                 WorkFileErrorCode::NotAWorkFile, "tkvimageviewer-work"},
@@ -150,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                 WorkFileErrorCode::BadField, "views[0].shifter: not in 1..16"},
         Refusal{"ShifterNotWhole", Work(R"J("views": [{"image": 1, "shifter": 2.5}])J"),
                 WorkFileErrorCode::BadField, "not a whole number"},
+        Refusal{
+            "LongUnknownWord",
+            Work(R"J("views": [{"image": 1, "colour": ")J" + std::string(5000, 'r') + R"J("}])J"),
+            WorkFileErrorCode::BadField, "..."},
         Refusal{"UnknownColour", Work(R"J("views": [{"image": 2, "colour": "red"}])J"),
                 WorkFileErrorCode::BadField, "'red' is none of bw, blue"},
         Refusal{"ImageFour", Work(R"J("views": [{"image": 4}])J"), WorkFileErrorCode::BadField,
