@@ -2,7 +2,8 @@
 // measuring window: a 100 x 100 box within 0.1 ms, a histogram within 0.5 ms,
 // a 640-pixel profile of width 5 within 0.1 ms, the table of 20 regions on
 // three images within 2 ms, and a file of 10,000 regions read and measured
-// well within a second.
+// well within a second; 10,000 circles read and measured within 15 ms, and
+// polygons of 8,000 and 100,000 vertices crossing every row within 0.1 s each.
 
 #include <benchmark/benchmark.h>
 
@@ -92,9 +93,9 @@ void BM_Table20RegionsThreeImages(benchmark::State& state) {
     for (const auto& [name, m] : {std::pair{"Image 1", &m1}, {"Image 2", &m2}, {"Image 3", &m3}})
       for (const TableRow& row : MeasurementRows(name, set, *m))
         text += FormatTableLine(row, TableSeparator::Tab);
-    for (std::size_t i = 0; i < set.Size(); ++i)
+    for (std::size_t i = 0; i < m1.size(); ++i)
       text += FormatTableLine(
-          ComparisonRow(i + 1, set.Regions()[i],
+          ComparisonRow(m1[i].Index + 1, set.Regions()[m1[i].Index],
                         CompareImages(m1[i].Values, m2[i].Values, m3[i].Values.Photons)),
           TableSeparator::Tab);
     benchmark::DoNotOptimize(text.data());
@@ -133,14 +134,40 @@ void BM_ReadAndMeasure10000Regions(benchmark::State& state) {
   WriteRegionFile(folder.File("many.reg"), regions);
   const auto plane = Image(9);
   for (auto _ : state) {
-    const RegionSet set(ReadRegionFile(folder.File("many.reg")));
+    const RegionSet set(ReadRegionFile(folder.File("many.reg")).Regions);
     benchmark::DoNotOptimize(set.Measure(*plane));
   }
 }
 BENCHMARK(BM_ReadAndMeasure10000Regions)->Unit(benchmark::kMillisecond);
 
+// Polygons that cross every row thousands of times, each within 0.1 s: a
+// zigzag of 8,000 vertices between the top and the bottom rows from right to
+// left (every row crosses all its edges, in the order a sort by insertion
+// handled worst: 113 s before the edge table) and 100,000 vertices anywhere
+// on the image.
+void BM_MeasureZigzag8000(benchmark::State& state) {
+  const auto plane = Image(12);
+  PolygonShape zigzag;
+  for (int i = 0; i < 8000; ++i)
+    zigzag.Vertices.push_back({640 - 639.0 * i / 7999, i % 2 ? 479.5 : 1.5});
+  const Shape shape = zigzag;
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureShape(*plane, shape));
+}
+BENCHMARK(BM_MeasureZigzag8000)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureRandomPolygon100000(benchmark::State& state) {
+  const auto plane = Image(13);
+  std::mt19937_64 random(14);
+  std::uniform_real_distribution<double> x(0.5, 640.5), y(0.5, 480.5);
+  PolygonShape polygon;
+  for (int i = 0; i < 100000; ++i) polygon.Vertices.push_back({x(random), y(random)});
+  const Shape shape = polygon;
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureShape(*plane, shape));
+}
+BENCHMARK(BM_MeasureRandomPolygon100000)->Unit(benchmark::kMillisecond);
+
 // Aperture photometry of a star field: 10,000 circles of radius 2 to 10 and
-// one background circle, read from a region file and measured. Argument 1
+// one background circle, read from a region file and measured, within 15 ms. Argument 1
 // also works out every source's Poisson estimates (EstimatesOf: intervals,
 // expected background, KBN interval, significances), as tkvtool measure does
 // for its CSV; the window and Python work them out only for what they show.
@@ -156,7 +183,7 @@ void BM_ReadAndMeasure10000Circles(benchmark::State& state) {
   const auto plane = Image(11, 0.5);
   const bool estimates = state.range(0) != 0;
   for (auto _ : state) {
-    const RegionSet set(ReadRegionFile(folder.File("circles.reg")));
+    const RegionSet set(ReadRegionFile(folder.File("circles.reg")).Regions);
     const std::vector<RegionMeasurement> measured = set.Measure(*plane);
     if (estimates)
       for (const RegionMeasurement& m : measured) benchmark::DoNotOptimize(EstimatesOf(m));

@@ -14,6 +14,7 @@
 
 #include "cli/ProgressBar.h"
 #include "cli/ToolMessage.h"
+#include "core/FileReading.h"
 #include "core/FolderPairs.h"
 #include "core/IoError.h"
 #include "core/TextConversion.h"
@@ -23,10 +24,6 @@ namespace tkv::tool {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void FailOn(const std::string& path, int error) {
-  throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
 
 // Whether a comment line reads as a pair whose IMAGE1 begins with '#': three
 // names, the first an existing file.
@@ -66,9 +63,9 @@ class OrderedLines {
 
 BatchPlan ReadPairList(const std::string& listFile) {
   std::error_code error;
-  if (fs::is_directory(listFile, error)) FailOn(listFile, EISDIR);
+  if (fs::is_directory(listFile, error)) ThrowIoErrorFromErrno(EISDIR, listFile);
   std::ifstream in(listFile);
-  if (!in) FailOn(listFile, errno);
+  if (!in) ThrowIoErrorFromErrno(errno, listFile);
 
   BatchPlan plan;
   std::vector<std::int64_t> lineOf;  // the line of each pair
@@ -93,7 +90,7 @@ BatchPlan ReadPairList(const std::string& listFile) {
     plan.Pairs.push_back({names[0], names[1], names[2]});
     lineOf.push_back(number);
   }
-  if (in.bad()) FailOn(listFile, errno);
+  if (in.bad()) ThrowIoErrorFromErrno(errno, listFile);
 
   if (const auto conflict = FindPairConflict(plan.Pairs))
     throw PairListError(PrintableName(listFile) + ": " +

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace tkv::tool {
 
 namespace {
-
-constexpr const char* ModuleName = "tkvtool-codecs.so";
 
 // The folder of the running program, found through /proc so that a copy of
 // the build tree or an installed prefix both work wherever they are.
@@ -24,11 +23,12 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
-const CodecFunctions& Load() {
+const FormatCodec& Load(CountFormat format) {
+  const std::string name(FormatModuleName(format));
   const std::string folder = ProgramFolder();
   const std::array<std::string, 2> candidates = {
-      folder + "/" + ModuleName,
-      folder + "/" + TKV_CODEC_MODULE_FROM_PROGRAM + "/" + ModuleName,
+      folder + "/" + name,
+      folder + "/" + TKV_CODEC_MODULE_FROM_PROGRAM + "/" + name,
   };
   std::string failures;
   for (const std::string& candidate : candidates) {
@@ -38,22 +38,26 @@ const CodecFunctions& Load() {
       failures += std::string("; ") + ::dlerror();
       continue;
     }
-    using Entry = const CodecFunctions* (*)();
-    const auto entry = reinterpret_cast<Entry>(::dlsym(module, CodecFunctionsSymbol));
-    const CodecFunctions* functions = entry ? entry() : nullptr;
-    if (functions && functions->Revision == CodecFunctionsRevision) return *functions;
+    using Entry = const FormatCodec* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(module, FormatCodecSymbol));
+    const FormatCodec* codec = entry ? entry() : nullptr;
+    if (codec && codec->Interface && codec->Interface == FormatCodecInterface) return *codec;
     failures += "; " + candidate + " is from another build";
     ::dlclose(module);
   }
-  throw std::runtime_error("cannot load the image codecs (" + candidates[1] +
+  throw std::runtime_error("cannot load the image codec (" + candidates[1] +
                            (failures.empty() ? ": no such file" : failures) + ")");
 }
 
 }  // namespace
 
-const CodecFunctions& LoadedCodecs() {
-  static const CodecFunctions& functions = Load();
-  return functions;
+const FormatCodec& LoadedCodec(CountFormat format) {
+  static std::mutex mutex;
+  static std::array<const FormatCodec*, 3> loaded{};
+  const std::lock_guard lock(mutex);
+  const FormatCodec*& codec = loaded.at(static_cast<std::size_t>(format));
+  if (!codec) codec = &Load(format);
+  return *codec;
 }
 
 }  // namespace tkv::tool

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "cli/CoordinateOption.h"
-#include "cli/PairWorker.h"
+#include "cli/ImageInput.h"
+#include "cli/NumberOption.h"
+#include "cli/ToolMessage.h"
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
 #include "core/ImageTitle.h"
@@ -21,19 +23,12 @@ namespace tkv::tool {
 
 namespace {
 
-constexpr int Success = 0;
-constexpr int Failure = 1;
-
-NoteFunction NoteTo(std::ostream& err) {
-  return [&err](const std::string& note) { err << note << '\n'; };
-}
-
 void Print(std::ostream& out, std::span<const TableField> row) {
   out << FormatTableLine(row, TableSeparator::Comma);
 }
 
 void Report(std::ostream& err, const std::string& file, const std::string& message) {
-  err << "tkvtool: " << file << ": " << message << '\n';
+  err << ToolMessage(file, message) << '\n';
 }
 
 // Reads `image` into `plane`; false, with the error reported, when it cannot.
@@ -61,64 +56,66 @@ CLI::Validator ConfidenceLevel() {
 
 }  // namespace
 
-void MeasureCommands::AddTo(CLI::App& app) {
-  measure_ = app.add_subcommand(
+void MeasureCommands::AddTo(CLI::App& app, CommandContext& context) {
+  // The options write into this object, which lives as long as the callbacks.
+  const auto self = std::make_shared<MeasureCommands>();
+  MeasureCommands& c = *self;
+
+  c.measure_ = app.add_subcommand(
       "measure", "Photons, pixels, mean, largest count and centroid in regions, as CSV");
-  CLI::Option* files = measure_->add_option("FILE", images_, "TKV files");
+  CLI::Option* files = c.measure_->add_option("FILE", c.images_, "TKV files");
   CLI::Option* regions =
-      measure_->add_option("--regions", regionFile_, "DS9 region file in image coordinates");
-  confidence_ = DecimalToStr(DefaultConfidence);
+      c.measure_->add_option("--regions", c.regionFile_, "DS9 region file in image coordinates");
+  c.confidence_ = DecimalToStr(DefaultConfidence);
   CLI::Option* confidence =
-      measure_
-          ->add_option("--confidence", confidence_,
+      c.measure_
+          ->add_option("--confidence", c.confidence_,
                        "confidence level of the Poisson intervals, above 0 and below 1 "
                        "(0.6827, 0.9, 0.95, 0.9973, ...)")
           ->capture_default_str()
           ->check(ConfidenceLevel());
-  CLI::Option* work = measure_->add_option(
-      "--work", workFile_,
+  CLI::Option* work = c.measure_->add_option(
+      "--work", c.workFile_,
       "work file of the desktop program: its images, regions and confidence level, printed as "
       "its 測定 window saves them");
-  // Either images and regions, or a work file that names them.
-  measure_->callback([files, regions, confidence, work] {
-    if (work->count() && (files->count() || regions->count() || confidence->count()))
-      throw CLI::ValidationError("--work",
-                                 "takes no FILE, --regions or --confidence: the work names them");
-    if (work->count()) return;
-    if (!files->count()) throw CLI::RequiredError("FILE");
-    if (!regions->count()) throw CLI::RequiredError("--regions");
-  });
 
-  histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
-  histogram_->add_option("FILE", image_, "TKV file")->required();
+  c.histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
+  c.histogram_->add_option("FILE", c.image_, "TKV file")->required();
 
-  profile_ = app.add_subcommand("profile", "Mean counts along a line of FILE, as CSV");
-  profile_->add_option("FILE", image_, "TKV file")->required();
-  profile_->add_option("--line", line_, "from X1,Y1 to X2,Y2 (pixel [x, y] is centred at x, y)")
+  c.profile_ = app.add_subcommand("profile", "Mean counts along a line of FILE, as CSV");
+  c.profile_->add_option("FILE", c.image_, "TKV file")->required();
+  c.profile_->add_option("--line", c.line_, "from X1,Y1 to X2,Y2 (pixel [x, y] is centred at x, y)")
       ->required()
       ->transform(LineCoordinates());
-  profile_->add_option("--width", width_, "pixels across the line")
+  c.profile_->add_option("--width", c.width_, "pixels across the line")
       ->capture_default_str()
       ->transform(DecimalNumber(0, MaxRegionCoordinate));
-}
 
-bool MeasureCommands::Chosen() const {
-  return (measure_ && measure_->parsed()) || (histogram_ && histogram_->parsed()) ||
-         (profile_ && profile_->parsed());
-}
-
-int MeasureCommands::Run(std::ostream& out, std::ostream& err) const {
-  if (measure_ && measure_->parsed()) return Measure(out, err);
-  if (histogram_ && histogram_->parsed()) return Histogram(out, err);
-  if (profile_ && profile_->parsed()) return Profile(out, err);
-  return Success;
+  using Command = int (MeasureCommands::*)(std::ostream&, std::ostream&) const;
+  const auto run = [self, &context](Command command) {
+    return [self, &context, command] {
+      RunCommand(context, {}, [&] { return (*self.*command)(context.Out, context.Err); });
+    };
+  };
+  // Either images and regions, or a work file that names them.
+  c.measure_->callback(
+      [measure = run(&MeasureCommands::Measure), files, regions, confidence, work] {
+        if (work->count() && (files->count() || regions->count() || confidence->count()))
+          throw CLI::ValidationError(
+              "--work", "takes no FILE, --regions or --confidence: the work names them");
+        if (!work->count() && !files->count()) throw CLI::RequiredError("FILE");
+        if (!work->count() && !regions->count()) throw CLI::RequiredError("--regions");
+        measure();
+      });
+  c.histogram_->callback(run(&MeasureCommands::Histogram));
+  c.profile_->callback(run(&MeasureCommands::Profile));
 }
 
 int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   if (!workFile_.empty()) return MeasureWork(out, err);
-  std::vector<Region> regions;
+  RegionFileContents file;
   try {
-    regions = ReadRegionFile(regionFile_);
+    file = ReadRegionFile(regionFile_);
   } catch (const IoError& e) {
     Report(err, e.FileName(), e.what());
     return Failure;
@@ -128,7 +125,11 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   }
   double confidence = DefaultConfidence;
   ReadConfidence(confidence_, confidence);  // checked as the option was read
-  const RegionSet set(std::move(regions));
+  // Regions the file holds and nothing here measures are named, and the rest
+  // measured.
+  for (const RegionFileWarning& warning : file.Warnings)
+    err << ToolMessage(regionFile_, warning.Message()) << '\n';
+  const RegionSet set(std::move(file.Regions));
   Print(out, MeasurementHeader(set.HasBackground()));
 
   auto plane = std::make_unique<CountPlane>();
@@ -143,7 +144,9 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
   }
   if (failures == 0) return Success;
   if (images_.size() > 1)
-    err << "tkvtool: " << failures << " of " << images_.size() << " files failed\n";
+    err << ToolMessage({}, std::to_string(failures) + " of " + std::to_string(images_.size()) +
+                               " files failed")
+        << '\n';
   return Failure;
 }
 
@@ -187,9 +190,9 @@ int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
     regions.push_back(std::move(entry.Value));
     numbers.push_back(entry.Number);
   }
-  out << FormatMeasurementTables(MeasureImages(RegionSet(std::move(regions)), numbers, images,
-                                               false, work.Confidence.value_or(DefaultConfidence)),
-                                 TableSeparator::Comma);
+  out << FormatMeasurementTables(
+      MeasureImages(regions, numbers, images, false, work.Confidence.value_or(DefaultConfidence)),
+      TableSeparator::Comma);
   return failures == 0 ? Success : Failure;
 }
 
@@ -202,7 +205,7 @@ int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {
 }
 
 int MeasureCommands::Profile(std::ostream& out, std::ostream& err) const {
-  const std::array<double, 4> ends = *ReadLineOption(line_);  // checked as the option was read
+  const std::array<double, 4> ends = ReadLineOption(line_).Ends;  // checked as the option was read
   const LineShape line{{ends[0], ends[1]}, {ends[2], ends[3]}, width_};
   auto plane = std::make_unique<CountPlane>();
   if (!LoadOrReport(image_, *plane, err)) return Failure;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace tkv::tool {
 
 // The measuring commands of tkvtool, each printing CSV (MeasurementTable.h):
@@ -20,17 +22,13 @@ namespace tkv::tool {
 // that cannot be read is reported and the other images are measured, and the
 // exit status says that one failed. Likewise an image of a work file that is
 // missing or changed since the work was saved is named and left out.
+//
+// Each command leaves the exit status 0, or 1 after a failure, which is
+// reported on the error stream as "tkvtool: FILE: MESSAGE".
 class MeasureCommands {
  public:
-  // Registers the commands and their options.
-  void AddTo(CLI::App& app);
-
-  // Whether the parsed command line chose one of them.
-  bool Chosen() const;
-
-  // Runs the chosen command; gives the exit status (0, or 1 after a failure,
-  // which is reported on `err` as "tkvtool: FILE: MESSAGE").
-  int Run(std::ostream& out, std::ostream& err) const;
+  // Registers the commands and their options; each runs from its callback.
+  static void AddTo(CLI::App& app, CommandContext& context);
 
  private:
   int Measure(std::ostream& out, std::ostream& err) const;

@@ -1,8 +1,6 @@
 #include "cli/NumberOption.h"
 
-#include <charconv>
-#include <cmath>
-
+#include "core/DecimalText.h"
 #include "core/TextConversion.h"
 
 namespace tkv::tool {
@@ -22,49 +20,31 @@ bool IsTooLargeWholeNumber(std::string_view text) {
   return StrToInt(zeros).has_value();
 }
 
-std::string RangeText(double min, double max) {
-  return FloatToStr(min) + ".." + FloatToStr(max);
-}
-
 }  // namespace
 
 CLI::Validator WholeNumber(std::int32_t min, std::int32_t max) {
   const std::string range = IntToStr(min) + ".." + IntToStr(max);
   return CLI::Validator(
-      [min, max, range](std::string& text) -> std::string {
+      [min, max](std::string& text) -> std::string {
         const std::optional<std::int32_t> value = StrToInt(text);
-        if (!value && IsTooLargeWholeNumber(text)) return "'" + text + "' is out of range " + range;
+        if (!value && IsTooLargeWholeNumber(text)) return OutOfRangeMessage(text, min, max);
         if (!value) return "'" + text + "' is not a whole number";
-        if (*value < min || *value > max) return "'" + text + "' is out of range " + range;
+        if (*value < min || *value > max) return OutOfRangeMessage(text, min, max);
         text = IntToStr(*value);
         return {};
       },
       "INT in " + range);
 }
 
-std::optional<double> ReadRealNumber(std::string_view text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return std::nullopt;
-  if (text[start] == '+' && start + 1 < text.size() && text[start + 1] != '-') ++start;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data() + start, end, value);
-  if (stop != end) return std::nullopt;
-  // Beyond the range of a double (either way) reads as infinity, which no
-  // range holds: the message then says "out of range".
-  if (error == std::errc::result_out_of_range) return text[start] == '-' ? -HUGE_VAL : HUGE_VAL;
-  if (error != std::errc()) return std::nullopt;
-  if (std::isnan(value)) return std::nullopt;
-  return value;
-}
-
-CLI::Validator RealNumber(double min, double max) {
-  const std::string range = RangeText(min, max);
+CLI::Validator DecimalNumber(double min, double max) {
+  const std::string range = DecimalToStr(min) + ".." + DecimalToStr(max);
   return CLI::Validator(
-      [min, max, range](std::string& text) -> std::string {
-        const std::optional<double> value = ReadRealNumber(text);
-        if (!value) return "'" + text + "' is not a number";
-        if (!(*value >= min && *value <= max)) return "'" + text + "' is out of range " + range;
+      [min, max](std::string& text) -> std::string {
+        const DecimalReading reading = ReadDecimal(text);
+        if (reading.Error != DecimalTextError::None)
+          return DecimalTextErrorMessage(reading.Error, text);
+        if (reading.Value < min || reading.Value > max) return OutOfRangeMessage(text, min, max);
+        text = DecimalToStr(reading.Value);
         return {};
       },
       "NUMBER in " + range);

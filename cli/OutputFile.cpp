@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/ToolMessage.h"
+#include "core/FileIdentity.h"
 #include "core/SafeWrite.h"
 #include "core/TkvFile.h"
 
@@ -17,6 +19,15 @@ bool IsStandardOutput(const std::string& name) {
   struct stat named {};
   return ::stat(name.c_str(), &named) == 0 && named.st_dev == output.st_dev &&
          named.st_ino == output.st_ino;
+}
+
+void RefuseOutputThatIsAnInput(const std::string& output,
+                               std::initializer_list<CommandInput> inputs) {
+  if (IsStandardOutput(output)) return;
+  for (const CommandInput& input : inputs)
+    if (!input.Path.empty() && IsSameFile(output, input.Path))
+      throw OutputIsInputError("--output '" + PrintableName(output) + "' is the same file as " +
+                               std::string(input.Role) + " '" + PrintableName(input.Path) + "'");
 }
 
 void WriteOutput(const std::string& name, std::span<const std::uint8_t> bytes) {

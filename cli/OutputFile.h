@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/TkvCodec.h"
 
@@ -14,6 +17,27 @@ namespace tkv::tool {
 // written "./-". Any other name (a device such as /dev/null or a terminal
 // included) is saved through WriteFileContents.
 bool IsStandardOutput(const std::string& name);
+
+// An input file of a command, with the name the user gave it by ("IMAGE1",
+// "--header-from").
+struct CommandInput {
+  std::string_view Role;
+  const std::string& Path;
+};
+
+// A command asked to write over one of its own inputs.
+class OutputIsInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Refuses, before anything is read or written, an output that is one of the
+// command's inputs by IsSameFile (core/FileIdentity.h: links, "./" and ".."
+// followed), as a batch refuses a pair that writes a file it reads. Throws
+// OutputIsInputError: "--output 'OUT' is the same file as IMAGE1 'IN'".
+// Standard output and inputs not given (empty) are not compared.
+void RefuseOutputThatIsAnInput(const std::string& output,
+                               std::initializer_list<CommandInput> inputs);
 
 // Writes `bytes` as the output `name`. Throws FileWriteError, naming
 // "standard output" for "-".

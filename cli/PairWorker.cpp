@@ -3,25 +3,11 @@
 #include "arith/SubtractionRun.h"
 #include "arith/SumImages.h"
 #include "cli/OutputFile.h"
-#include "cli/ToolMessage.h"
+#include "cli/ResultLine.h"
 #include "core/PlaneStats.h"
 #include "core/TextConversion.h"
-#include "core/TkvFile.h"
 
 namespace tkv::tool {
-
-std::string StatsLine(const PlaneStats& stats) {
-  return "nonzero=" + IntToStr(stats.NonZeroCount) + " total=" + FloatToStr(stats.TotalPhotons);
-}
-
-TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice header,
-                        const NoteFunction& note) {
-  const TkvReadResult result = ReadTkvFile(file, plane, header);
-  if (result.EndedEarly && note)
-    note(ToolMessage(file, "file ends early at y=" + IntToStr(result.FirstMissingY) + " x=" +
-                               IntToStr(result.FirstMissingX) + "; the missing counts are 0"));
-  return result;
-}
 
 PairWorker::PairWorker(PairOperation operation, std::int32_t distance, NoteFunction note)
     : operation_(operation), note_(std::move(note)) {

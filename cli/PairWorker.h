@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arith/PhotonSubtraction.h"
+#include "cli/ImageInput.h"
 #include "core/FolderPairs.h"
 #include "core/ImageWorkspace.h"
 
@@ -15,8 +16,6 @@ namespace tkv::tool {
 // Whether pairs are subtracted or added.
 enum class PairOperation { Diff, Sum };
 
-// Called with a note for the user (a file that ends early).
-using NoteFunction = std::function<void(const std::string&)>;
 // Called after every scan of a difference with the scans done and the number
 // of scans the run will make.
 using ScanFunction = std::function<void(std::int32_t done, std::int32_t total)>;
@@ -44,13 +43,5 @@ class PairWorker {
   std::unique_ptr<ImageWorkspace> workspace_ = std::make_unique<ImageWorkspace>();
   std::optional<PhotonSubtraction> subtraction_;
 };
-
-// The statistics part of a result line: "nonzero=NZ total=T".
-std::string StatsLine(const PlaneStats& stats);
-
-// Reads a TKV file into a plane (counts missing from a file that ends early
-// are 0, as the reader leaves them) and tells `note` where such a file ends.
-TkvReadResult LoadImage(const std::string& file, CountPlane& plane, HeaderChoice header,
-                        const NoteFunction& note);
 
 }  // namespace tkv::tool

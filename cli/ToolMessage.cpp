@@ -1,12 +1,12 @@
 #include "cli/ToolMessage.h"
 
 #include "core/FolderPairs.h"
+#include "core/HexText.h"
 #include "core/IoError.h"
 
 namespace tkv::tool {
 
 std::string PrintableName(std::string_view name) {
-  static constexpr char Hex[] = "0123456789abcdef";
   std::string text;
   text.reserve(name.size());
   for (const char c : name) {
@@ -20,7 +20,7 @@ std::string PrintableName(std::string_view name) {
     else if (c == '\t')
       text += "\\t";
     else if (byte < 0x20 || byte == 0x7F)
-      text.append("\\x").append(1, Hex[byte >> 4]).append(1, Hex[byte & 0xF]);
+      text.append("\\x").append(HexByte(byte));
     else
       text += c;
   }

@@ -37,6 +37,14 @@ std::string CodecErrorMessage(CodecErrorCode code, const std::string& detail) {
       return "the file is far too large for a 640 x 480 image" + of;
     case CodecErrorCode::EncoderFailed:
       return "the image could not be encoded" + of;
+    case CodecErrorCode::LossyCompression:
+      return "the image is compressed with loss" + of + ", so its values are not photon counts";
+    case CodecErrorCode::TurnedImage:
+      return "the image is stored turned or mirrored" + of + "; only top-left is read";
+    case CodecErrorCode::NoPhotometric:
+      return "the TIFF has no Photometric tag to say whether 0 is black or white" + of;
+    case CodecErrorCode::BadFitsHeader:
+      return "the FITS header is not valid" + of;
   }
   return "image conversion error " + std::to_string(static_cast<int>(code)) + of;
 }

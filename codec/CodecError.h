@@ -23,6 +23,10 @@ enum class CodecErrorCode : int {
   BadHeaderKeyword,   // the kept TKV header cannot be read back
   FileTooLarge,       // far larger than any 640 x 480 image
   EncoderFailed,      // the encoder itself failed (memory)
+  LossyCompression,   // JPEG and the like: the values are not the counts written
+  TurnedImage,        // a TIFF stored turned or mirrored (Orientation)
+  NoPhotometric,      // a TIFF that does not say whether 0 is black or white
+  BadFitsHeader,      // a FITS header that breaks the standard (SIMPLE = F, BSCALE = 0)
 };
 
 // "the image is 800 x 600 pixels, not 640 x 480", built from the code and

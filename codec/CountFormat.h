@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tkv {
 
@@ -23,6 +24,9 @@ inline constexpr std::array<CountFormatName, 4> CountFormatExtensions = {{
     {CountFormat::Tiff, ".tiff"},
     {CountFormat::Fits, ".fits"},
 }};
+
+// The extensions of CountFormatExtensions, in its order.
+std::vector<std::string_view> CountFormatExtensionNames();
 
 // The format that the extension of `path` names (any case), if any.
 std::optional<CountFormat> CountFormatOfName(std::string_view path);

@@ -12,9 +12,9 @@ namespace tkv {
 // all memory.
 inline constexpr std::size_t MaxImportBytes = 64u << 20;
 
-// The whole contents of the file `path`. Throws IoError naming `path` when it
-// cannot be read (2 missing, 5 denied or a folder), and CodecError
-// FileTooLarge above MaxImportBytes.
+// The whole contents of the file `path` (ReadWholeFile: a pipe is read to its
+// real end). Throws IoError naming `path` when it cannot be read (2 missing,
+// 5 denied or a folder), and CodecError FileTooLarge above MaxImportBytes.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
 }  // namespace tkv

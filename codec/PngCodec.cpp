@@ -96,6 +96,13 @@ ImportedCounts DecodeCountsPng(std::span<const std::uint8_t> png) {
   std::vector<std::uint8_t> samples(size);
   // SPNG_FMT_PNG gives 16-bit samples in the machine's byte order.
   CheckDecoder(spng_decode_image(ctx.get(), samples.data(), size, SPNG_FMT_PNG, 0));
+  // The chunks after the image, up to IEND: a file cut after its image data
+  // is no whole PNG.
+  if (const int error = spng_decode_chunks(ctx.get())) {
+    const bool cut = error == SPNG_IO_EOF || error == SPNG_EOF;
+    throw CodecError(CodecErrorCode::Unreadable, cut ? "PNG: the file ends before its IEND chunk"
+                                                     : std::string("PNG: ") + spng_strerror(error));
+  }
   ImportedCounts result;
   std::uint16_t* counts = result.Plane.MutableData();
   if (ihdr.bit_depth == 8) {
@@ -104,6 +111,16 @@ ImportedCounts DecodeCountsPng(std::span<const std::uint8_t> png) {
     std::memcpy(counts, samples.data(), PlaneSize * sizeof(std::uint16_t));
   }
   return result;
+}
+
+const FormatCodec& PngFormatCodec() {
+  static constexpr FormatCodec codec = {
+      FormatCodecInterface.data(),
+      [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsPng(plane); },
+      &DecodeCountsPng,
+      &EncodeRgbPng,
+  };
+  return codec;
 }
 
 }  // namespace tkv

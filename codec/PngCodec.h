@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/FormatCodec.h"
 #include "codec/ImportedCounts.h"
 #include "core/CountPlane.h"
 
@@ -19,5 +20,8 @@ std::vector<std::uint8_t> EncodeRgbPng(std::span<const std::uint8_t> rgb);
 // A 640 x 480 greyscale PNG of 8 or 16 bits as counts. Anything else throws
 // CodecError saying what the image is.
 ImportedCounts DecodeCountsPng(std::span<const std::uint8_t> png);
+
+// PNG's functions for tkvtool's module and for LinkedCodec.
+const FormatCodec& PngFormatCodec();
 
 }  // namespace tkv

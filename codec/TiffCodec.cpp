@@ -11,6 +11,9 @@
 
 #include "codec/CodecError.h"
 
+// The per-handle error handlers (TIFFOpenOptions) came with libtiff 4.5.
+static_assert(TIFFLIB_VERSION >= 20221213, "libtiff 4.5 or later is needed");
+
 namespace tkv {
 
 namespace {
@@ -76,32 +79,84 @@ struct TiffClose {
 };
 using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
-// libtiff reports through global handlers; the last error of this thread
-// becomes the detail of the CodecError, and nothing goes to standard error.
-thread_local std::string lastTiffError;
+// What libtiff reported for one handle, through its own handlers (libtiff
+// 4.5's per-handle handlers: nothing process-wide is changed, and nothing
+// goes to standard error).
+struct TiffMessages {
+  std::string Error;    // the first error
+  std::string Warning;  // the first warning while the pixels were decoded
+  bool Decoding = false;
+};
 
-void KeepError(const char* module, const char* format, va_list args) {
+std::string MessageText(const char* module, const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  lastTiffError = std::string(module ? module : "TIFF") + ": " + text;
+  return std::string("TIFF: ") + (module ? std::string(module) + ": " : std::string()) + text;
 }
 
-void IgnoreWarning(const char*, const char*, va_list) {}
-
-Tiff OpenTiff(MemoryFile& file, const char* mode) {
-  static const bool handlersSet = [] {
-    TIFFSetErrorHandler(KeepError);
-    TIFFSetWarningHandler(IgnoreWarning);
-    return true;
-  }();
-  (void)handlersSet;
-  lastTiffError.clear();
-  return Tiff(TIFFClientOpen("counts", mode, &file, Read, Write, Seek, Close, Size, MapNothing,
-                             UnmapNothing));
+int KeepError(TIFF*, void* messages, const char* module, const char* format, va_list args) {
+  auto& kept = *static_cast<TiffMessages*>(messages);
+  if (kept.Error.empty()) kept.Error = MessageText(module, format, args);
+  return 1;  // handled: libtiff calls no process-wide handler
 }
 
-[[noreturn]] void Unreadable() {
-  throw CodecError(CodecErrorCode::Unreadable, lastTiffError.empty() ? "TIFF" : lastTiffError);
+// Warnings while the directory is read (a private tag that libtiff does not
+// know, as ImageJ writes) say nothing about the counts; a warning while the
+// pixels are decoded (data discarded to avoid an overrun) does.
+int KeepWarning(TIFF*, void* messages, const char* module, const char* format, va_list args) {
+  auto& kept = *static_cast<TiffMessages*>(messages);
+  if (kept.Decoding && kept.Warning.empty()) kept.Warning = MessageText(module, format, args);
+  return 1;
+}
+
+Tiff OpenTiff(MemoryFile& file, const char* mode, TiffMessages& messages) {
+  struct OptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+  };
+  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepWarning, &messages);
+  return Tiff(TIFFClientOpenExt("counts", mode, &file, Read, Write, Seek, Close, Size, MapNothing,
+                                UnmapNothing, options.get()));
+}
+
+[[noreturn]] void Unreadable(const TiffMessages& messages) {
+  throw CodecError(CodecErrorCode::Unreadable, messages.Error.empty() ? "TIFF" : messages.Error);
+}
+
+// Compressions whose values are approximations, not the counts written.
+bool IsLossy(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_WEBP:
+    case COMPRESSION_JXL:
+      return true;
+  }
+  return false;
+}
+
+std::string CompressionName(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_OJPEG:
+      return "old-style JPEG";
+    case COMPRESSION_JPEG:
+      return "JPEG";
+    case COMPRESSION_WEBP:
+      return "WebP";
+    case COMPRESSION_JXL:
+      return "JPEG XL";
+  }
+  return "compression " + std::to_string(compression);
+}
+
+std::string OrientationName(std::uint16_t orientation) {
+  static constexpr const char* Names[] = {"top-left", "top-right", "bottom-right", "bottom-left",
+                                          "left-top", "right-top", "right-bottom", "left-bottom"};
+  const std::string number = "Orientation " + std::to_string(orientation);
+  if (orientation < 1 || orientation > 8) return number;
+  return number + ", " + Names[orientation - 1];
 }
 
 template <typename T>
@@ -115,7 +170,8 @@ T Field(TIFF* tiff, ttag_t tag) {
 
 std::vector<std::uint8_t> EncodeCountsTiff(const CountPlane& plane) {
   MemoryFile file;
-  Tiff tiff = OpenTiff(file, "w");
+  TiffMessages messages;
+  Tiff tiff = OpenTiff(file, "w", messages);
   if (!tiff) throw CodecError(CodecErrorCode::EncoderFailed, "TIFF: cannot start");
   TIFF* t = tiff.get();
   bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, PlaneWidth) &&
@@ -135,7 +191,7 @@ std::vector<std::uint8_t> EncodeCountsTiff(const CountPlane& plane) {
   }
   ok = ok && TIFFFlush(t);
   tiff.reset();
-  if (!ok) throw CodecError(CodecErrorCode::EncoderFailed, "TIFF: " + lastTiffError);
+  if (!ok) throw CodecError(CodecErrorCode::EncoderFailed, messages.Error);
   return std::move(file.bytes);
 }
 
@@ -143,8 +199,9 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
   MemoryFile file;
   file.input = bytes;
   file.reading = true;
-  Tiff tiff = OpenTiff(file, "rm");
-  if (!tiff) Unreadable();
+  TiffMessages messages;
+  Tiff tiff = OpenTiff(file, "rm", messages);
+  if (!tiff || !messages.Error.empty()) Unreadable(messages);
   TIFF* t = tiff.get();
 
   const int pages = TIFFNumberOfDirectories(t);
@@ -157,13 +214,23 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
   const auto channels = Field<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL);
   if (channels != 1)
     throw CodecError(CodecErrorCode::NotSingleChannel, std::to_string(channels) + " channels");
-  const auto photometric = Field<std::uint16_t>(t, TIFFTAG_PHOTOMETRIC);
+  // The tag has no default: without it, whether 0 is black or white is
+  // unknown (ImageMagick refuses such a file too).
+  std::uint16_t photometric = 0;
+  if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+    throw CodecError(CodecErrorCode::NoPhotometric, {});
   if (photometric != PHOTOMETRIC_MINISBLACK)
     throw CodecError(CodecErrorCode::NotSingleChannel,
                      photometric == PHOTOMETRIC_PALETTE ? "palette colour"
                      : photometric == PHOTOMETRIC_MINISWHITE
                          ? "inverted grey, white is zero"
                          : "photometric " + std::to_string(photometric));
+  const auto compression = Field<std::uint16_t>(t, TIFFTAG_COMPRESSION);
+  if (IsLossy(compression))
+    throw CodecError(CodecErrorCode::LossyCompression, CompressionName(compression));
+  const auto orientation = Field<std::uint16_t>(t, TIFFTAG_ORIENTATION);
+  if (orientation != ORIENTATION_TOPLEFT)
+    throw CodecError(CodecErrorCode::TurnedImage, OrientationName(orientation));
   const auto format = Field<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT);
   const auto bits = Field<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE);
   if (format == SAMPLEFORMAT_IEEEFP)
@@ -175,13 +242,20 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
   if (bits != 8 && bits != 16)
     throw CodecError(CodecErrorCode::UnsupportedDepth, std::to_string(bits) + " bits per sample");
   if (TIFFIsTiled(t)) throw CodecError(CodecErrorCode::UnsupportedLayout, "tiled TIFF");
-  if (TIFFScanlineSize64(t) != static_cast<std::int64_t>(PlaneWidth) * bits / 8) Unreadable();
+  if (TIFFScanlineSize64(t) != static_cast<std::int64_t>(PlaneWidth) * bits / 8)
+    Unreadable(messages);
 
+  // Any error or warning while the pixels are decoded means counts that are
+  // not the ones written (a damaged strip that libtiff cut short, say).
+  messages.Decoding = true;
   ImportedCounts result;
   std::uint16_t* counts = result.Plane.MutableData();
   std::vector<std::uint8_t> row(PlaneWidth * 2);
   for (int y = 0; y < PlaneHeight; ++y) {
-    if (TIFFReadScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) != 1) Unreadable();
+    if (TIFFReadScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) != 1 ||
+        !messages.Error.empty())
+      Unreadable(messages);
+    if (!messages.Warning.empty()) throw CodecError(CodecErrorCode::Unreadable, messages.Warning);
     std::uint16_t* out = counts + static_cast<std::size_t>(y) * PlaneWidth;
     if (bits == 8)
       std::copy_n(row.begin(), PlaneWidth, out);
@@ -189,6 +263,16 @@ ImportedCounts DecodeCountsTiff(std::span<const std::uint8_t> bytes) {
       std::memcpy(out, row.data(), PlaneWidth * 2);  // libtiff gives the machine's byte order
   }
   return result;
+}
+
+const FormatCodec& TiffFormatCodec() {
+  static constexpr FormatCodec codec = {
+      FormatCodecInterface.data(),
+      [](const CountPlane& plane, const HeaderBlock&) { return EncodeCountsTiff(plane); },
+      &DecodeCountsTiff,
+      nullptr,
+  };
+  return codec;
 }
 
 }  // namespace tkv

@@ -1,13 +1,12 @@
 #include "core/AccessRights.h"
 
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <sys/acl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace tkv {
@@ -29,54 +28,37 @@ bool CopyAcl(int from, int to) {
   return set;
 }
 
-// Reads a list or a value that may grow between asking its size and reading
-// it; gives false when it cannot be read.
-template <typename Read>
-bool ReadSized(std::vector<char>& buffer, Read read) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const ssize_t size = read(nullptr, 0);
-    if (size < 0) return false;
-    buffer.resize(static_cast<std::size_t>(size));
-    const ssize_t got = read(buffer.data(), buffer.size());
-    if (got >= 0) {
-      buffer.resize(static_cast<std::size_t>(got));
-      return true;
-    }
-    if (errno != ERANGE) return false;
-  }
-  return false;
+// Whether `to` already holds the attribute `name` with the value `from` has.
+bool HoldsTheSameValue(int from, int to, const char* name) {
+  const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+  if (size < 0 || ::fgetxattr(to, name, nullptr, 0) != size) return false;
+  std::vector<char> wanted(static_cast<std::size_t>(size)), held(wanted.size());
+  return ::fgetxattr(from, name, wanted.data(), wanted.size()) == size &&
+         ::fgetxattr(to, name, held.data(), held.size()) == size && wanted == held;
 }
 
-// The ACL is copied as an ACL; the rest as attributes.
-bool IsAclAttribute(std::string_view name) {
-  return name == "system.posix_acl_access" || name == "system.posix_acl_default";
+// libattr's error context, with the two files for the choice below (libattr
+// hands the context to it; the context comes first, so the cast back holds).
+struct CopyContext {
+  error_context Base{};  // no messages: the caller decides what a failure means
+  int From = -1, To = -1;
+};
+
+// The attributes libattr copies with a file's contents: not the ACL (which
+// CopyAcl copies) nor what /etc/xattr.conf skips. One that `to` already
+// holds with the same value is left alone: setting it again may be refused
+// (a security label only a privileged user may set).
+int ShouldCopy(const char* name, error_context* context) {
+  if (::attr_copy_action(name, context) != 0) return 0;
+  const auto& files = *reinterpret_cast<CopyContext*>(context);
+  return HoldsTheSameValue(files.From, files.To, name) ? 0 : 1;
 }
 
 bool CopyExtendedAttributes(int from, int to) {
-  std::vector<char> names;
-  if (!ReadSized(names,
-                 [&](char* data, std::size_t size) { return ::flistxattr(from, data, size); }))
-    return NoSupport(errno);
-  std::vector<char> value, present;
-  for (std::size_t at = 0; at < names.size();) {
-    const std::string name(names.data() + at);
-    at += name.size() + 1;
-    if (name.empty() || IsAclAttribute(name)) continue;
-    if (!ReadSized(value, [&](char* data, std::size_t size) {
-          return ::fgetxattr(from, name.c_str(), data, size);
-        })) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return false;
-    }
-    if (ReadSized(present,
-                  [&](char* data, std::size_t size) {
-                    return ::fgetxattr(to, name.c_str(), data, size);
-                  }) &&
-        present == value)
-      continue;
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
-  }
-  return true;
+  CopyContext context;
+  context.From = from;
+  context.To = to;
+  return ::attr_copy_fd("", from, "", to, &ShouldCopy, &context.Base) == 0;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class CountPlane {
  public:
   CountPlane() : counts_(PlaneSize, 0) {}
   CountPlane(const CountPlane&) = default;
+  CountPlane(CountPlane&&) noexcept = default;  // takes the counts without copying them
   // An assignment changes the counts, so it counts as a change: a computation
   // watching this plane must not take the copied revision for its own.
   CountPlane& operator=(const CountPlane& other) {

@@ -1,9 +1,8 @@
 #include "core/DecimalText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include "core/TextConversion.h"
 
 namespace tkv {
 
@@ -34,26 +33,79 @@ bool IsPlainDecimal(std::string_view text) {
   return i == text.size();
 }
 
+// The power of ten of the first non-zero digit of a text IsPlainDecimal
+// took, saturated far beyond any double's; only its sign matters here.
+long long LeadingPowerOfTen(std::string_view text) {
+  long long power = 0;
+  bool seenDigit = false, afterPoint = false;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      afterPoint = true;
+    } else if (!seenDigit && text[i] == '0') {
+      if (afterPoint) --power;
+    } else if (!seenDigit) {
+      seenDigit = true;
+      if (afterPoint) --power;
+    } else if (!afterPoint) {
+      ++power;
+    }
+  }
+  if (i == text.size()) return power;
+  const bool negative = i + 1 < text.size() && text[i + 1] == '-';
+  long long exponent = 0;
+  for (++i; i < text.size(); ++i)
+    if (IsDigit(text[i])) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+  return power + (negative ? -exponent : exponent);
+}
+
 }  // namespace
 
-std::optional<double> StrToDecimal(std::string_view text) {
-  if (const std::optional<std::int32_t> whole = StrToInt(text)) return *whole;
-
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return std::nullopt;
-  text.remove_prefix(i);
+DecimalReading ReadDecimal(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {0, DecimalTextError::NotDecimal};
+  std::string_view number = text.substr(start);
   bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  if (number.front() == '+' || number.front() == '-') {
+    negative = number.front() == '-';
+    number.remove_prefix(1);
   }
-  if (!IsPlainDecimal(text)) return std::nullopt;
+  if (!IsPlainDecimal(number)) return {0, DecimalTextError::NotDecimal};
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  // A magnitude beyond the doubles' range, too large or too small, is refused.
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return negative ? -value : value;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Too small to tell from 0 is 0; too large is refused.
+    if (LeadingPowerOfTen(number) < 0) return {0, DecimalTextError::None};
+    return {0, DecimalTextError::TooLarge};
+  }
+  if (error != std::errc() || end != number.data() + number.size())
+    return {0, DecimalTextError::NotDecimal};
+  // -0 is 0: a sign on nothing changes no coordinate, and prints as "0".
+  return {negative && value != 0 ? -value : value, DecimalTextError::None};
+}
+
+std::optional<double> StrToDecimal(std::string_view text) {
+  const DecimalReading reading = ReadDecimal(text);
+  if (reading.Error != DecimalTextError::None) return std::nullopt;
+  return reading.Value;
+}
+
+std::string DecimalTextErrorMessage(DecimalTextError error, std::string_view text) {
+  const std::string quoted = "'" + std::string(text) + "'";
+  switch (error) {
+    case DecimalTextError::None:
+      break;
+    case DecimalTextError::NotDecimal:
+      return quoted + " is not a decimal number";
+    case DecimalTextError::TooLarge:
+      return quoted + " is too large a number";
+  }
+  return quoted + " is a number";
+}
+
+std::string OutOfRangeMessage(std::string_view text, double min, double max) {
+  return "'" + std::string(text) + "' is out of range " + DecimalToStr(min) + ".." +
+         DecimalToStr(max);
 }
 
 std::string DecimalToStr(double value) {

@@ -6,13 +6,39 @@
 
 namespace tkv {
 
-// Text to a number that may have a fraction, as coordinates and sizes are
-// written: a whole number as StrToInt reads it (leading spaces, a sign,
-// decimal digits, or hexadecimal after "$" or "0x"), or leading spaces, a
-// sign, decimal digits with one decimal point and an optional exponent
-// ("100.5", "-.25", "1.5e2"). Decimal digits are decimal whatever leads them
-// ("010" is 10). Anything else, and a value that is not finite, gives none.
+// Why a text is not read as a decimal number.
+enum class DecimalTextError {
+  None = 0,
+  NotDecimal,  // not the form below: "inf", "nan", "0x10", "$FF", "1,5", ""
+  TooLarge,    // a magnitude beyond the largest double: "1e309"
+};
+
+struct DecimalReading {
+  double Value = 0;
+  DecimalTextError Error = DecimalTextError::None;
+};
+
+// The one reader of decimal numbers in text, for every option and every
+// number of a file (coordinates, sizes, means): leading spaces, an optional
+// sign, decimal digits with at most one decimal point (at least one digit),
+// and an optional exponent ("100", "-.25", "2.", "+1.5e2", "1E-3"), read the
+// same way whatever the locale. Decimal only, as DS9 writes numbers: "010" is
+// ten, and hexadecimal ("0x10", "$FF"), "inf" and "nan" are NotDecimal. The
+// value is the double nearest to the text; a magnitude too small to tell
+// from 0 ("1e-400") reads as 0, and -0 as 0.
+DecimalReading ReadDecimal(std::string_view text);
+
+// ReadDecimal's value, or none for any error.
 std::optional<double> StrToDecimal(std::string_view text);
+
+// The message for a text that ReadDecimal refused, the same wherever the
+// text came from: "'inf' is not a decimal number", "'1e309' is too large a
+// number".
+std::string DecimalTextErrorMessage(DecimalTextError error, std::string_view text);
+
+// The message for a number outside the range an option or a field takes:
+// "'201' is out of range 0..200". The range is written with DecimalToStr.
+std::string OutOfRangeMessage(std::string_view text, double min, double max);
 
 // A number as the shortest text that reads back as exactly the same double,
 // spelt as Python's repr() spells it ("0.1", "320.5", "2.3333333333333335",

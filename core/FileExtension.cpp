@@ -21,4 +21,13 @@ bool HasExtension(std::string_view name, const std::vector<std::string_view>& ex
   });
 }
 
+std::string ExtensionList(const std::vector<std::string_view>& extensions) {
+  std::string list;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    if (i > 0) list += i + 1 == extensions.size() ? " or " : ", ";
+    list += extensions[i];
+  }
+  return list;
+}
+
 }  // namespace tkv

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 
 #include "core/IoError.h"
 
@@ -25,30 +24,37 @@ FileDescriptor OpenForReading(const std::string& fileName) {
   return file;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
+FileContents ReadWholeFile(const std::string& fileName, std::size_t limit) {
   FileDescriptor file = OpenForReading(fileName);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
-  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes)
-    return std::nullopt;
-  // Up to one byte past the limit, so that a file that grew meanwhile, a
-  // pipe or a device of endless bytes is stopped there.
-  std::string bytes;
-  constexpr std::size_t Piece = 64 * 1024;
-  for (;;) {
+  FileContents contents;
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    contents.TooLarge = true;
+    return contents;
+  }
+  std::vector<std::uint8_t>& bytes = contents.Bytes;
+  // A regular file is read in one step of its size and one byte more (which
+  // tells a file that grew meanwhile); a pipe or device in growing steps.
+  const std::size_t first =
+      S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
+  for (std::size_t step = first;; step = std::min<std::size_t>(step * 2, 16u << 20)) {
     const std::size_t have = bytes.size();
-    const std::size_t want = std::min(Piece, maxBytes + 1 - have);
+    const std::size_t want = std::min(step, limit + 1 - have);
     bytes.resize(have + want);
     int error = 0;
-    const std::size_t got =
-        ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
+    const std::size_t got = ReadUpTo(file.Get(), bytes.data() + have, want, error);
     if (error != 0) ThrowIoErrorFromErrno(error, fileName);
     bytes.resize(have + got);
-    if (bytes.size() > maxBytes) return std::nullopt;
-    if (got < want) break;
+    if (bytes.size() > limit) {
+      bytes.resize(limit);
+      contents.TooLarge = true;
+      return contents;
+    }
+    if (got < want) break;  // ReadUpTo stops short only at the real end
   }
   if (const int error = file.Close()) ThrowIoErrorFromErrno(error, fileName);
-  return bytes;
+  return contents;
 }
 
 }  // namespace tkv

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "core/FileExtension.h"
+#include "core/FileIdentity.h"
+#include "core/FileReading.h"
 #include "core/IoError.h"
 
 namespace tkv {
@@ -15,37 +17,6 @@ namespace tkv {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void FailOn(const std::string& path, int error) {
-  throw IoError(IoErrorCodeFromErrno(error, path), path);
-}
-
-// The path the system would reach for a file that does not exist yet: a
-// dangling link at the end is followed to the file it would make, then links,
-// "." and ".." on the way are resolved as far as the path exists.
-fs::path ResolvedPath(const std::string& path) {
-  std::error_code error;
-  fs::path resolved = fs::absolute(path, error);
-  if (error) return fs::path(path).lexically_normal();
-  // The system gives up after 40 links; so does this.
-  for (int links = 0; links < 40 && fs::is_symlink(resolved, error); ++links) {
-    const fs::path target = fs::read_symlink(resolved, error);
-    if (error) break;
-    resolved = resolved.parent_path() / target;  // an absolute target replaces the folder
-  }
-  fs::path canonical = fs::weakly_canonical(resolved, error);
-  return error ? resolved.lexically_normal() : canonical;
-}
-
-// Two paths with the same key are the same file: an existing file is known by
-// its device and inode, whatever links and spellings lead to it; a file still
-// to be made by its resolved path.
-std::string FileKey(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0)
-    return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  return "path " + ResolvedPath(path).string();
-}
 
 // What keeps `folder` from being made or used as the output folder: the
 // folder itself, or the first existing folder on its path, is something else.
@@ -71,16 +42,16 @@ std::optional<std::string> OutputFolderProblem(const std::string& folder) {
 std::vector<std::string> TkvNames(const std::string& folder) {
   std::error_code error;
   fs::directory_iterator entry(folder, error);
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
   std::vector<std::string> names;
   for (; entry != fs::directory_iterator(); entry.increment(error)) {
-    if (error) FailOn(folder, error.value());
+    if (error) ThrowIoErrorFromErrno(error.value(), folder);
     std::string name = entry->path().filename().string();
     std::error_code ignored;
     if (HasExtension(name, {".tkv"}) && !entry->is_directory(ignored))
       names.push_back(std::move(name));
   }
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -93,8 +64,8 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 bool IsAnInputFolder(const std::string& outputFolder, const std::string& folder1,
                      const std::string& folder2) {
-  const std::string output = FileKey(outputFolder);
-  return output == FileKey(folder1) || output == FileKey(folder2);
+  const std::string output = FileIdentity(outputFolder);
+  return output == FileIdentity(folder1) || output == FileIdentity(folder2);
 }
 
 FolderPairing PairFolders(const std::string& folder1, const std::string& folder2,
@@ -136,7 +107,7 @@ void MakeOutputFolder(const std::string& folder) {
   if (const auto problem = OutputFolderProblem(folder)) throw PairingError(folder, *problem);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) FailOn(folder, error.value());
+  if (error) ThrowIoErrorFromErrno(error.value(), folder);
 }
 
 std::optional<PairConflict> FindPairConflict(const std::vector<ImagePair>& pairs) {
@@ -146,12 +117,12 @@ std::optional<PairConflict> FindPairConflict(const std::vector<ImagePair>& pairs
   };
   std::unordered_map<std::string, Use> inputs;  // each file's first reader
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    inputs.try_emplace(FileKey(pairs[i].Image1), Use{i, PairRole::Image1});
-    inputs.try_emplace(FileKey(pairs[i].Image2), Use{i, PairRole::Image2});
+    inputs.try_emplace(FileIdentity(pairs[i].Image1), Use{i, PairRole::Image1});
+    inputs.try_emplace(FileIdentity(pairs[i].Image2), Use{i, PairRole::Image2});
   }
   std::unordered_map<std::string, std::size_t> outputs;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const std::string key = FileKey(pairs[i].Output);
+    const std::string key = FileIdentity(pairs[i].Output);
     if (const auto [earlier, fresh] = outputs.try_emplace(key, i); !fresh)
       return PairConflict{i, earlier->second, PairRole::Output};
     if (const auto reader = inputs.find(key); reader != inputs.end())

@@ -77,9 +77,8 @@ struct PairConflict {
 };
 
 // The first conflict of a batch, in the order of its pairs, or nothing. Files
-// are compared as the system resolves them: an existing file by its device
-// and inode (so a hard link or a symbolic link to it is the same file), a
-// file still to be made by its path with links, "." and ".." resolved.
+// are compared as the system resolves them, by FileIdentity
+// (core/FileIdentity.h): a hard link or a symbolic link to a file is that file.
 std::optional<PairConflict> FindPairConflict(const std::vector<ImagePair>& pairs);
 
 // The conflict in words, each pair named by `pairName` ("line 5"):

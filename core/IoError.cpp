@@ -1,6 +1,7 @@
 #include "core/IoError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,7 +10,13 @@ namespace tkv {
 std::string IoErrorMessage(int code) {
   for (const NamedIoError& named : NamedIoErrors)
     if (named.Code == code) return std::string(named.Message);
-  return std::string("I/O error ").append(std::to_string(code));
+  std::string text = "I/O error " + std::to_string(code);
+  if (code > SystemErrorBase && code < SystemErrorBase + 4096) {
+    char buffer[256];
+    // The GNU strerror_r gives its text, in this buffer or its own.
+    text += std::string(" (") + ::strerror_r(code - SystemErrorBase, buffer, sizeof buffer) + ")";
+  }
+  return text;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,9 +29,22 @@ struct NamedIoError {
   std::string_view Message;
 };
 
+// System errors that have no run-time name are reported as SystemErrorBase +
+// errno ("I/O error 10100" for ENETDOWN), far above every code of the
+// run-time, so that none reads as a named error it is not: errno 100 itself
+// would otherwise show "Read beyond end of file". EIO keeps the run-time's own
+// code for a device I/O error, 1117.
+inline constexpr int SystemErrorBase = 10000;
+inline constexpr int DeviceIoError = 1117;
+
+// A pipe (or FIFO) that no process reads: a reader that went away (EPIPE), or
+// a FIFO opened for writing that no process has open for reading (ENXIO
+// there).
+inline constexpr int NoPipeReader = SystemErrorBase + EPIPE;
+
 // Every code with a name of its own, in increasing order: the one table of
 // codes and messages. IoErrorMessage reads it, and the Python module lists it.
-inline constexpr std::array<NamedIoError, 7> NamedIoErrors = {{
+inline constexpr std::array<NamedIoError, 8> NamedIoErrors = {{
     {FileNotFound, "File not found"},
     {InvalidFilename, "Invalid filename"},
     {TooManyOpenFiles, "Too many open files"},
@@ -38,10 +52,12 @@ inline constexpr std::array<NamedIoError, 7> NamedIoErrors = {{
     {ReadBeyondEndOfFile, "Read beyond end of file"},
     {DiskFull, "Disk full"},
     {InvalidNumericInput, "Invalid numeric input"},
+    {NoPipeReader, "No process reads the pipe"},
 }};
 
-// The message of an I/O error code: "File not found" for 2, ..., and
-// "I/O error N" for any code without a name of its own.
+// The message of an I/O error code: "File not found" for 2, ..., "I/O error
+// N" for any other code, and for a system error without a name of its own
+// also what the system calls it: "I/O error 10100 (Network is down)".
 std::string IoErrorMessage(int code);
 
 // A failed file operation on FileName(). what() is IoErrorMessage(Code()).
@@ -56,14 +72,6 @@ class IoError : public std::runtime_error {
   int code_;
   std::string fileName_;
 };
-
-// System errors that have no run-time name are reported as SystemErrorBase +
-// errno ("I/O error 10100" for ENETDOWN), far above every code of the
-// run-time, so that none reads as a named error it is not: errno 100 itself
-// would otherwise show "Read beyond end of file". EIO keeps the run-time's own
-// code for a device I/O error, 1117.
-inline constexpr int SystemErrorBase = 10000;
-inline constexpr int DeviceIoError = 1117;
 
 // The I/O error code for an operating-system error (an errno value) met while
 // working on `path`. This is the one place where system errors are mapped.

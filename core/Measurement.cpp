@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/WorkInterruption.h"
+
 namespace tkv {
 
 Measurement MeasureSpans(const CountPlane& plane, std::span<const PixelSpan> spans) {
@@ -85,22 +87,34 @@ ImageComparison CompareImages(const Measurement& image1, const Measurement& imag
 }
 
 RegionSet::RegionSet(std::vector<Region> regions) : regions_(std::move(regions)) {
-  // The background's pixels gathered on a mask: however many background
-  // regions there are, and however they overlap, this takes one image's worth
-  // of memory.
-  std::vector<std::uint8_t> mask;
+  PixelUnion excluded, background;
   PixelSpans spans;
   for (const Region& region : regions_) {
-    if (!region.Background) continue;
-    if (!hasBackground_) mask.assign(PlaneSize, 0);
-    hasBackground_ = true;
+    if (!region.Exclude && !region.Background) continue;
     spans.clear();
     AppendShapeSpans(region.Geometry, spans);
-    for (const PixelSpan& span : spans)
-      std::fill(mask.begin() + CountPlane::IndexOf(span.X0, span.Y),
-                mask.begin() + CountPlane::IndexOf(span.X1, span.Y) + 1, std::uint8_t{1});
+    (region.Exclude ? excluded : background).Add(spans);
   }
-  if (hasBackground_) backgroundSpans_ = MaskSpans(mask);
+  excludedSpans_ = excluded.Spans();
+  hasBackground_ = !background.Empty();
+  if (hasBackground_) backgroundSpans_ = SpansWithout(background.Spans(), excludedSpans_);
+}
+
+void RegionSet::AppendSpansOf(std::size_t index, PixelSpans& spans) const {
+  const Region& region = regions_[index];
+  if (region.Exclude) return;
+  if (excludedSpans_.empty()) {
+    AppendShapeSpans(region.Geometry, spans);
+    return;
+  }
+  const PixelSpans kept = SpansWithout(ShapeSpans(region.Geometry), excludedSpans_);
+  spans.insert(spans.end(), kept.begin(), kept.end());
+}
+
+PixelSpans RegionSet::SpansOf(std::size_t index) const {
+  PixelSpans spans;
+  AppendSpansOf(index, spans);
+  return spans;
 }
 
 PoissonEstimates EstimatesOf(const RegionMeasurement& measurement) {
@@ -114,16 +128,20 @@ std::vector<RegionMeasurement> RegionSet::Measure(const CountPlane& plane,
   if (const ConfidenceProblem problem = CheckConfidence(confidence);
       problem != ConfidenceProblem::None)
     throw std::invalid_argument(ConfidenceProblemMessage(problem));
-  std::vector<RegionMeasurement> results(regions_.size());
+  std::vector<RegionMeasurement> results;
+  results.reserve(regions_.size());
   std::optional<Measurement> background;
   if (hasBackground_) background = MeasureSpans(plane, backgroundSpans_);
   PixelSpans spans;
   for (std::size_t i = 0; i < regions_.size(); ++i) {
+    if (regions_[i].Exclude) continue;
     spans.clear();
-    AppendShapeSpans(regions_[i].Geometry, spans);
-    RegionMeasurement& result = results[i];
+    AppendSpansOf(i, spans);
+    RegionMeasurement& result = results.emplace_back();
+    result.Index = i;
     result.Values = MeasureSpans(plane, spans);
     result.Confidence = confidence;
+    NoteWork(PixelCount(spans) / 4 + 16);
     if (background && !regions_[i].Background) {
       result.Net = NetSignalOf(result.Values, *background);
       if (result.Net) result.Background = PixelCounts{background->Photons, background->Pixels};

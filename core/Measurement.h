@@ -74,8 +74,10 @@ ImageComparison CompareImages(const Measurement& image1, const Measurement& imag
 // A region's measurement and, when some region is the background, its net
 // signal and the background's photons and pixels (both empty for a
 // background region itself, and when the background holds no pixel), with the
-// confidence level its Poisson estimates are wanted at.
+// confidence level its Poisson estimates are wanted at. `Index` is the
+// region's place in its RegionSet's Regions(), from 0.
 struct RegionMeasurement {
+  std::size_t Index = 0;
   Measurement Values;
   std::optional<NetSignal> Net;
   std::optional<PixelCounts> Background;
@@ -92,29 +94,44 @@ PoissonEstimates EstimatesOf(const RegionMeasurement& measurement);
 
 // Regions to be measured on any number of images. Every region marked as
 // background belongs to the background; when several are, the background is
-// the pixels any of them holds, each once (worked out when the set is made).
-// The pixels of the other regions are worked out as each image is measured,
-// so a set of many large regions never holds all their pixels at once.
+// the pixels any of them holds, each once. Exclusion regions (Region::Exclude,
+// DS9's leading "-") take their pixels out of every other region, the
+// background included, and have no measurement of their own; a region marked
+// both is an exclusion. The background and the excluded pixels are worked out
+// when the set is made; the pixels of the other regions as each image is
+// measured, so a set of many large regions never holds all their pixels at
+// once.
 class RegionSet {
  public:
   RegionSet() = default;
   explicit RegionSet(std::vector<Region> regions);
 
+  // Every region, exclusions included, in the order given.
   const std::vector<Region>& Regions() const { return regions_; }
   std::size_t Size() const { return regions_.size(); }
   bool HasBackground() const { return hasBackground_; }
   const PixelSpans& BackgroundSpans() const { return backgroundSpans_; }
+  // The pixels of every exclusion region, each once.
+  const PixelSpans& ExcludedSpans() const { return excludedSpans_; }
 
-  // One measurement per region, in order, with the net signals when there is
-  // a background, for Poisson estimates at `confidence`. Throws
+  // The pixels region `index` is measured on: its shape's, less the excluded
+  // ones. Empty for an exclusion region.
+  PixelSpans SpansOf(std::size_t index) const;
+
+  // One measurement for each region that is not an exclusion, in order, each
+  // naming its region by Index, with the net signals when there is a
+  // background, for Poisson estimates at `confidence`. Throws
   // std::invalid_argument for a level CheckConfidence refuses.
   std::vector<RegionMeasurement> Measure(const CountPlane& plane,
                                          double confidence = DefaultConfidence) const;
 
  private:
+  void AppendSpansOf(std::size_t index, PixelSpans& spans) const;
+
   std::vector<Region> regions_;
   bool hasBackground_ = false;
   PixelSpans backgroundSpans_;
+  PixelSpans excludedSpans_;
 };
 
 }  // namespace tkv

@@ -145,9 +145,12 @@ std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& 
                                       std::span<const std::size_t> numbers) {
   std::vector<TableRow> rows;
   rows.reserve(measurements.size());
-  for (std::size_t i = 0; i < measurements.size() && i < regions.Size(); ++i)
-    rows.push_back(MeasurementRow(source, i < numbers.size() ? numbers[i] : i + 1,
-                                  regions.Regions()[i], measurements[i], regions.HasBackground()));
+  for (const RegionMeasurement& measurement : measurements)
+    if (measurement.Index < regions.Size())
+      rows.push_back(MeasurementRow(
+          source,
+          measurement.Index < numbers.size() ? numbers[measurement.Index] : measurement.Index + 1,
+          regions.Regions()[measurement.Index], measurement, regions.HasBackground()));
   return rows;
 }
 
@@ -167,7 +170,7 @@ TableRow ProfileHeader() {
 }
 
 TableRow ProfileRow(const ProfileStep& step) {
-  return Row(std::int64_t{step.Distance}, step.Centre.X, step.Centre.Y, step.Pixels, step.Photons,
+  return Row(step.Distance, step.Centre.X, step.Centre.Y, step.Pixels, step.Photons,
              Optional(step.Mean));
 }
 

@@ -11,24 +11,25 @@ namespace tkv {
 
 // One step of a line profile.
 struct ProfileStep {
-  std::int32_t Distance = 0;   // from the line's start, in whole pixels
+  double Distance = 0;         // from the line's start, along it
   ImagePoint Centre;           // the point of the line this step is centred on
-  std::int64_t Pixels = 0;     // pixels within the step
-  std::int64_t Photons = 0;    // their counts summed
-  std::optional<double> Mean;  // Photons / Pixels, empty without pixels
+  std::int64_t Pixels = 0;     // samples of the step that fall on the image
+  std::int64_t Photons = 0;    // the counts under them summed
+  std::optional<double> Mean;  // Photons / the step's samples; empty without samples
 
   friend bool operator==(const ProfileStep&, const ProfileStep&) = default;
 };
 
-// The profile along a line, one step for each pixel of length: step k is
-// centred on the point k pixels from the start towards the end
-// (k = 0 .. floor(length)), and holds the pixels of the box around it that is
-// one pixel long along the line and the line's width across, by the pixel
-// rule of RegionPixels.h. Neighbouring steps share their edges exactly, so no
-// pixel is in two steps; together they span the line's own region, less the
-// last fraction of a pixel when its length is not whole. Steps that lie
-// wholly beyond the image are left out (the others keep their distance); a
-// line of zero length has no steps.
+// The profile along a line as scikit-image samples it (LineSampling.h): step
+// k of n = ceil(length + 1) is centred on the point k / (n - 1) of the way
+// from the start to the end, both ends included, and sums the counts under
+// its samples across the line. Photons equals
+// skimage.measure.profile_line(counts, src, dst, linewidth=w, order=0,
+// mode='constant', reduce_func=np.sum) for a whole width w, with src and dst
+// the line's ends in array (row, column), (480 - y, x - 1); Mean its np.mean,
+// the samples outside the image counting 0 as mode='constant' has them. A
+// pixel under two samples counts twice, as there. Every step is given, also
+// those beyond the image (with 0 photons).
 std::vector<ProfileStep> LineProfile(const CountPlane& plane, const LineShape& line);
 
 // Sums over the columns or the rows that a region's pixels touch: element i

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/ShapeTable.h"
+
 namespace tkv {
 
 namespace {
@@ -77,23 +79,7 @@ RegionProblem CheckShape(const PointShape& point) {
 }  // namespace
 
 std::string_view ShapeName(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::Box:
-      return "box";
-    case ShapeKind::Circle:
-      return "circle";
-    case ShapeKind::Polygon:
-      return "polygon";
-    case ShapeKind::Line:
-      return "line";
-    case ShapeKind::Ellipse:
-      return "ellipse";
-    case ShapeKind::Annulus:
-      return "annulus";
-    case ShapeKind::Point:
-      return "point";
-  }
-  return "?";
+  return KindSyntax(kind).Word;
 }
 
 std::string RegionProblemMessage(RegionProblem problem) {
@@ -127,6 +113,15 @@ bool IsWritableRegionName(std::string_view name) {
                                 name.find('"') == std::string_view::npos ||
                                 name.find('\'') == std::string_view::npos;
   return anyDelimiterFree;
+}
+
+bool OnlyExclusions(std::span<const Region> regions) {
+  bool anyExclusion = false;
+  for (const Region& region : regions) {
+    if (!region.Exclude) return false;
+    anyExclusion = true;
+  }
+  return anyExclusion;
 }
 
 RegionProblem CheckRegion(const Region& region) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,10 +50,12 @@ struct PolygonShape {
   friend bool operator==(const PolygonShape&, const PolygonShape&) = default;
 };
 
-// A line from `Start` to `End` with a `Width` across it, for profiles. Its
-// area is the box around the line, `Width` across and half a pixel longer at
-// each end, so that a line from one pixel centre to another holds both end
-// pixels. A line of zero length has no direction and holds no pixel.
+// A line from `Start` to `End` with a `Width` across it, for profiles. One
+// rule decides its profile's steps and its pixels (LineSampling.h): the
+// profile samples the line as scikit-image's profile_line does, and the line
+// as a region holds the pixels those samples fall on, each once, so a line
+// from one pixel centre to another holds both end pixels. It is drawn as the
+// box around it, `Width` across and half a pixel longer at each end.
 struct LineShape {
   ImagePoint Start;
   ImagePoint End;
@@ -82,8 +85,10 @@ struct AnnulusShape {
   friend bool operator==(const AnnulusShape&, const AnnulusShape&) = default;
 };
 
-// A single point; it holds the one pixel under it. (Its position is called
-// the centre, as every shape's but the polygon's and the line's is.)
+// A single point; it holds the one pixel under it, the pixel [x, y] with
+// x - 0.5 <= X < x + 0.5 and y - 0.5 < Y <= y + 0.5 (RegionPixels.h). (Its
+// position is called the centre, as every shape's but the polygon's and the
+// line's is.)
 struct PointShape {
   ImagePoint Centre;
 
@@ -144,6 +149,10 @@ enum class RegionProblem {
 std::string RegionProblemMessage(RegionProblem problem);
 
 RegionProblem CheckRegion(const Region& region);
+
+// Whether the regions hold exclusion regions and nothing to exclude their
+// pixels from: no region that is not an exclusion.
+bool OnlyExclusions(std::span<const Region> regions);
 
 // Whether a name can stand in a region file: no control characters, at most
 // MaxRegionNameBytes, and at least one of the delimiters }, " and ' free to

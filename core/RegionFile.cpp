@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 
 #include "core/DecimalText.h"
 #include "core/FileDescriptor.h"
 #include "core/FileReading.h"
+#include "core/HexText.h"
 #include "core/IoError.h"
 #include "core/SafeWrite.h"
+#include "core/ShapeTable.h"
 
 namespace tkv {
 
@@ -55,21 +58,28 @@ std::string Excerpt(std::string_view text) {
   return text.size() <= Longest ? std::string(text) : std::string(text.substr(0, Longest)) + "...";
 }
 
-// The coordinate systems of DS9 other than image; all are refused.
+// The coordinate systems read as image coordinates. DS9 saves in `physical`
+// by default, which is image for a FITS file without LTM/LTV keywords, as the
+// program exports them.
+bool IsImageSystem(const std::string& word) {
+  return word == "image" || word == "physical";
+}
+
+// The coordinate systems of DS9 that are refused.
 bool IsOtherCoordinateSystem(const std::string& word) {
-  static constexpr std::array<std::string_view, 14> Systems = {
-      "physical", "detector", "amplifier", "linear",   "wcs",      "fk4",           "fk5",
-      "b1950",    "j2000",    "icrs",      "galactic", "ecliptic", "helioecliptic", "sky"};
+  static constexpr std::array<std::string_view, 13> Systems = {
+      "detector", "amplifier", "linear",   "wcs",      "fk4",           "fk5", "b1950",
+      "j2000",    "icrs",      "galactic", "ecliptic", "helioecliptic", "sky"};
   if (std::find(Systems.begin(), Systems.end(), word) != Systems.end()) return true;
   return word.size() == 4 && word.starts_with("wcs") && word[3] >= 'a' && word[3] <= 'z';
 }
 
-// The shapes of DS9 that this program does not measure.
-bool IsOtherDs9Shape(const std::string& word) {
-  static constexpr std::array<std::string_view, 14> Shapes = {
-      "ellipse", "annulus", "point",  "vector",  "text",      "ruler",    "compass",
-      "panda",   "epanda",  "bpanda", "segment", "composite", "circle3d", "tile"};
-  return std::find(Shapes.begin(), Shapes.end(), word) != Shapes.end();
+// The kinds of DS9's point ("circle point(x,y)", an older spelling of
+// "point(x,y) # point=circle").
+bool IsPointKind(const std::string& word) {
+  static constexpr std::array<std::string_view, 7> Kinds = {"circle", "box",   "diamond",  "cross",
+                                                            "x",      "arrow", "boxcircle"};
+  return std::find(Kinds.begin(), Kinds.end(), word) != Kinds.end();
 }
 
 // Byte offset of the first byte that keeps `line` from being text (a control
@@ -111,41 +121,59 @@ std::optional<std::size_t> FirstNonText(std::string_view line) {
   return std::nullopt;
 }
 
+// What holds from one line to the next: what was read so far, the defaults
+// of `global` lines, and a composite region whose members are being read.
+struct FileState {
+  RegionFileContents Contents;
+  Region Defaults;
+  bool InComposite = false;
+  std::size_t FirstExclusionLine = 0;
+};
+
+// Reads one line into the file's state. A line that fails changes nothing.
 class LineParser {
  public:
-  LineParser(std::vector<Region>& regions, std::size_t lineNumber)
-      : regions_(regions), lineNumber_(lineNumber) {}
+  LineParser(FileState& state, std::size_t lineNumber) : state_(state), lineNumber_(lineNumber) {}
 
   void Parse(std::string_view line) {
     line = Trimmed(line);
     if (line.empty()) return;
     if (line.front() == '#') {
-      // DS9 writes the shapes that other programs do not know as comments;
-      // the one of them this program measures is the projection.
+      // DS9 writes the shapes that other programs do not know as comments
+      // ("# projection(...)", "# text(...)"); anything else is a comment.
       const std::string_view rest = Trimmed(line.substr(1));
-      const std::size_t end = WordEnd(rest, 0);
-      if (Lower(rest.substr(0, end)) == "projection" && end < rest.size() &&
-          (rest[end] == '(' || rest[end] == ' ' || rest[end] == '\t'))
-        Parse(rest);
+      const std::size_t start = rest.starts_with('-') || rest.starts_with('+') ? 1 : 0;
+      const std::size_t end = WordEnd(rest, start);
+      const std::string word = Lower(rest.substr(start, end - start));
+      if (end >= rest.size()) return;
+      // DS9 writes "(" right after the word; a projection may also take its
+      // numbers after spaces, as ordinary lines do.
+      const bool opens = rest[end] == '(' ||
+                         (word == "projection" && Spaces.find(rest[end]) != std::string_view::npos);
+      if (!opens) return;
+      const std::string commented = Uncommented(rest);
+      if (word == "projection") {
+        Commands(commented);
+      } else if (IsUnmeasuredDs9Shape(word)) {
+        // A comment that only looks like such a shape stays a comment.
+        try {
+          Commands(commented);
+        } catch (const RegionFileError&) {
+          return;
+        }
+      } else {
+        return;
+      }
+    } else if (const std::size_t wordEnd = WordEnd(line, 0);
+               Lower(line.substr(0, wordEnd)) == "global" &&
+               (wordEnd == line.size() || Spaces.find(line[wordEnd]) != std::string_view::npos)) {
+      Properties(line.substr(wordEnd), state_.Defaults);
+      state_.Defaults.Name.clear();  // a name belongs to one region
       return;
+    } else {
+      Commands(line);
     }
-    const std::size_t wordEnd = WordEnd(line, 0);
-    if (Lower(line.substr(0, wordEnd)) == "global" &&
-        (wordEnd == line.size() || Spaces.find(line[wordEnd]) != std::string_view::npos))
-      return;
-
-    const std::size_t hash = line.find('#');
-    const std::string_view commands = line.substr(0, hash);
-    const std::size_t firstOfLine = regions_.size();
-    std::size_t start = 0;
-    while (start <= commands.size()) {
-      std::size_t end = commands.find(';', start);
-      if (end == std::string_view::npos) end = commands.size();
-      Command(Trimmed(commands.substr(start, end - start)));
-      start = end + 1;
-    }
-    if (hash != std::string_view::npos && regions_.size() > firstOfLine)
-      Properties(line.substr(hash + 1), regions_.back());
+    Commit();
   }
 
  private:
@@ -153,30 +181,120 @@ class LineParser {
     throw RegionFileError(code, lineNumber_, detail);
   }
 
+  // A shape DS9 writes after "# " as an ordinary line: its properties follow
+  // the shape without a "#" of their own ("# projection(...) text={cut}"),
+  // after a composite's "||" if it has one; one "#" before them, as older
+  // files of this program have it, is read too.
+  static std::string Uncommented(std::string_view rest) {
+    const std::size_t close = rest.find(')');
+    if (close == std::string_view::npos) return std::string(rest);
+    std::string command(rest.substr(0, close + 1));
+    std::string_view properties = Trimmed(rest.substr(close + 1));
+    if (properties.starts_with("||")) {
+      command += " ||";
+      properties = Trimmed(properties.substr(2));
+    }
+    if (properties.starts_with('#')) properties.remove_prefix(1);
+    return command + " # " + std::string(properties);
+  }
+
+  // The commands of a line and their properties, into this parser.
+  void Commands(std::string_view line) {
+    const std::size_t hash = line.find('#');
+    std::string_view commands = line.substr(0, hash);
+    std::string properties(hash == std::string_view::npos ? "" : line.substr(hash + 1));
+    // "||" ends a line of a composite region whose next member follows; DS9
+    // writes the composite's own properties after it.
+    const std::size_t joined = commands.find("||");
+    continues_ = joined != std::string_view::npos;
+    if (continues_) {
+      properties = std::string(commands.substr(joined + 2)) + " " + properties;
+      commands = commands.substr(0, joined);
+    }
+    std::size_t start = 0;
+    while (start <= commands.size()) {
+      std::size_t end = commands.find(';', start);
+      if (end == std::string_view::npos) end = commands.size();
+      Command(Trimmed(commands.substr(start, end - start)));
+      start = end + 1;
+    }
+    if (continues_ && !state_.InComposite && !startsComposite_)
+      Fail(RegionFileErrorCode::NotARegion, Excerpt(line.substr(joined)));
+    // The properties belong to the regions of the line's last command.
+    for (std::size_t i = lastCommand_; i < regions_.size(); ++i) {
+      Properties(properties, regions_[i]);
+      if (!IsWritableRegionName(regions_[i].Name))
+        Fail(RegionFileErrorCode::BadRegion, RegionProblemMessage(RegionProblem::BadName));
+    }
+  }
+
+  // What the line gave, into the file's state.
+  void Commit() {
+    if (state_.InComposite) {
+      // A composite's members belong to it, and are skipped with it.
+      Skipped("composite", false);
+      if (!continues_) state_.InComposite = false;
+      return;
+    }
+    RegionFileContents& contents = state_.Contents;
+    for (Region& region : regions_) {
+      if (region.Exclude && state_.FirstExclusionLine == 0) state_.FirstExclusionLine = lineNumber_;
+      contents.Regions.push_back(std::move(region));
+    }
+    for (const std::string& kind : skipped_) Skipped(kind, true);
+    if (startsComposite_ && continues_) state_.InComposite = true;
+  }
+
+  // Notes a region of `kind` on this line as skipped; `another` is false for
+  // another line of the same region (a composite's member).
+  void Skipped(const std::string& kind, bool another) {
+    std::vector<RegionFileWarning>& warnings = state_.Contents.Warnings;
+    auto warning = std::find_if(warnings.begin(), warnings.end(),
+                                [&](const RegionFileWarning& w) { return w.Kind == kind; });
+    if (warning == warnings.end()) warning = warnings.insert(warnings.end(), {kind, 0, {}});
+    if (another) ++warning->Regions;
+    if (warning->Lines.empty() || warning->Lines.back() != lineNumber_)
+      warning->Lines.push_back(lineNumber_);
+  }
+
   void Command(std::string_view command) {
     if (command.empty()) return;
-    if (command.front() == '-') Fail(RegionFileErrorCode::ExcludedRegion, Excerpt(command));
-    if (command.front() == '+') command = Trimmed(command.substr(1));
+    std::optional<bool> exclude;
+    if (command.front() == '-' || command.front() == '+') {
+      exclude = command.front() == '-';
+      command = Trimmed(command.substr(1));
+    }
     if (command.empty() || !IsWordStart(command.front()))
       Fail(RegionFileErrorCode::NotARegion, Excerpt(command));
     const std::size_t wordEnd = WordEnd(command, 0);
-    const std::string word = Lower(command.substr(0, wordEnd));
-    const std::string_view rest = Trimmed(command.substr(wordEnd));
+    std::string word = Lower(command.substr(0, wordEnd));
+    std::string_view rest = Trimmed(command.substr(wordEnd));
 
-    if (word == "image" && rest.empty()) return;
-    if (IsOtherCoordinateSystem(word) && rest.empty())
-      Fail(RegionFileErrorCode::OtherCoordinates, word);
-    if (word == "box" || word == "circle" || word == "polygon" || word == "line" ||
-        word == "projection") {
-      Shape(word, Numbers(word, rest));
+    if (!exclude && rest.empty()) {
+      if (IsImageSystem(word)) return;
+      if (IsOtherCoordinateSystem(word)) Fail(RegionFileErrorCode::OtherCoordinates, word);
+    }
+    if (IsPointKind(word) && Lower(rest.substr(0, WordEnd(rest, 0))) == "point") {
+      word = "point";
+      rest = Trimmed(rest.substr(5));
+    }
+    lastCommand_ = regions_.size();
+    if (const ShapeSyntax* syntax = FindShapeSyntax(word)) {
+      Shapes(*syntax, rest, exclude);
       return;
     }
-    if (IsOtherDs9Shape(word)) Fail(RegionFileErrorCode::UnsupportedShape, word);
+    if (IsUnmeasuredDs9Shape(word)) {
+      if (rest.starts_with('(') && rest.find(')') == std::string_view::npos)
+        Fail(RegionFileErrorCode::Unterminated, word + "(");
+      if (word == "composite") startsComposite_ = true;
+      skipped_.push_back(word);
+      return;
+    }
     Fail(RegionFileErrorCode::NotARegion, Excerpt(command));
   }
 
-  // The numbers of a shape: "(a,b,c)", "(a b c)" or "a b c".
-  std::vector<double> Numbers(const std::string& word, std::string_view rest) const {
+  // The parts of a shape's list: "(a,b,c)", "(a b c)" or "a b c".
+  std::vector<std::string_view> Parts(const std::string& word, std::string_view rest) const {
     std::string_view list = rest;
     if (!rest.empty() && rest.front() == '(') {
       const std::size_t close = rest.find(')');
@@ -202,49 +320,70 @@ class LineParser {
         start = list.find_first_not_of(Spaces, end);
       }
     }
+    return parts;
+  }
+
+  double Number(std::string_view part) const {
+    const DecimalReading reading = ReadDecimal(part);
+    if (reading.Error != DecimalTextError::None)
+      Fail(RegionFileErrorCode::BadNumber, DecimalTextErrorMessage(reading.Error, Excerpt(part)));
+    return reading.Value;
+  }
+
+  // The radii of DS9's annulus(x,y,inner,outer,n=N): N rings of equal width.
+  void EqualRings(std::vector<double>& numbers, std::string_view count) const {
+    const double rings = Number(Trimmed(count));
+    if (numbers.size() != 4)
+      Fail(RegionFileErrorCode::WrongNumberCount,
+           "annulus takes x,y,inner,outer,n=N with n=, got " + std::to_string(numbers.size()) +
+               " numbers");
+    if (!(rings >= 1 && rings == std::floor(rings)))
+      Fail(RegionFileErrorCode::BadRegion, "n= takes a whole number of rings from 1");
+    if (rings > static_cast<double>(MaxRegionsInFile))
+      Fail(RegionFileErrorCode::TooManyRegions, std::to_string(MaxRegionsInFile));
+    const double inner = numbers[2], outer = numbers[3];
+    numbers.pop_back();
+    const auto n = static_cast<std::size_t>(rings);
+    for (std::size_t k = 1; k <= n; ++k)
+      numbers.push_back(k == n ? outer
+                               : inner + (outer - inner) * static_cast<double>(k) /
+                                             static_cast<double>(n));
+  }
+
+  void Shapes(const ShapeSyntax& syntax, std::string_view rest, std::optional<bool> exclude) {
+    const std::string word(syntax.Word);
+    const std::vector<std::string_view> parts = Parts(word, rest);
     std::vector<double> numbers;
     numbers.reserve(parts.size());
-    for (std::string_view part : parts) {
-      const std::optional<double> value = StrToDecimal(part);
-      if (!value) Fail(RegionFileErrorCode::BadNumber, Excerpt(part));
-      numbers.push_back(*value);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string_view part = parts[i];
+      if (syntax.MoreRadii && i + 1 == parts.size() &&
+          (part.starts_with("n=") || part.starts_with("N="))) {
+        EqualRings(numbers, part.substr(2));
+        break;
+      }
+      numbers.push_back(Number(part));
     }
-    return numbers;
-  }
-
-  void CountIs(const std::string& word, std::size_t count, bool ok, std::string_view wanted) const {
-    if (!ok)
+    if (MakesSkippedAnnulus(syntax, numbers.size())) {
+      skipped_.push_back(std::string(syntax.AnnulusName));
+      return;
+    }
+    if (!AcceptsCount(syntax, numbers.size()))
       Fail(RegionFileErrorCode::WrongNumberCount,
-           word + " takes " + std::string(wanted) + ", got " + std::to_string(count));
-  }
+           word + " takes " + NumbersWanted(syntax) + ", got " + std::to_string(numbers.size()));
 
-  void Shape(const std::string& word, const std::vector<double>& v) {
-    Region region;
-    const std::size_t n = v.size();
-    if (word == "box") {
-      CountIs(word, n, n == 4 || n == 5, "4 or 5 numbers (x,y,width,height[,angle])");
-      region.Geometry = BoxShape{{v[0], v[1]}, v[2], v[3], n == 5 ? v[4] : 0.0};
-    } else if (word == "circle") {
-      CountIs(word, n, n == 3, "3 numbers (x,y,radius)");
-      region.Geometry = CircleShape{{v[0], v[1]}, v[2]};
-    } else if (word == "polygon") {
-      CountIs(word, n, n >= 6 && n % 2 == 0, "3 or more pairs of numbers (x1,y1,x2,y2,x3,y3,...)");
-      PolygonShape polygon;
-      polygon.Vertices.reserve(n / 2);
-      for (std::size_t i = 0; i < n; i += 2) polygon.Vertices.push_back({v[i], v[i + 1]});
-      region.Geometry = std::move(polygon);
-    } else if (word == "line") {
-      CountIs(word, n, n == 4, "4 numbers (x1,y1,x2,y2)");
-      region.Geometry = LineShape{{v[0], v[1]}, {v[2], v[3]}, 1.0};
-    } else {
-      CountIs(word, n, n == 5, "5 numbers (x1,y1,x2,y2,width)");
-      region.Geometry = LineShape{{v[0], v[1]}, {v[2], v[3]}, v[4]};
+    std::vector<Shape> shapes;
+    syntax.Build(numbers, shapes);
+    for (Shape& shape : shapes) {
+      Region region = state_.Defaults;
+      region.Geometry = std::move(shape);
+      if (exclude) region.Exclude = *exclude;
+      if (const RegionProblem problem = CheckRegion(region); problem != RegionProblem::None)
+        Fail(RegionFileErrorCode::BadRegion, RegionProblemMessage(problem));
+      if (state_.Contents.Regions.size() + regions_.size() >= MaxRegionsInFile)
+        Fail(RegionFileErrorCode::TooManyRegions, std::to_string(MaxRegionsInFile));
+      regions_.push_back(std::move(region));
     }
-    if (const RegionProblem problem = CheckRegion(region); problem != RegionProblem::None)
-      Fail(RegionFileErrorCode::BadRegion, RegionProblemMessage(problem));
-    if (regions_.size() >= MaxRegionsInFile)
-      Fail(RegionFileErrorCode::TooManyRegions, std::to_string(MaxRegionsInFile));
-    regions_.push_back(std::move(region));
   }
 
   // A property value: {...}, "..." or '...', or a word up to the next space.
@@ -280,11 +419,10 @@ class LineParser {
         i = afterSpaces + 1;
         while (i < text.size() && Spaces.find(text[i]) != std::string_view::npos) ++i;
         const std::string_view value = Value(text, i, key);
-        if (key == "text") {
-          region.Name = std::string(value);
-          if (!IsWritableRegionName(region.Name))
-            Fail(RegionFileErrorCode::BadRegion, RegionProblemMessage(RegionProblem::BadName));
-        }
+        if (key == "text") region.Name = std::string(value);
+        if (key == "source") region.Background = value == "0";
+        if (key == "background") region.Background = value != "0";
+        if (key == "include") region.Exclude = value == "0";
       } else if (key == "background") {
         region.Background = true;
       } else if (key == "source") {
@@ -293,8 +431,13 @@ class LineParser {
     }
   }
 
-  std::vector<Region>& regions_;
+  FileState& state_;
   std::size_t lineNumber_;
+  std::vector<Region> regions_;       // the line's regions
+  std::vector<std::string> skipped_;  // the kinds of the line's skipped regions
+  std::size_t lastCommand_ = 0;       // the first region of the line's last command
+  bool continues_ = false;            // the line ends in "||"
+  bool startsComposite_ = false;
 };
 
 // A name in the first of {...}, "..." and '...' that can hold it.
@@ -304,29 +447,21 @@ std::string Delimited(const std::string& name) {
   return "'" + name + "'";
 }
 
-std::string Joined(std::initializer_list<double> numbers) {
+// "4-6, 9, 12" for the lines 4, 5, 6, 9, 12: the first `most` runs of
+// consecutive lines, then how many lines there are in all.
+std::string LineRuns(const std::vector<std::size_t>& lines, std::size_t most) {
   std::string text;
-  for (double number : numbers) text += (text.empty() ? "" : ",") + DecimalToStr(number);
-  return text;
-}
-
-std::string ShapeText(const Shape& shape) {
-  if (const auto* box = std::get_if<BoxShape>(&shape))
-    return "box(" + Joined({box->Centre.X, box->Centre.Y, box->Width, box->Height, box->Angle}) +
-           ")";
-  if (const auto* circle = std::get_if<CircleShape>(&shape))
-    return "circle(" + Joined({circle->Centre.X, circle->Centre.Y, circle->Radius}) + ")";
-  if (const auto* polygon = std::get_if<PolygonShape>(&shape)) {
-    std::string text = "polygon(";
-    for (std::size_t i = 0; i < polygon->Vertices.size(); ++i)
-      text += (i ? "," : "") + Joined({polygon->Vertices[i].X, polygon->Vertices[i].Y});
-    return text + ")";
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t j = i;
+    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+    if (runs == most) return text + ", ... (" + std::to_string(lines.size()) + " lines)";
+    text += (runs ? ", " : "") + std::to_string(lines[i]);
+    if (j > i) text += "-" + std::to_string(lines[j]);
+    ++runs;
+    i = j + 1;
   }
-  const auto& line = std::get<LineShape>(shape);
-  if (line.Width == 1)
-    return "line(" + Joined({line.Start.X, line.Start.Y, line.End.X, line.End.Y}) + ")";
-  return "# projection(" +
-         Joined({line.Start.X, line.Start.Y, line.End.X, line.End.Y, line.Width}) + ")";
+  return text;
 }
 
 }  // namespace
@@ -342,14 +477,12 @@ std::string RegionFileErrorMessage(RegionFileErrorCode code, std::string_view de
       return "more than " + d + " regions";
     case RegionFileErrorCode::OtherCoordinates:
       return "coordinate system '" + d + "' is not supported; only image coordinates are read";
-    case RegionFileErrorCode::UnsupportedShape:
-      return "the shape '" + d + "' is not supported (box, circle, polygon, line, projection)";
     case RegionFileErrorCode::NotARegion:
       return "'" + d + "' is not a region";
-    case RegionFileErrorCode::ExcludedRegion:
-      return "excluded regions are not supported: '" + d + "'";
-    case RegionFileErrorCode::BadNumber:
-      return "'" + d + "' is not a number";
+    case RegionFileErrorCode::ExclusionsAlone:
+      return "only exclusion regions (\"-\"), and no region to exclude their pixels from";
+    case RegionFileErrorCode::BadNumber:  // the number reader's own message
+      return d;
     case RegionFileErrorCode::WrongNumberCount:
       return d;
     case RegionFileErrorCode::BadRegion:
@@ -369,12 +502,20 @@ RegionFileError::RegionFileError(RegionFileErrorCode code, std::size_t line,
       detail_(detail),
       fileName_(std::move(fileName)) {}
 
-std::vector<Region> ParseRegions(std::string_view text) {
+std::string RegionFileWarning::Message() const {
+  const bool several = Lines.size() > 1;
+  const std::string count =
+      Regions == 1 ? "a " + Kind + " region" : std::to_string(Regions) + " " + Kind + " regions";
+  return (several ? "lines " : "line ") + LineRuns(Lines, 10) + ": skipped " + count +
+         ", which this program does not measure";
+}
+
+RegionFileContents ParseRegions(std::string_view text) {
   if (text.size() > MaxRegionFileBytes)
     throw RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes));
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
 
-  std::vector<Region> regions;
+  FileState state;
   std::size_t lineNumber = 0, start = 0;
   while (start < text.size()) {
     // A line ends at "\n", "\r\n" or a lone "\r".
@@ -383,46 +524,24 @@ std::vector<Region> ParseRegions(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     ++lineNumber;
     if (const std::optional<std::size_t> bad = FirstNonText(line)) {
-      const auto byte = static_cast<unsigned char>(line[*bad]);
-      const char hex[] = "0123456789abcdef";
-      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber,
-                            std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15]);
+      const auto byte = static_cast<std::uint8_t>(line[*bad]);
+      throw RegionFileError(RegionFileErrorCode::NotText, lineNumber, "byte 0x" + HexByte(byte));
     }
-    LineParser(regions, lineNumber).Parse(line);
+    LineParser(state, lineNumber).Parse(line);
     start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
   }
-  return regions;
+  if (OnlyExclusions(state.Contents.Regions))
+    throw RegionFileError(RegionFileErrorCode::ExclusionsAlone, state.FirstExclusionLine, {});
+  return std::move(state.Contents);
 }
 
-std::vector<Region> ReadRegionFile(const std::string& fileName) {
-  FileDescriptor file = OpenForReading(fileName);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowIoErrorFromErrno(errno, fileName);
-  const auto tooLarge = [&] {
-    return RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
-                           fileName);
-  };
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxRegionFileBytes)
-    throw tooLarge();
-
-  // Read in pieces up to one byte past the limit, so that a pipe or a device
-  // of endless bytes is stopped there and a file that grew is noticed.
-  std::string bytes;
-  constexpr std::size_t Piece = 64 * 1024;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min(Piece, MaxRegionFileBytes + 1 - have);
-    bytes.resize(have + want);
-    int error = 0;
-    const std::size_t got =
-        ReadUpTo(file.Get(), reinterpret_cast<std::uint8_t*>(bytes.data() + have), want, error);
-    if (error != 0) ThrowIoErrorFromErrno(error, fileName);
-    bytes.resize(have + got);
-    if (bytes.size() > MaxRegionFileBytes) throw tooLarge();
-    if (got < want) break;
-  }
-  if (const int e = file.Close()) ThrowIoErrorFromErrno(e, fileName);
-
+RegionFileContents ReadRegionFile(const std::string& fileName) {
+  const FileContents contents = ReadWholeFile(fileName, MaxRegionFileBytes);
+  if (contents.TooLarge)
+    throw RegionFileError(RegionFileErrorCode::TooLarge, 0, std::to_string(MaxRegionFileBytes),
+                          fileName);
+  const std::string_view bytes(reinterpret_cast<const char*>(contents.Bytes.data()),
+                               contents.Bytes.size());
   try {
     return ParseRegions(bytes);
   } catch (const RegionFileError& e) {
@@ -438,13 +557,16 @@ std::string FormatRegions(std::span<const Region> regions) {
       throw RegionFileError(
           RegionFileErrorCode::BadRegion, 0,
           "region " + std::to_string(i + 1) + ": " + RegionProblemMessage(problem));
-    std::string line = ShapeText(region.Geometry);
+    std::string line = ShapeCall(region.Geometry, region.Exclude);
     std::string properties;
     if (!region.Name.empty()) properties += "text=" + Delimited(region.Name);
     if (region.Background) properties += std::string(properties.empty() ? "" : " ") + "background";
-    if (!properties.empty()) line += " # " + properties;
+    // DS9 reads the properties of a commented shape after it, without a "#".
+    if (!properties.empty())
+      line += (SyntaxOf(region.Geometry).Commented ? " " : " # ") + properties;
     text += line + '\n';
   }
+  if (OnlyExclusions(regions)) throw RegionFileError(RegionFileErrorCode::ExclusionsAlone, 0, {});
   return text;
 }
 

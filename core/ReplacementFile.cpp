@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/HexText.h"
+
 namespace tkv {
 
 namespace {
@@ -20,9 +22,8 @@ std::string RandomName() {
     random = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
              static_cast<std::uint64_t>(::getpid()) << 32;
   }
-  static constexpr char hex[] = "0123456789abcdef";
   std::string name = ".tkv-";
-  for (int i = 0; i < 12; ++i, random >>= 4) name += hex[random & 15];
+  for (int i = 0; i < 12; ++i, random >>= 4) name += HexDigit(static_cast<unsigned>(random));
   return name;
 }
 

@@ -42,9 +42,14 @@ void WriteFileContents(const std::string& path, std::span<const std::uint8_t> by
   const QuietWriteSignals quiet;
   // Opening the file for writing is the permission check: a file the saver
   // may not write is refused before anything is made. No blocking: a pipe
-  // without a reader fails (ENXIO) instead of waiting for one.
+  // without a reader fails (ENXIO) instead of waiting for one, and is
+  // reported as a pipe that no process reads.
   FileDescriptor target(RetryOnInterrupt(
       [&] { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+  if (!target.IsOpen() && errno == ENXIO) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) errno = EPIPE;
+  }
   if (!target.IsOpen() && errno != ENOENT) ThrowWriteError(WriteStage::Create, errno, path);
   if (!target.IsOpen()) {
     int error = 0;

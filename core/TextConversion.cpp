@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/HexText.h"
+
 namespace tkv {
 
 std::string IntToStr(std::int64_t value) {
@@ -24,17 +26,6 @@ std::string FloatToStr(double value) {
   }
   return text;
 }
-
-namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::int32_t> StrToInt(std::string_view text) {
   std::size_t i = 0;

@@ -22,9 +22,7 @@ std::span<std::uint8_t, TkvFileSize> FileBuffer() {
 }  // namespace
 
 TkvReadResult ReadTkvFile(const std::string& fileName, CountPlane& plane, HeaderChoice header) {
-  // Without blocking, a pipe that nobody writes reads as an empty file instead
-  // of freezing the program; one written slowly is read for as long as its
-  // writer keeps going (see ReadUpTo).
+  // A pipe is read to its real end, however slowly it is written (ReadUpTo).
   FileDescriptor file = OpenForReading(fileName);
 
   // Everything is read before anything is stored, so a failed read changes

@@ -8,10 +8,9 @@ namespace tkv {
 
 // Reads a TKV file into `plane`: reads its bytes (one file's worth at most),
 // then decodes them with DecodeTkv, whose rules say what a short file gives. A
-// pipe is read without waiting for a writer: one that nobody writes reads as
-// an empty file, and one whose writer pauses longer than StallMilliseconds ends
-// there. A device is read for one image's worth at most (/dev/zero gives one
-// all-zero image).
+// pipe is read to its real end however slowly it is written, and a FIFO that
+// nobody writes yet is waited for, as cat waits (ReadUpTo). A device is read
+// for one image's worth at most (/dev/zero gives one all-zero image).
 //
 // Throws IoError on failure, leaving the plane and the header untouched: for a
 // missing file (2), a missing folder (3), a folder or an unreadable file (5),

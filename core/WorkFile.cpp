@@ -42,9 +42,15 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, std::size_
   return code < names.size() ? names[code] : std::string_view("?");
 }
 
+// A region file refuses exclusion regions with nothing to exclude them from;
+// a work's regions are each one line of a list, so each is written and read
+// beside this point, which is then dropped.
+constexpr std::string_view CompanionLine = "point(1,1)";
+
 // One region as the single line a region file gives it.
 std::string RegionLine(const Region& region) {
-  std::string text = FormatRegions(std::span<const Region>(&region, 1));
+  const Region both[] = {Region(PointShape{{1, 1}}), region};
+  std::string text = FormatRegions(both);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text.substr(text.rfind('\n') + 1);
 }
@@ -236,16 +242,24 @@ void ReadRegions(const Json& list, WorkFile& work) {
       Bad(Path(where, "number"), "number " + std::to_string(region.Number) + " twice");
     const Json* line = Field(entry, "region");
     if (!line) Bad(where, "no \"region\"");
-    std::vector<Region> parsed;
+    RegionFileContents parsed;
     try {
-      parsed = ParseRegions(Text(*line, Path(where, "region")));
+      parsed = ParseRegions(std::string(CompanionLine) + "\n" + Text(*line, Path(where, "region")));
     } catch (const RegionFileError& error) {
-      throw WorkFileError(WorkFileErrorCode::BadRegion, where + ": " + error.what());
-    }
-    if (parsed.size() != 1)
       throw WorkFileError(WorkFileErrorCode::BadRegion,
-                          where + ": " + std::to_string(parsed.size()) + " regions, not one");
-    region.Value = std::move(parsed.front());
+                          where + ": " + RegionFileErrorMessage(error.Code(), error.Detail()));
+    }
+    parsed.Regions.erase(parsed.Regions.begin());  // the companion
+    // One region, nothing skipped: a line this program wrote.
+    if (!parsed.Warnings.empty())
+      throw WorkFileError(WorkFileErrorCode::BadRegion,
+                          where + ": a " + parsed.Warnings.front().Kind +
+                              " region, which this program does not measure");
+    if (parsed.Regions.size() != 1)
+      throw WorkFileError(
+          WorkFileErrorCode::BadRegion,
+          where + ": " + std::to_string(parsed.Regions.size()) + " regions, not one");
+    region.Value = std::move(parsed.Regions.front());
     if (const Json* hidden = Field(entry, "hidden")) {
       if (!hidden->is_boolean()) Bad(Path(where, "hidden"), "not true or false");
       region.Hidden = hidden->get<bool>();
@@ -359,10 +373,11 @@ WorkFile ParseWorkFile(std::string_view text) {
 }
 
 WorkFile ReadWorkFile(const std::string& fileName) {
-  const std::optional<std::string> text = ReadWholeFile(fileName, MaxWorkFileBytes);
+  const FileContents contents = ReadWholeFile(fileName, MaxWorkFileBytes);
   try {
-    if (!text) throw WorkFileError(WorkFileErrorCode::TooLarge, {});
-    return ParseWorkFile(*text);
+    if (contents.TooLarge) throw WorkFileError(WorkFileErrorCode::TooLarge, {});
+    return ParseWorkFile(
+        {reinterpret_cast<const char*>(contents.Bytes.data()), contents.Bytes.size()});
   } catch (const WorkFileError& error) {
     throw WorkFileError(error.Code(), error.Detail(), fileName);
   }

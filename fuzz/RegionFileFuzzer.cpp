@@ -42,21 +42,28 @@ void CheckSpans(const tkv::Region& region) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<tkv::Region> regions;
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                                     std::count(text.begin(), text.end(), '\r'));
+  tkv::RegionFileContents contents;
   try {
-    regions = tkv::ParseRegions(text);
+    contents = tkv::ParseRegions(text);
   } catch (const tkv::RegionFileError& e) {
-    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
-                                                       std::count(text.begin(), text.end(), '\r'));
     Require(e.Line() >= 1 && e.Line() <= lines + 1, "an error names a line of the text");
     Require(std::string_view(e.what()).size() < 400, "a message stays short");
     return 0;
   }
+  for (const tkv::RegionFileWarning& warning : contents.Warnings) {
+    Require(!warning.Lines.empty() && warning.Regions >= 1, "a warning names what it skipped");
+    for (std::size_t line : warning.Lines)
+      Require(line >= 1 && line <= lines + 1, "a warning names lines of the text");
+    Require(warning.Message().size() < 400, "a warning stays short");
+  }
+  const std::vector<tkv::Region>& regions = contents.Regions;
   for (const tkv::Region& region : regions) {
     Require(tkv::CheckRegion(region) == tkv::RegionProblem::None, "read regions are valid");
     CheckSpans(region);
   }
-  Require(tkv::ParseRegions(tkv::FormatRegions(regions)) == regions,
+  Require(tkv::ParseRegions(tkv::FormatRegions(regions)).Regions == regions,
           "written regions read back the same");
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/Region.h"
+
 namespace tkv::python {
 
 namespace {
@@ -92,6 +94,11 @@ double RealArgument(py::handle value, const char* argument) {
   const double real = PyFloat_AsDouble(value.ptr());
   if (real == -1.0 && PyErr_Occurred()) {
     py::error_already_set error;
+    if (error.matches(PyExc_OverflowError)) {
+      py::raise_from(error, PyExc_ValueError,
+                     (std::string(argument) + ": too large a number").c_str());
+      throw py::error_already_set();
+    }
     RaiseFrom(error, PyExc_TypeError, expected + TypeName(value));
   }
   return real;
@@ -99,7 +106,7 @@ double RealArgument(py::handle value, const char* argument) {
 
 bool FlagArgument(py::handle value, const char* argument) {
   const std::string expected = std::string(argument) + ": expected True or False, got ";
-  if (value.is_none()) return false;
+  if (value.is_none()) throw py::type_error(expected + "None");
   const PyNumberMethods* number = Py_TYPE(value.ptr())->tp_as_number;
   if (!number || !number->nb_bool) throw py::type_error(expected + TypeName(value));
   const int truth = PyObject_IsTrue(value.ptr());
@@ -108,6 +115,22 @@ bool FlagArgument(py::handle value, const char* argument) {
     RaiseFrom(error, PyExc_TypeError, expected + TypeName(value));
   }
   return truth != 0;
+}
+
+std::string NameArgument(py::handle value, const char* argument) {
+  if (!PyUnicode_Check(value.ptr()))
+    throw py::type_error(std::string(argument) + ": expected a str, got " + TypeName(value));
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+  if (!text) {
+    py::error_already_set error;
+    RaiseFrom(error, PyExc_ValueError, std::string(argument) + ": cannot be written as UTF-8");
+  }
+  std::string name(text, static_cast<std::size_t>(size));
+  if (!IsWritableRegionName(name))
+    throw py::value_error(std::string(argument) + ": " +
+                          RegionProblemMessage(RegionProblem::BadName));
+  return name;
 }
 
 std::size_t WordArgument(py::handle value, const char* argument,

@@ -31,11 +31,17 @@ std::int64_t IntegerArgument(py::handle value, const char* argument, std::int64_
                              std::int64_t max);
 
 // A real number: an int, a float, a numpy number or anything with __float__,
-// but not a bool or text. NaN and infinities pass; the caller judges them.
+// but not a bool or text (TypeError). NaN and infinities pass; the caller
+// judges them. ValueError for an int too large for a float.
 double RealArgument(py::handle value, const char* argument);
 
-// A flag: True or False, numpy.bool_, None for False, or a number by its truth.
+// A flag: True or False, numpy.bool_, or a number by its truth. None is
+// refused (TypeError): it reads as "not given", not as False.
 bool FlagArgument(py::handle value, const char* argument);
+
+// A region's name: a str (TypeError for bytes and anything else) that a
+// region file can hold (ValueError otherwise, and for lone surrogates).
+std::string NameArgument(py::handle value, const char* argument);
 
 // The index in `words` of a word (str, or bytes in UTF-8) that is one of them.
 std::size_t WordArgument(py::handle value, const char* argument,
@@ -73,6 +79,8 @@ TKV_PYTHON_SHOWN_AS(ShownAsReal, "float");
 TKV_PYTHON_SHOWN_AS(ShownAsFlag, "bool");
 TKV_PYTHON_SHOWN_AS(ShownAsWord, "str");
 TKV_PYTHON_SHOWN_AS(ShownAsPlace, "tuple[int, int] | None");
+TKV_PYTHON_SHOWN_AS(ShownAsName, "str");
+TKV_PYTHON_SHOWN_AS(ShownAsPoints, "collections.abc.Iterable[tuple[float, float]]");
 #undef TKV_PYTHON_SHOWN_AS
 
 using CountsParameter = ArgumentOf<ShownAsCounts>;
@@ -84,6 +92,8 @@ using RealParameter = ArgumentOf<ShownAsReal>;
 using FlagParameter = ArgumentOf<ShownAsFlag>;
 using WordParameter = ArgumentOf<ShownAsWord>;
 using PlaceParameter = ArgumentOf<ShownAsPlace>;
+using NameParameter = ArgumentOf<ShownAsName>;
+using PointsParameter = ArgumentOf<ShownAsPoints>;
 
 }  // namespace tkv::python
 

@@ -18,6 +18,7 @@
 #include "python/IoErrorTranslation.h"
 #include "python/PlaneArrays.h"
 #include "python/ResultObjects.h"
+#include "python/StoppableRead.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -129,7 +130,7 @@ Image Read(SourceParameter source, FlagParameter keepHeaderFlag) {
   const std::string fileName = FileSystemPath(source);
   auto plane = std::make_unique<CountPlane>();
   HeaderBlock header{};
-  const TkvReadResult result = WithoutGil(
+  const TkvReadResult result = WithoutGilStoppable(
       [&] { return ReadTkvFile(fileName, *plane, keepHeader ? KeepHeader(header) : SkipHeader); });
   return ImageOf(std::move(plane), header, result);
 }

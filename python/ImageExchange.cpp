@@ -10,7 +10,7 @@
 #include "python/IoErrorTranslation.h"
 #include "python/PlaneArrays.h"
 #include "python/ResultObjects.h"
-#include "python/WithoutGil.h"
+#include "python/StoppableRead.h"
 
 namespace tkv::python {
 
@@ -23,7 +23,7 @@ using namespace pybind11::literals;
 template <typename Call>
 auto WithCodecErrors(const std::string& fileName, Call call) {
   try {
-    return WithoutGil(call);
+    return WithoutGilStoppable(call);
   } catch (const CodecError& e) {
     throw py::value_error(fileName + ": " + e.what());
   }

@@ -1,5 +1,7 @@
 #include "python/IoErrorTranslation.h"
 
+#include <cerrno>
+
 #include "core/IoError.h"
 
 namespace tkv::python {
@@ -21,7 +23,9 @@ std::string IoErrorDoc() {
   const std::string device = std::to_string(DeviceIoError);
   doc += "Any other code reads like \"" + IoErrorMessage(DeviceIoError) + "\": " + device +
          " is a device failure,\n" + std::to_string(SystemErrorBase) +
-         " + errno any other system error.";
+         " + errno any other system error, which then also says what the\n"
+         "system calls it: \"" +
+         IoErrorMessage(SystemErrorBase + ENETDOWN) + "\".";
   return doc;
 }
 

@@ -14,7 +14,10 @@
 #include "core/Histogram.h"
 #include "core/Measurement.h"
 #include "core/Profile.h"
+#include "core/ShapeTable.h"
 #include "python/Arguments.h"
+#include "python/Initialised.h"
+#include "python/Interruption.h"
 #include "python/PlaneArrays.h"
 #include "python/PoissonFunctions.h"
 #include "python/Regions.h"
@@ -30,6 +33,7 @@ using namespace pybind11::literals;
 // One region's measurement with what names the region. Its Poisson
 // estimates are worked out at the first look at any of them.
 struct PyMeasurement {
+  static constexpr const char* Name = "tkv.Measurement";
   std::int64_t region = 0;
   std::string name;
   std::string shape;
@@ -117,15 +121,15 @@ py::list Measure(py::handle counts, py::handle regions, py::handle confidence) {
   const InputPlane plane(counts, "counts");
   const double level = ConfidenceArgument(confidence);
   std::optional<RegionSet> set;
-  const std::vector<RegionMeasurement> results = WithoutGil([&] {
+  const std::vector<RegionMeasurement> results = WithoutGilInterruptible([&] {
     set.emplace(std::move(values));
     return set->Measure(*plane, level);
   });
   py::list list;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    const Region& region = set->Regions()[i];
-    list.append(PyMeasurement{static_cast<std::int64_t>(i + 1), region.Name,
-                              std::string(ShapeName(region.Kind())), region.Background, results[i],
+  for (const RegionMeasurement& result : results) {
+    const Region& region = set->Regions()[result.Index];
+    list.append(PyMeasurement{static_cast<std::int64_t>(result.Index + 1), region.Name,
+                              std::string(ShapeName(region.Kind())), region.Background, result,
                               std::nullopt});
   }
   return list;
@@ -141,9 +145,128 @@ py::array_t<std::int64_t> Histogram(py::handle counts) {
 
 // A profile as parallel arrays, one element per step.
 struct PyProfile {
-  py::array_t<std::int64_t> distance, pixels, photons;
-  py::array_t<double> x, y, mean;
+  static constexpr const char* Name = "tkv.Profile";
+  py::array_t<std::int64_t> pixels, photons;
+  py::array_t<double> distance, x, y, mean;
 };
+
+// Each method takes its object through Initialised (python/Initialised.h):
+// an object made without tkv.measure, tkv.profile or unpickling is refused.
+template <class T>
+T& Self(py::handle self) {
+  return Initialised<T>(self, T::Name);
+}
+
+// The fields of a measurement as they are pickled, in order.
+py::tuple MeasurementState(const PyMeasurement& m) {
+  const Measurement& v = m.value.Values;
+  const auto optional = [](const auto& value) { return value ? py::cast(*value) : py::none(); };
+  const auto& background = m.value.Background;
+  return py::make_tuple(m.region, m.name, m.shape, m.background, v.Pixels, v.Photons,
+                        v.PhotonsError, v.NonZero, optional(v.Mean), optional(v.Max),
+                        optional(v.CentroidX), optional(v.CentroidY),
+                        m.value.Net ? py::cast(m.value.Net->Net) : py::none(),
+                        m.value.Net ? py::cast(m.value.Net->Error) : py::none(),
+                        background ? py::cast(background->Photons) : py::none(),
+                        background ? py::cast(background->Pixels) : py::none(), m.value.Confidence);
+}
+
+std::optional<double> OptionalReal(py::handle value, const char* argument) {
+  if (value.is_none()) return std::nullopt;
+  return RealArgument(value, argument);
+}
+
+std::optional<std::int64_t> OptionalCount(py::handle value, const char* argument,
+                                          std::int64_t most) {
+  if (value.is_none()) return std::nullopt;
+  return IntegerArgument(value, argument, 0, most);
+}
+
+// A measurement from pickled fields, each checked: a pickle may come from
+// anywhere. The Poisson estimates are worked out again from them.
+PyMeasurement MeasurementFromState(const py::tuple& state) {
+  constexpr std::int64_t MostPhotons = std::int64_t{65535} * PlaneSize;
+  if (state.size() != 17) throw py::value_error("a tkv.Measurement state has 17 fields");
+  PyMeasurement m;
+  m.region = IntegerArgument(state[0], "region", 1, std::numeric_limits<std::int64_t>::max());
+  m.value.Index = static_cast<std::size_t>(m.region - 1);  // the region's place in its set
+  m.name = NameArgument(state[1], "name");
+  std::vector<std::string_view> words;
+  for (const ShapeSyntax& syntax : ShapeSyntaxes()) words.push_back(ShapeName(syntax.Kind));
+  m.shape = std::string(words[WordArgument(state[2], "shape", words)]);
+  m.background = FlagArgument(state[3], "background");
+  Measurement& v = m.value.Values;
+  v.Pixels = IntegerArgument(state[4], "pixels", 0, PlaneSize);
+  v.Photons = IntegerArgument(state[5], "photons", 0, MostPhotons);
+  v.PhotonsError = RealArgument(state[6], "photons_error");
+  v.NonZero = IntegerArgument(state[7], "nonzero", 0, v.Pixels);
+  v.Mean = OptionalReal(state[8], "mean");
+  if (const auto largest = OptionalCount(state[9], "max", 65535))
+    v.Max = static_cast<std::uint16_t>(*largest);
+  v.CentroidX = OptionalReal(state[10], "centroid_x");
+  v.CentroidY = OptionalReal(state[11], "centroid_y");
+  const std::optional<double> net = OptionalReal(state[12], "net");
+  const std::optional<double> netError = OptionalReal(state[13], "net_error");
+  if (net.has_value() != netError.has_value())
+    throw py::value_error("net and net_error: both or neither");
+  if (net) m.value.Net = NetSignal{*net, *netError};
+  const auto backgroundPhotons = OptionalCount(state[14], "background photons", MostPhotons);
+  const auto backgroundPixels = OptionalCount(state[15], "background pixels", PlaneSize);
+  if (backgroundPhotons.has_value() != backgroundPixels.has_value())
+    throw py::value_error("background photons and pixels: both or neither");
+  if (backgroundPhotons) m.value.Background = PixelCounts{*backgroundPhotons, *backgroundPixels};
+  m.value.Confidence = ConfidenceArgument(state[16]);
+  return m;
+}
+
+// A copy of a 1-D array of the profile's dtype and length (any, for -1).
+template <class T>
+py::array_t<T> ProfileArray(py::handle value, const char* argument, py::ssize_t length) {
+  if (!py::isinstance<py::array_t<T>>(value) ||
+      py::reinterpret_borrow<py::array>(value).ndim() != 1 ||
+      (length >= 0 && py::reinterpret_borrow<py::array>(value).shape(0) != length))
+    throw py::value_error(std::string(argument) + ": expected a 1-D " +
+                          std::string(py::str(py::dtype::of<T>())) +
+                          " array as long as the others");
+  // A buffer without a base is copied: the profile's arrays are its own.
+  return py::array_t<T>(py::reinterpret_borrow<py::array_t<T>>(value).request());
+}
+
+py::tuple ProfileState(const PyProfile& p) {
+  return py::make_tuple(p.distance, p.x, p.y, p.pixels, p.photons, p.mean);
+}
+
+PyProfile ProfileFromState(const py::tuple& state) {
+  if (state.size() != 6) throw py::value_error("a tkv.Profile state has 6 arrays");
+  PyProfile p;
+  p.distance = ProfileArray<double>(state[0], "distance", -1);
+  const py::ssize_t n = p.distance.size();
+  p.x = ProfileArray<double>(state[1], "x", n);
+  p.y = ProfileArray<double>(state[2], "y", n);
+  p.pixels = ProfileArray<std::int64_t>(state[3], "pixels", n);
+  p.photons = ProfileArray<std::int64_t>(state[4], "photons", n);
+  p.mean = ProfileArray<double>(state[5], "mean", n);
+  return p;
+}
+
+// Pickles a record at every protocol as its class's __new__ and its state,
+// which __setstate__ checks and makes the object of.
+template <class T, py::tuple (*State)(const T&)>
+py::tuple ReducedRecord(py::handle self) {
+  const py::tuple state = State(Self<T>(self));
+  return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
+                        py::make_tuple(py::type::handle_of(self)), state);
+}
+
+bool SameArrays(const py::tuple& a, const py::tuple& b) {
+  const auto equal = py::module_::import("numpy").attr("array_equal");
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    // A mean without pixels is NaN, and equal to another such.
+    const bool floats = std::string(py::str(a[i].attr("dtype").attr("kind"))) == "f";
+    if (!equal(a[i], b[i], "equal_nan"_a = floats).cast<bool>()) return false;
+  }
+  return true;
+}
 
 PyProfile Profile(py::handle counts, py::handle line, std::optional<double> width) {
   const Region& region = RegionOf(line, "line");
@@ -157,10 +280,11 @@ PyProfile Profile(py::handle counts, py::handle line, std::optional<double> widt
       throw py::value_error("width: " + RegionProblemMessage(problem));
   }
   const InputPlane plane(counts, "counts");
-  const std::vector<ProfileStep> steps = WithoutGil([&] { return LineProfile(*plane, shape); });
+  const std::vector<ProfileStep> steps =
+      WithoutGilInterruptible([&] { return LineProfile(*plane, shape); });
   const auto n = static_cast<py::ssize_t>(steps.size());
   PyProfile profile{py::array_t<std::int64_t>(n), py::array_t<std::int64_t>(n),
-                    py::array_t<std::int64_t>(n), py::array_t<double>(n),
+                    py::array_t<double>(n),       py::array_t<double>(n),
                     py::array_t<double>(n),       py::array_t<double>(n)};
   for (py::ssize_t i = 0; i < n; ++i) {
     const ProfileStep& step = steps[static_cast<std::size_t>(i)];
@@ -183,54 +307,86 @@ std::string Text(const std::optional<double>& value) {
 void DefineMeasurements(py::module_& module) {
   py::class_<PyMeasurement> measurement(module, "Measurement",
                                         "One region measured on one image by tkv.measure.");
+  using M = PyMeasurement;
   measurement
-      .def_readonly("region", &PyMeasurement::region, "The region's number, from 1 in order.")
-      .def_readonly("name", &PyMeasurement::name, "The region's name ('' for none).")
-      .def_readonly("shape", &PyMeasurement::shape, "'box', 'circle', 'polygon' or 'line'.")
-      .def_readonly("background", &PyMeasurement::background, "Whether the region is background.")
       .def_property_readonly(
-          "pixels", [](const PyMeasurement& m) { return m.value.Values.Pixels; },
+          "region", [](py::handle self) { return Self<M>(self).region; },
+          "The region's number, from 1 in order.")
+      .def_property_readonly(
+          "name", [](py::handle self) { return Self<M>(self).name; },
+          "The region's name ('' for none).")
+      .def_property_readonly(
+          "shape", [](py::handle self) { return Self<M>(self).shape; },
+          "'box', 'circle', 'ellipse', 'annulus', 'polygon', 'line' or 'point'.")
+      .def_property_readonly(
+          "background", [](py::handle self) { return Self<M>(self).background; },
+          "Whether the region is background.")
+      .def_property_readonly(
+          "pixels", [](py::handle self) { return Self<M>(self).value.Values.Pixels; },
           "Pixels inside the region (within the image).")
       .def_property_readonly(
-          "photons", [](const PyMeasurement& m) { return m.value.Values.Photons; },
+          "photons", [](py::handle self) { return Self<M>(self).value.Values.Photons; },
           "The sum of their counts.")
       .def_property_readonly(
-          "photons_error", [](const PyMeasurement& m) { return m.value.Values.PhotonsError; },
+          "photons_error", [](py::handle self) { return Self<M>(self).value.Values.PhotonsError; },
           "The Poisson uncertainty of photons, sqrt(photons).")
       .def_property_readonly(
-          "nonzero", [](const PyMeasurement& m) { return m.value.Values.NonZero; },
+          "nonzero", [](py::handle self) { return Self<M>(self).value.Values.NonZero; },
           "Pixels holding at least one photon.")
       .def_property_readonly(
-          "mean", [](const PyMeasurement& m) { return OrNone(m.value.Values.Mean); },
+          "mean", [](py::handle self) { return OrNone(Self<M>(self).value.Values.Mean); },
           "photons / pixels; None without pixels.")
       .def_property_readonly(
-          "max", [](const PyMeasurement& m) { return OrNone(m.value.Values.Max); },
+          "max", [](py::handle self) { return OrNone(Self<M>(self).value.Values.Max); },
           "The largest count; None without pixels.")
       .def_property_readonly(
-          "centroid_x", [](const PyMeasurement& m) { return OrNone(m.value.Values.CentroidX); },
+          "centroid_x",
+          [](py::handle self) { return OrNone(Self<M>(self).value.Values.CentroidX); },
           "sum(x * count) / photons; None without photons.")
       .def_property_readonly(
-          "centroid_y", [](const PyMeasurement& m) { return OrNone(m.value.Values.CentroidY); },
+          "centroid_y",
+          [](py::handle self) { return OrNone(Self<M>(self).value.Values.CentroidY); },
           "sum(y * count) / photons; None without photons.")
-      .def_property_readonly("net", &Net,
-                             "photons - N_bg * A / A_bg against the background regions (A the "
-                             "pixel counts); None for a background region or without one.")
-      .def_property_readonly("net_error", &NetError,
-                             "sqrt(photons + N_bg * (A / A_bg)**2); None when net is.");
+      .def_property_readonly(
+          "net", [](py::handle self) { return Net(Self<M>(self)); },
+          "photons - N_bg * A / A_bg against the background regions (A the "
+          "pixel counts); None for a background region or without one.")
+      .def_property_readonly(
+          "net_error", [](py::handle self) { return NetError(Self<M>(self)); },
+          "sqrt(photons + N_bg * (A / A_bg)**2); None when net is.");
   for (std::size_t i = 0; i < std::size(kEstimateFields); ++i) {
     const EstimateField field = kEstimateFields[i].second;
     measurement.def_property_readonly(
-        kEstimateFields[i].first, [field](PyMeasurement& m) { return field(m.Estimates()); },
-        kEstimateHelp[i]);
+        kEstimateFields[i].first,
+        [field](py::handle self) { return field(Self<M>(self).Estimates()); }, kEstimateHelp[i]);
   }
   measurement
-      .def("as_dict", &AsDict, "The fields as a dict, in the order of tkvtool measure's columns.")
-      .def("__repr__", [](const PyMeasurement& m) {
+      .def(
+          "as_dict", [](py::handle self) { return AsDict(Self<M>(self)); },
+          "The fields as a dict, in the order of tkvtool measure's columns.")
+      .def(
+          "__eq__",
+          [](py::handle self, py::handle other) -> py::object {
+            const M& m = Self<M>(self);
+            if (!py::isinstance<M>(other))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            // Equal when every field that is pickled is.
+            return py::bool_(MeasurementState(m).equal(MeasurementState(Self<M>(other))));
+          },
+          "other"_a)
+      .def(py::pickle([](py::handle self) { return MeasurementState(Self<M>(self)); },
+                      &MeasurementFromState))
+      .def("__reduce__", &ReducedRecord<M, &MeasurementState>)
+      .def("__repr__", [](py::handle self) {
+        const M& m = Self<M>(self);
         const Measurement& v = m.value.Values;
         return "<tkv.Measurement region=" + std::to_string(m.region) + " " + m.shape +
                " pixels=" + std::to_string(v.Pixels) + " photons=" + std::to_string(v.Photons) +
                " mean=" + Text(v.Mean) + ">";
       });
+
+  // Equal measurements need not hash alike; a measurement is a record.
+  module.attr("Measurement").attr("__hash__") = py::none();
 
   module.def(
       "measure",
@@ -240,43 +396,73 @@ void DefineMeasurements(py::module_& module) {
       "counts"_a, "regions"_a, "confidence"_a = DefaultConfidence,
       R"(Measures regions on a uint16 (480, 640) array: one tkv.Measurement per region.
 
-regions is a sequence of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line (or a
-single one). The regions marked background together make the background (a
+regions is a sequence of tkv.Box, tkv.Circle, tkv.Ellipse, tkv.Annulus,
+tkv.Polygon, tkv.Line and tkv.Point (or a single one). The regions marked background together make the background (a
 pixel held by several counts once); every other region then gets its net
 signal. Intervals and significances are those of tkv.poisson_interval,
 tkv.kbn_interval, tkv.poisson_significance and tkv.li_ma_significance at
 `confidence` (a number above 0 and below 1; tkv.CONFIDENCE_LEVELS are those
 the window offers), worked out when first asked for. The numbers are those of
-`tkvtool measure --confidence` to the last digit. ValueError for another dtype
-or shape or a bad confidence, TypeError for what is not a region.)");
+`tkvtool measure --confidence` to the last digit. The GIL is released while
+measuring, and Ctrl-C stops a long run with KeyboardInterrupt. ValueError for
+another dtype or shape or a bad confidence, TypeError for what is not a region.)");
 
   module.def("histogram", &Histogram, "counts"_a,
              R"(The pixels per count of a uint16 (480, 640) array: an int64 array whose
 element c is the number of pixels holding c photons, from 0 to the largest
 count (so its length is the largest count plus 1).)");
 
+  using P = PyProfile;
+  const auto array = [](auto field) {
+    return [field](py::handle self) { return Self<P>(self).*field; };
+  };
   py::class_<PyProfile>(module, "Profile",
-                        "A line profile by tkv.profile: parallel arrays, one element per step.")
-      .def_readonly("distance", &PyProfile::distance,
-                    "int64: the step's distance from the line's start in whole pixels.")
-      .def_readonly("x", &PyProfile::x, "float64: x of the point of the line the step is on.")
-      .def_readonly("y", &PyProfile::y, "float64: y of that point.")
-      .def_readonly("pixels", &PyProfile::pixels, "int64: pixels within the step.")
-      .def_readonly("photons", &PyProfile::photons, "int64: their counts summed.")
-      .def_readonly("mean", &PyProfile::mean, "float64: photons / pixels, NaN without pixels.")
-      .def("__len__", [](const PyProfile& p) { return p.distance.size(); })
-      .def("__repr__", [](const PyProfile& p) {
-        return "<tkv.Profile steps=" + std::to_string(p.distance.size()) + ">";
+                        "A line profile by tkv.profile: parallel arrays, one element per step. "
+                        "Equal to another when every array is; pickled and copied as a value.")
+      .def_property_readonly("distance", array(&P::distance),
+                             "float64: the step's distance from the line's start along it.")
+      .def_property_readonly("x", array(&P::x),
+                             "float64: x of the point of the line the step is on.")
+      .def_property_readonly("y", array(&P::y), "float64: y of that point.")
+      .def_property_readonly("pixels", array(&P::pixels),
+                             "int64: the step's samples that fall on the image.")
+      .def_property_readonly(
+          "photons", array(&P::photons),
+          "int64: the counts under them summed (a pixel under two samples twice).")
+      .def_property_readonly("mean", array(&P::mean),
+                             "float64: photons / the step's samples, those off the image "
+                             "counting 0; NaN for a width of 0.")
+      .def("__len__", [](py::handle self) { return Self<P>(self).distance.size(); })
+      .def(
+          "__eq__",
+          [](py::handle self, py::handle other) -> py::object {
+            const P& p = Self<P>(self);
+            if (!py::isinstance<P>(other))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(SameArrays(ProfileState(p), ProfileState(Self<P>(other))));
+          },
+          "other"_a)
+      .def(py::pickle([](py::handle self) { return ProfileState(Self<P>(self)); },
+                      &ProfileFromState))
+      .def("__reduce__", &ReducedRecord<P, &ProfileState>)
+      .def("__repr__", [](py::handle self) {
+        return "<tkv.Profile steps=" + std::to_string(Self<P>(self).distance.size()) + ">";
       });
+  module.attr("Profile").attr("__hash__") = py::none();
 
   module.def("profile", &Profile, "counts"_a, "line"_a, "width"_a = py::none(),
              R"(The profile of a uint16 (480, 640) array along a tkv.Line: a tkv.Profile.
 
-Step k lies k pixels from the line's start (k = 0 .. floor(length)) and holds
-the pixels of the box one pixel long along the line and `width` across it
-(the line's own width when width is None), by the pixel rule of
-tkv.region_mask; neighbouring steps share no pixel. Steps wholly outside the
-image are left out. The numbers are those of `tkvtool profile`.)");
+Sampled as scikit-image samples it: photons equals
+skimage.measure.profile_line(counts, src, dst, linewidth=width, order=0,
+mode='constant', reduce_func=np.sum) with src = (480 - y1, x1 - 1) and
+dst = (480 - y2, x2 - 1), and mean its np.mean, for a whole width. There are
+ceil(length + 1) steps, evenly spaced from one end to the other, both
+included; each samples the pixels nearest to `width` points across the line,
+1 apart (the line's own width when width is None; another width takes
+ceil(width - 1) + 1 points, a width up to 1 one point). Steps off the image
+hold 0. A line region holds the pixels its profile samples. The numbers are
+those of `tkvtool profile`; Ctrl-C stops a long one with KeyboardInterrupt.)");
 }
 
 }  // namespace tkv::python

@@ -13,7 +13,7 @@
 #include "core/Rendering.h"
 #include "python/Arguments.h"
 #include "python/PlaneArrays.h"
-#include "python/SearchDistance.h"
+#include "python/SearchDistanceBinding.h"
 
 namespace tkv::python {
 

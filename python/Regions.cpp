@@ -1,17 +1,19 @@
 #include "python/Regions.h"
 
 #include <pybind11/numpy.h>
-#include <pybind11/stl.h>
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "core/CountPlane.h"
 #include "core/DecimalText.h"
 #include "core/RegionFile.h"
 #include "core/RegionPixels.h"
+#include "core/ShapeTable.h"
 #include "python/Arguments.h"
+#include "python/Initialised.h"
+#include "python/Interruption.h"
+#include "python/StoppableRead.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -20,63 +22,135 @@ namespace {
 
 using namespace pybind11::literals;
 
-// The Python objects: one C++ holder per kind, all sharing the base.
+// The Python objects: one C++ holder per kind, all sharing the base. Each
+// knows its class's name for messages.
 struct PyRegion {
+  static constexpr const char* Name = "tkv.Region";
   Region value;
 };
-struct PyBox : PyRegion {};
-struct PyCircle : PyRegion {};
-struct PyPolygon : PyRegion {};
-struct PyLine : PyRegion {};
+struct PyBox : PyRegion {
+  static constexpr const char* Name = "tkv.Box";
+};
+struct PyCircle : PyRegion {
+  static constexpr const char* Name = "tkv.Circle";
+};
+struct PyPolygon : PyRegion {
+  static constexpr const char* Name = "tkv.Polygon";
+};
+struct PyLine : PyRegion {
+  static constexpr const char* Name = "tkv.Line";
+};
+struct PyEllipse : PyRegion {
+  static constexpr const char* Name = "tkv.Ellipse";
+};
+struct PyAnnulus : PyRegion {
+  static constexpr const char* Name = "tkv.Annulus";
+};
+struct PyPoint : PyRegion {
+  static constexpr const char* Name = "tkv.Point";
+};
 
-Region Checked(Shape shape, std::string name, bool background) {
-  Region region(std::move(shape), std::move(name), background);
-  if (const RegionProblem problem = CheckRegion(region); problem != RegionProblem::None)
-    throw py::value_error(RegionProblemMessage(problem));
-  return region;
+// The region of `self`, an initialised object of class Holder.
+template <class Holder = PyRegion>
+Region& Self(py::handle self) {
+  return Initialised<Holder>(self, Holder::Name).value;
 }
 
-template <typename Holder>
-Holder Make(Shape shape, std::string name, bool background) {
+// The flags every region takes as keywords.
+struct Marks {
+  std::string name;
+  bool background = false;
+  bool exclude = false;
+};
+
+Marks MarksOf(NameParameter name, FlagParameter background, FlagParameter exclude) {
+  return {NameArgument(name, "name"), FlagArgument(background, "background"),
+          FlagArgument(exclude, "exclude")};
+}
+
+template <class Holder>
+Holder Make(Shape shape, Marks marks) {
   Holder holder;
-  holder.value = Checked(std::move(shape), std::move(name), background);
+  holder.value = Region(std::move(shape), std::move(marks.name), marks.background);
+  holder.value.Exclude = marks.exclude;
+  if (const RegionProblem problem = CheckRegion(holder.value); problem != RegionProblem::None)
+    throw py::value_error(RegionProblemMessage(problem));
   return holder;
 }
 
-std::string Number(double value) {
-  return DecimalToStr(value);
+double Number(py::handle value, const char* argument) {
+  return RealArgument(value, argument);
 }
 
-std::string Properties(const Region& region) {
-  std::string text;
-  if (!region.Name.empty()) text += ", name=" + std::string(py::repr(py::str(region.Name)));
-  if (region.Background) text += ", background=True";
-  return text;
-}
-
-std::string Repr(const Region& region) {
-  const Shape& shape = region.Geometry;
-  std::string text;
-  if (const auto* box = std::get_if<BoxShape>(&shape)) {
-    text = "tkv.Box(" + Number(box->Centre.X) + ", " + Number(box->Centre.Y) + ", " +
-           Number(box->Width) + ", " + Number(box->Height) +
-           (box->Angle != 0 ? ", angle=" + Number(box->Angle) : "");
-  } else if (const auto* circle = std::get_if<CircleShape>(&shape)) {
-    text = "tkv.Circle(" + Number(circle->Centre.X) + ", " + Number(circle->Centre.Y) + ", " +
-           Number(circle->Radius);
-  } else if (const auto* polygon = std::get_if<PolygonShape>(&shape)) {
-    text = "tkv.Polygon([";
-    for (std::size_t i = 0; i < polygon->Vertices.size(); ++i)
-      text += (i ? ", (" : "(") + Number(polygon->Vertices[i].X) + ", " +
-              Number(polygon->Vertices[i].Y) + ")";
-    text += "]";
-  } else {
-    const auto& line = std::get<LineShape>(shape);
-    text = "tkv.Line(" + Number(line.Start.X) + ", " + Number(line.Start.Y) + ", " +
-           Number(line.End.X) + ", " + Number(line.End.Y) +
-           (line.Width != 1 ? ", width=" + Number(line.Width) : "");
+// The (x, y) pairs of a polygon: any iterable of pairs, or an N x 2 array.
+std::vector<ImagePoint> Points(py::handle points) {
+  const std::string expected = "points: expected (x, y) pairs";
+  if (PyUnicode_Check(points.ptr()) || !py::isinstance<py::iterable>(points))
+    throw py::type_error(expected);
+  std::vector<ImagePoint> vertices;
+  for (py::handle item : points) {
+    if (PyUnicode_Check(item.ptr()) || !py::isinstance<py::sequence>(item) || py::len(item) != 2)
+      throw py::type_error(expected);
+    const auto pair = py::reinterpret_borrow<py::sequence>(item);
+    vertices.push_back({Number(pair[0], "points"), Number(pair[1], "points")});
   }
-  return text + Properties(region) + ")";
+  return vertices;
+}
+
+// The numbers of a region's class in order (a polygon's as its points), for
+// the repr and for pickling.
+py::tuple Arguments(const Region& region) {
+  const ShapeSyntax& syntax = SyntaxOf(region.Geometry);
+  const std::vector<double> numbers = syntax.Numbers(region.Geometry);
+  if (syntax.Repeats) {
+    py::list points;
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+      points.append(py::make_tuple(numbers[i], numbers[i + 1]));
+    return py::make_tuple(points);
+  }
+  py::tuple arguments(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) arguments[i] = py::float_(numbers[i]);
+  return arguments;
+}
+
+py::dict Keywords(const Region& region) {
+  py::dict keywords;
+  keywords["name"] = region.Name;
+  keywords["background"] = region.Background;
+  keywords["exclude"] = region.Exclude;
+  return keywords;
+}
+
+// tkv.Circle(100, 20, 8, name='spot'): the class and its numbers as the shape
+// table names them, a trailing number with a default as a keyword when it is
+// not the default, then the flags that are set.
+std::string Repr(const Region& region) {
+  const ShapeSyntax& syntax = SyntaxOf(region.Geometry);
+  const std::vector<double> numbers = syntax.Numbers(region.Geometry);
+  std::string text = "tkv." + std::string(syntax.ClassName) + "(";
+  std::string separator;
+  if (syntax.Repeats) {
+    text += "[";
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+      text +=
+          (i ? ", (" : "(") + DecimalToStr(numbers[i]) + ", " + DecimalToStr(numbers[i + 1]) + ")";
+    text += "]";
+    separator = ", ";
+  } else {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const ShapeParameter& parameter = syntax.Parameters[i];
+      if (parameter.Default && numbers[i] == *parameter.Default) continue;
+      text += separator;
+      if (parameter.Default) text += std::string(parameter.Name) + "=";
+      text += DecimalToStr(numbers[i]);
+      separator = ", ";
+    }
+  }
+  if (!region.Name.empty())
+    text += separator + "name=" + std::string(py::repr(py::str(region.Name)));
+  if (region.Background) text += separator + "background=True";
+  if (region.Exclude) text += separator + "exclude=True";
+  return text + ")";
 }
 
 // The Python object of the right kind for a region.
@@ -90,15 +164,31 @@ py::object ToPython(const Region& region) {
       return py::cast(PyPolygon{{region}});
     case ShapeKind::Line:
       return py::cast(PyLine{{region}});
-    default:
-      break;
+    case ShapeKind::Ellipse:
+      return py::cast(PyEllipse{{region}});
+    case ShapeKind::Annulus:
+      return py::cast(PyAnnulus{{region}});
+    case ShapeKind::Point:
+      return py::cast(PyPoint{{region}});
   }
   return py::none();
 }
 
-template <typename S>
-const S& ShapeOf(const PyRegion& region) {
-  return std::get<S>(region.value.Geometry);
+// The read-only numbers of a class, named and ordered as the shape table's
+// fullest row of its kind names them (a line's width with the rest).
+template <class Holder>
+void DefineNumbers(py::class_<Holder, PyRegion>& type, ShapeKind kind) {
+  const ShapeSyntax* fullest = nullptr;
+  for (const ShapeSyntax& syntax : ShapeSyntaxes())
+    if (syntax.Kind == kind && (!fullest || syntax.Parameters.size() > fullest->Parameters.size()))
+      fullest = &syntax;
+  for (std::size_t i = 0; i < fullest->Parameters.size(); ++i) {
+    const std::string name(fullest->Parameters[i].Name);
+    type.def_property_readonly(
+        name.c_str(),
+        [fullest, i](py::handle self) { return fullest->Numbers(Self<Holder>(self).Geometry)[i]; },
+        ("The region's " + name + ".").c_str());
+  }
 }
 
 void RegisterRegionFileError(py::module_& module) {
@@ -129,39 +219,78 @@ void RegisterRegionFileError(py::module_& module) {
   });
 }
 
-py::list ReadRegions(py::handle path) {
+// tkv.RegionFileWarning, the category of the warnings tkv.read_regions gives.
+py::handle RegionFileWarningType(py::module_* module = nullptr) {
+  static py::handle type;  // kept for the life of the process, as above
+  if (module) {
+    type = PyErr_NewExceptionWithDoc(
+        "tkv.RegionFileWarning",
+        "Regions a file holds that tkv.read_regions skipped, being of a kind this module "
+        "does not measure (text, vector, ruler, compass, the panda family, segment, "
+        "composite, DS9's box and ellipse annuli).",
+        PyExc_UserWarning, nullptr);
+    if (!type) throw py::error_already_set();
+    module->add_object("RegionFileWarning", type);
+  }
+  return type;
+}
+
+py::list ReadRegions(PathParameter path) {
   const std::string fileName = FileSystemPath(path);
-  const std::vector<Region> regions = WithoutGil([&] { return ReadRegionFile(fileName); });
+  RegionFileContents contents = WithoutGilStoppable([&] { return ReadRegionFile(fileName); });
   py::list list;
-  for (const Region& region : regions) list.append(ToPython(region));
+  for (const Region& region : contents.Regions) list.append(ToPython(region));
+  const py::str shownName = py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeFSDefaultAndSize(fileName.data(), fileName.size()));
+  if (!shownName) throw py::error_already_set();
+  for (const RegionFileWarning& warning : contents.Warnings) {
+    const std::string message = std::string(shownName) + ": " + warning.Message();
+    // Attributed to the caller's line; an error when warnings are errors.
+    if (PyErr_WarnEx(RegionFileWarningType().ptr(), message.c_str(), 1) != 0)
+      throw py::error_already_set();
+  }
   return list;
 }
 
-void WriteRegions(py::handle path, py::handle regions) {
+void WriteRegions(PathParameter path, py::handle regions) {
   const std::string fileName = FileSystemPath(path);
   const std::vector<Region> values = RegionsOf(regions, "regions");
   WithoutGil([&] { WriteRegionFile(fileName, values); });
 }
 
 py::array_t<bool> RegionMask(py::handle region) {
-  const PixelSpans spans = ShapeSpans(RegionOf(region, "region").Geometry);
+  const Shape shape = RegionOf(region, "region").Geometry;  // a copy: the GIL is let go
+  const PixelSpans spans = WithoutGilInterruptible([&] { return ShapeSpans(shape); });
   py::array_t<bool> mask({PlaneHeight, PlaneWidth});
   bool* cells = mask.mutable_data();
-  std::memset(cells, 0, sizeof(bool) * PlaneSize);
-  for (const PixelSpan& span : spans)
-    std::fill(cells + CountPlane::IndexOf(span.X0, span.Y),
-              cells + CountPlane::IndexOf(span.X1, span.Y) + 1, true);
+  std::fill(cells, cells + PlaneSize, false);
+  MarkSpans(spans, cells, true);
   return mask;
+}
+
+// "tkv.Box, tkv.Circle, ... or tkv.Point": every region class, as the table
+// orders them.
+std::string RegionClasses() {
+  std::vector<std::string_view> names;
+  for (const ShapeSyntax& syntax : ShapeSyntaxes())
+    if (std::find(names.begin(), names.end(), syntax.ClassName) == names.end())
+      names.push_back(syntax.ClassName);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0                  ? ""
+                        : i + 1 == names.size() ? " or "
+                                                : ", ") +
+            "tkv." + std::string(names[i]);
+  return text;
 }
 
 }  // namespace
 
 const Region& RegionOf(py::handle region, const char* argument) {
   if (!py::isinstance<PyRegion>(region))
-    throw py::type_error(std::string(argument) +
-                         ": expected a tkv.Box, tkv.Circle, tkv.Polygon or tkv.Line, got " +
+    throw py::type_error(std::string(argument) + ": expected a " + RegionClasses() + ", got " +
                          std::string(py::str(py::type::handle_of(region).attr("__name__"))));
-  return region.cast<const PyRegion&>().value;
+  return Self(region);
 }
 
 std::vector<Region> RegionsOf(py::handle regions, const char* argument) {
@@ -175,132 +304,242 @@ std::vector<Region> RegionsOf(py::handle regions, const char* argument) {
 
 void DefineRegions(py::module_& module) {
   RegisterRegionFileError(module);
+  RegionFileWarningType(&module);
 
   py::class_<PyRegion>(module, "Region",
                        R"(A region in image coordinates (DS9's, y = 1 the bottom row): pixel [x, y]
 is centred at (x, y).
 
-The base of tkv.Box, tkv.Circle, tkv.Polygon and tkv.Line. A region holds the
-pixels whose centres lie inside it; a centre exactly on the boundary belongs
-only where the boundary is a left or top edge (see tkv.region_mask).)")
+The base of tkv.Box, tkv.Circle, tkv.Ellipse, tkv.Annulus, tkv.Polygon,
+tkv.Line and tkv.Point. Which pixels a region holds is the rule of
+tkv.region_mask. Regions are equal when their kind, numbers, name and flags
+are; they are pickled and copied as values, and are not hashable (their name
+and flags can change).)")
       .def_property_readonly(
-          "shape", [](const PyRegion& r) { return std::string(ShapeName(r.value.Kind())); },
-          "'box', 'circle', 'polygon' or 'line'.")
+          "shape", [](py::handle self) { return std::string(ShapeName(Self(self).Kind())); },
+          "'box', 'circle', 'ellipse', 'annulus', 'polygon', 'line' or 'point'.")
       .def_property(
-          "name", [](const PyRegion& r) { return r.value.Name; },
-          [](PyRegion& r, std::string name) {
-            if (!IsWritableRegionName(name))
-              throw py::value_error(RegionProblemMessage(RegionProblem::BadName));
-            r.value.Name = std::move(name);
+          "name", [](py::handle self) { return Self(self).Name; },
+          [](py::handle self, NameParameter name) {
+            Region& region = Self(self);
+            region.Name = NameArgument(name, "name");
           },
-          "The region's name ('' for none), written as text={...} in region files.")
+          "The region's name, a str ('' for none), written as text={...} in region files.")
       .def_property(
-          "background", [](const PyRegion& r) { return r.value.Background; },
-          [](PyRegion& r, bool background) { r.value.Background = background; },
+          "background", [](py::handle self) { return Self(self).Background; },
+          [](py::handle self, FlagParameter background) {
+            Region& region = Self(self);
+            region.Background = FlagArgument(background, "background");
+          },
           "Whether the region is background that tkv.measure takes off the others.")
-      .def("__eq__",
-           [](const PyRegion& a, py::handle b) {
-             return py::isinstance<PyRegion>(b) && a.value == b.cast<const PyRegion&>().value;
-           })
-      .def("__repr__", [](const PyRegion& r) { return Repr(r.value); });
+      .def_property(
+          "exclude", [](py::handle self) { return Self(self).Exclude; },
+          [](py::handle self, FlagParameter exclude) {
+            Region& region = Self(self);
+            region.Exclude = FlagArgument(exclude, "exclude");
+          },
+          "Whether the region is an exclusion region (DS9's '-circle(...)'): its pixels are "
+          "taken out of every other region, and it has no measurement of its own.")
+      .def(
+          "__eq__",
+          [](py::handle self, py::handle other) -> py::object {
+            const Region& region = Self(self);
+            if (!py::isinstance<PyRegion>(other))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(region == Self(other));
+          },
+          "other"_a)
+      .def("__repr__", [](py::handle self) { return Repr(Self(self)); })
+      .def(
+          "__reduce__",
+          [](py::handle self) {
+            // Rebuilt through the class's constructor, which checks every
+            // field: a pickle may come from anywhere.
+            const Region& region = Self(self);
+            const py::object partial = py::module_::import("functools").attr("partial");
+            return py::make_tuple(partial(py::type::handle_of(self), **Keywords(region)),
+                                  Arguments(region));
+          },
+          "Pickles and copies the region as a value.");
   // Equal regions need not hash alike when they can change; none is hashable.
   module.attr("Region").attr("__hash__") = py::none();
 
-  py::class_<PyBox, PyRegion>(module, "Box", "A box: centre, width, height, angle in degrees.")
-      .def(
-          py::init([](double x, double y, double width, double height, double angle,
-                      std::string name, bool background) {
-            return Make<PyBox>(BoxShape{{x, y}, width, height, angle}, std::move(name), background);
+  const char* flagsDoc =
+      "name is a str a region file can hold; background marks a background region and "
+      "exclude an exclusion region (True or False).";
+
+  py::class_<PyBox, PyRegion> box(module, "Box", "A box: centre, width, height, angle in degrees.");
+  box.def(py::init([](RealParameter x, RealParameter y, RealParameter width, RealParameter height,
+                      RealParameter angle, NameParameter name, FlagParameter background,
+                      FlagParameter exclude) {
+            return Make<PyBox>(BoxShape{{Number(x, "x"), Number(y, "y")},
+                                        Number(width, "width"),
+                                        Number(height, "height"),
+                                        Number(angle, "angle")},
+                               MarksOf(name, background, exclude));
           }),
           "x"_a, "y"_a, "width"_a, "height"_a, "angle"_a = 0.0, py::kw_only(), "name"_a = "",
-          "background"_a = false,
-          R"(A box centred on (x, y), width along its own x axis and height across,
-turned by angle degrees from the x axis towards the y axis (as DS9's box).
-ValueError for sizes below 0 or numbers that are not finite or beyond 1e6.)")
-      .def_property_readonly("x", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Centre.X; })
-      .def_property_readonly("y", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Centre.Y; })
-      .def_property_readonly("width", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Width; })
-      .def_property_readonly("height", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Height; })
-      .def_property_readonly("angle", [](const PyBox& b) { return ShapeOf<BoxShape>(b).Angle; });
+          "background"_a = false, "exclude"_a = false,
+          (std::string(R"(A box centred on (x, y), width along its own x axis and height across,
+turned by angle degrees counter-clockwise from the x axis (as DS9's box).
+ValueError for sizes below 0 or numbers that are not finite or beyond 1e6;
+TypeError for what is not a number (True included). )") +
+           flagsDoc)
+              .c_str());
+  DefineNumbers(box, ShapeKind::Box);
 
-  py::class_<PyCircle, PyRegion>(module, "Circle", "A circle: centre and radius.")
-      .def(py::init([](double x, double y, double radius, std::string name, bool background) {
-             return Make<PyCircle>(CircleShape{{x, y}, radius}, std::move(name), background);
-           }),
-           "x"_a, "y"_a, "radius"_a, py::kw_only(), "name"_a = "", "background"_a = false,
-           "A circle centred on (x, y). ValueError for a radius below 0 or numbers that are not "
-           "finite or beyond 1e6.")
-      .def_property_readonly("x",
-                             [](const PyCircle& c) { return ShapeOf<CircleShape>(c).Centre.X; })
-      .def_property_readonly("y",
-                             [](const PyCircle& c) { return ShapeOf<CircleShape>(c).Centre.Y; })
-      .def_property_readonly("radius",
-                             [](const PyCircle& c) { return ShapeOf<CircleShape>(c).Radius; });
+  py::class_<PyCircle, PyRegion> circle(module, "Circle", "A circle: centre and radius.");
+  circle.def(py::init([](RealParameter x, RealParameter y, RealParameter radius, NameParameter name,
+                         FlagParameter background, FlagParameter exclude) {
+               return Make<PyCircle>(
+                   CircleShape{{Number(x, "x"), Number(y, "y")}, Number(radius, "radius")},
+                   MarksOf(name, background, exclude));
+             }),
+             "x"_a, "y"_a, "radius"_a, py::kw_only(), "name"_a = "", "background"_a = false,
+             "exclude"_a = false,
+             (std::string("A circle centred on (x, y). ValueError for a radius below 0 or numbers "
+                          "that are not finite or beyond 1e6. ") +
+              flagsDoc)
+                 .c_str());
+  DefineNumbers(circle, ShapeKind::Circle);
 
-  py::class_<PyPolygon, PyRegion>(module, "Polygon", "A polygon through its vertices.")
-      .def(py::init([](const std::vector<std::array<double, 2>>& points, std::string name,
-                       bool background) {
-             PolygonShape polygon;
-             for (const auto& [x, y] : points) polygon.Vertices.push_back({x, y});
-             return Make<PyPolygon>(std::move(polygon), std::move(name), background);
+  py::class_<PyEllipse, PyRegion> ellipse(module, "Ellipse",
+                                          "An ellipse: centre, two radii, angle in degrees.");
+  ellipse.def(py::init([](RealParameter x, RealParameter y, RealParameter rx, RealParameter ry,
+                          RealParameter angle, NameParameter name, FlagParameter background,
+                          FlagParameter exclude) {
+                return Make<PyEllipse>(EllipseShape{{Number(x, "x"), Number(y, "y")},
+                                                    Number(rx, "rx"),
+                                                    Number(ry, "ry"),
+                                                    Number(angle, "angle")},
+                                       MarksOf(name, background, exclude));
+              }),
+              "x"_a, "y"_a, "rx"_a, "ry"_a, "angle"_a = 0.0, py::kw_only(), "name"_a = "",
+              "background"_a = false, "exclude"_a = false,
+              (std::string(
+                   R"(An ellipse centred on (x, y), radius rx along its own x axis and ry across,
+turned by angle degrees counter-clockwise from the x axis (as DS9's ellipse).
+ValueError for a radius not above 0 or numbers that are not finite or beyond
+1e6. )") + flagsDoc)
+                  .c_str());
+  DefineNumbers(ellipse, ShapeKind::Ellipse);
+
+  py::class_<PyAnnulus, PyRegion> annulus(module, "Annulus",
+                                          "A ring: centre, inner and outer radius.");
+  annulus.def(
+      py::init([](RealParameter x, RealParameter y, RealParameter inner, RealParameter outer,
+                  NameParameter name, FlagParameter background, FlagParameter exclude) {
+        return Make<PyAnnulus>(
+            AnnulusShape{
+                {Number(x, "x"), Number(y, "y")}, Number(inner, "inner"), Number(outer, "outer")},
+            MarksOf(name, background, exclude));
+      }),
+      "x"_a, "y"_a, "inner"_a, "outer"_a, py::kw_only(), "name"_a = "", "background"_a = false,
+      "exclude"_a = false,
+      (std::string(R"(The ring about (x, y) between the radii inner and outer, DS9's annulus:
+the usual shape of a background around a source. ValueError unless
+0 <= inner < outer, or for numbers that are not finite or beyond 1e6. )") +
+       flagsDoc)
+          .c_str());
+  DefineNumbers(annulus, ShapeKind::Annulus);
+
+  py::class_<PyPolygon, PyRegion> polygon(module, "Polygon", "A polygon through its vertices.");
+  polygon
+      .def(py::init([](PointsParameter points, NameParameter name, FlagParameter background,
+                       FlagParameter exclude) {
+             return Make<PyPolygon>(PolygonShape{Points(points)},
+                                    MarksOf(name, background, exclude));
            }),
-           "points"_a, py::kw_only(), "name"_a = "", "background"_a = false,
-           R"(A polygon through points, a sequence of (x, y) pairs (or an N x 2 array).
+           "points"_a, py::kw_only(), "name"_a = "", "background"_a = false, "exclude"_a = false,
+           (std::string(R"(A polygon through points, a sequence of (x, y) pairs (or an N x 2 array).
 
 Which pixels it holds follows the even-odd rule, so an outline that crosses
 itself holds the parts it encloses an odd number of times. ValueError for
-fewer than 3 points or numbers that are not finite or beyond 1e6.)")
-      .def_property_readonly("points", [](const PyPolygon& p) {
-        py::list points;
-        for (const ImagePoint& v : ShapeOf<PolygonShape>(p).Vertices)
-          points.append(py::make_tuple(v.X, v.Y));
-        return points;
-      });
+fewer than 3 points or numbers that are not finite or beyond 1e6. )") +
+            flagsDoc)
+               .c_str())
+      .def_property_readonly(
+          "points",
+          [](py::handle self) {
+            py::list points;
+            for (const ImagePoint& v :
+                 std::get<PolygonShape>(Self<PyPolygon>(self).Geometry).Vertices)
+              points.append(py::make_tuple(v.X, v.Y));
+            return points;
+          },
+          "The vertices, a list of (x, y) tuples.");
 
-  py::class_<PyLine, PyRegion>(module, "Line", "A line with a width, for profiles.")
-      .def(py::init([](double x1, double y1, double x2, double y2, double width, std::string name,
-                       bool background) {
-             return Make<PyLine>(LineShape{{x1, y1}, {x2, y2}, width}, std::move(name), background);
+  py::class_<PyLine, PyRegion> line(module, "Line", "A line with a width, for profiles.");
+  line.def(py::init([](RealParameter x1, RealParameter y1, RealParameter x2, RealParameter y2,
+                       RealParameter width, NameParameter name, FlagParameter background,
+                       FlagParameter exclude) {
+             return Make<PyLine>(LineShape{{Number(x1, "x1"), Number(y1, "y1")},
+                                           {Number(x2, "x2"), Number(y2, "y2")},
+                                           Number(width, "width")},
+                                 MarksOf(name, background, exclude));
            }),
            "x1"_a, "y1"_a, "x2"_a, "y2"_a, "width"_a = 1.0, py::kw_only(), "name"_a = "",
-           "background"_a = false,
-           R"(A line from (x1, y1) to (x2, y2) with a width across it.
+           "background"_a = false, "exclude"_a = false,
+           (std::string(R"(A line from (x1, y1) to (x2, y2) with a width across it.
 
-As a region it holds the box around the line, width across and half a pixel
-longer at each end, so a line between two pixel centres holds both end
-pixels; a line of no length holds none. ValueError for a width below 0 or
-numbers that are not finite or beyond 1e6.)")
-      .def_property_readonly("x1", [](const PyLine& l) { return ShapeOf<LineShape>(l).Start.X; })
-      .def_property_readonly("y1", [](const PyLine& l) { return ShapeOf<LineShape>(l).Start.Y; })
-      .def_property_readonly("x2", [](const PyLine& l) { return ShapeOf<LineShape>(l).End.X; })
-      .def_property_readonly("y2", [](const PyLine& l) { return ShapeOf<LineShape>(l).End.Y; })
-      .def_property_readonly("width", [](const PyLine& l) { return ShapeOf<LineShape>(l).Width; });
+As a region it holds the pixels its profile samples (tkv.profile), so a line
+between two pixel centres holds both end pixels. ValueError for a width below
+0 or numbers that are not finite or beyond 1e6. )") +
+            flagsDoc)
+               .c_str());
+  DefineNumbers(line, ShapeKind::Line);
+
+  py::class_<PyPoint, PyRegion> point(module, "Point", "A point: the one pixel under it.");
+  point.def(py::init([](RealParameter x, RealParameter y, NameParameter name,
+                        FlagParameter background, FlagParameter exclude) {
+              return Make<PyPoint>(PointShape{{Number(x, "x"), Number(y, "y")}},
+                                   MarksOf(name, background, exclude));
+            }),
+            "x"_a, "y"_a, py::kw_only(), "name"_a = "", "background"_a = false, "exclude"_a = false,
+            (std::string("A point at (x, y), DS9's point: it holds the pixel under it. "
+                         "ValueError for numbers that are not finite or beyond 1e6. ") +
+             flagsDoc)
+                .c_str());
+  DefineNumbers(point, ShapeKind::Point);
 
   module.def("read_regions", &ReadRegions, "path"_a,
-             R"(Reads a DS9 region file in image coordinates: a list of regions in file order.
+             R"(Reads a DS9 region file: a list of regions in file order.
 
-Shapes box(x,y,w,h[,angle]), circle(x,y,r), polygon(x1,y1,...), line(x1,y1,x2,y2)
-and DS9's projection(x1,y1,x2,y2,width); the coordinate system image (a line
-of its own or a prefix image;); properties text={name} and background;
-comments and global lines are ignored. Raises tkv.RegionFileError (a
-ValueError with line and filename) for another coordinate system, an unknown
-or bad line, binary data or more than 8 MB, and tkv.IoError for a file that
-cannot be read. Nothing is read from a file with any bad line.)");
+The coordinate system image (or physical, DS9's default, the same for the
+FITS files tkv.export writes); shapes box, circle, ellipse, annulus (one
+tkv.Annulus per pair of consecutive radii), polygon, line, DS9's projection
+(a line with a width) and point; a leading "-" (or include=0) for an
+exclusion region; properties text={name} and background (or source=0);
+global lines set them for the lines after. Regions DS9 has and this module
+does not measure (text, vector, ruler, compass, the panda family, segment,
+composite, box and ellipse annuli) are skipped with a tkv.RegionFileWarning
+naming their lines, and the rest is read. Raises tkv.RegionFileError (a
+ValueError with line and filename) for another coordinate system, a bad
+line, exclusion regions alone, binary data or more than 8 MB, and
+tkv.IoError for a file that cannot be read. Nothing is read from a file with
+any bad line.)");
 
   module.def("write_regions", &WriteRegions, "path"_a, "regions"_a,
-             R"(Writes regions as a DS9 region file that tkv.read_regions reads back exactly.
+             R"(Writes regions as a DS9 region file that tkv.read_regions reads back exactly
+and DS9 shows on the same pixels.
 
 A failure leaves an existing file as it was: tkv.IoError when the file cannot
-be written, tkv.RegionFileError for a name that no delimiter can enclose.)");
+be written, tkv.RegionFileError for exclusion regions alone.)");
 
   module.def("region_mask", &RegionMask, "region"_a,
              R"(The pixels a region holds: a bool array of shape (480, 640), top row first,
 mask[480 - y, x - 1] for pixel [x, y] (y = 1 the bottom row).
 
-A pixel belongs when its centre lies inside the region; a centre exactly on
-the boundary belongs only where the boundary is a left or top edge, so
-regions that share an edge never both hold a pixel on it. Parts outside the
-image are left out.)");
+A circle, an ellipse and an annulus hold the pixels whose centres lie
+strictly inside, as astropy-regions' to_mask(mode='center') on the exported
+FITS file (an annulus: inside the outer circle, not inside the inner one).
+A box and a polygon hold the centres inside, and a centre exactly on the
+boundary only where the boundary is a left or top edge, so regions that share
+an edge never both hold a pixel on it. A point holds the pixel under it
+(x - 0.5 <= x' < x + 0.5, y - 0.5 < y' <= y + 0.5); a line the pixels its
+profile samples. Parts outside the image are left out. The GIL is released
+while the pixels are worked out, and Ctrl-C stops a long one with
+KeyboardInterrupt.)");
 }
 
 }  // namespace tkv::python

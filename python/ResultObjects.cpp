@@ -6,6 +6,7 @@
 #include "core/CountPlane.h"
 #include "core/TkvFile.h"
 #include "python/Arguments.h"
+#include "python/Initialised.h"
 #include "python/PlaneArrays.h"
 
 namespace tkv::python {
@@ -59,13 +60,24 @@ Subtraction SubtractionFromFields(CountsParameter counts, IntegerParameter scans
   return subtraction;
 }
 
+constexpr const char* kImage = "tkv.Image";
+constexpr const char* kSubtraction = "tkv.Subtraction";
+
+// Each method takes its object through Initialised (python/Initialised.h):
+// an object made without __init__ is refused, never read.
+template <class T, class Field>
+auto FieldOf(const char* className, Field field) {
+  return [className, field](py::handle self) { return Initialised<T>(self, className).*field; };
+}
+
 // __eq__ for values of one type: NotImplemented for anything else, so that
 // Python tries the other side and then falls back to identity.
 template <class T, class Equal>
-auto EqualityOf(Equal equal) {
-  return [equal](const T& self, py::handle other) -> py::object {
+auto EqualityOf(const char* className, Equal equal) {
+  return [className, equal](py::handle self, py::handle other) -> py::object {
+    const T& value = Initialised<T>(self, className);
     if (!py::isinstance<T>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    return py::bool_(equal(self, other.cast<const T&>()));
+    return py::bool_(equal(value, Initialised<T>(other, className)));
   };
 }
 
@@ -83,29 +95,33 @@ void DefineResultObjects(py::module_& module) {
            "ended_early"_a = false, "first_missing"_a = py::none(),
            "An image of these fields, each checked as tkv.read would give it; pickle "
            "and copy rebuild images this way.")
-      .def_readonly("counts", &Image::counts,
-                    "numpy.ndarray, uint16, shape (480, 640), top row first: "
-                    "counts[480 - y, x - 1] is the count of pixel [x, y] (y = 1 the "
-                    "bottom row). Counts the file lacked are 0.")
-      .def_readonly("header", &Image::header,
-                    "The file's first 256 bytes as they stand (all zero when read with "
-                    "keep_header=False).")
-      .def_readonly("ended_early", &Image::endedEarly,
-                    "True when the file ended before all 307,200 counts.")
-      .def_readonly("first_missing", &Image::firstMissing,
-                    "(y, x), 1-based, of the first count the file lacked, or None.")
-      .def("__eq__", EqualityOf<Image>([](const Image& a, const Image& b) {
-             return a.endedEarly == b.endedEarly && a.header.equal(b.header) &&
-                    a.firstMissing.equal(b.firstMissing) && SameCounts(a.counts, b.counts);
-           }))
+      .def_property_readonly("counts", FieldOf<Image>(kImage, &Image::counts),
+                             "numpy.ndarray, uint16, shape (480, 640), top row first: "
+                             "counts[480 - y, x - 1] is the count of pixel [x, y] (y = 1 the "
+                             "bottom row). Counts the file lacked are 0.")
+      .def_property_readonly("header", FieldOf<Image>(kImage, &Image::header),
+                             "The file's first 256 bytes as they stand (all zero when read with "
+                             "keep_header=False).")
+      .def_property_readonly("ended_early", FieldOf<Image>(kImage, &Image::endedEarly),
+                             "True when the file ended before all 307,200 counts.")
+      .def_property_readonly("first_missing", FieldOf<Image>(kImage, &Image::firstMissing),
+                             "(y, x), 1-based, of the first count the file lacked, or None.")
+      .def("__eq__", EqualityOf<Image>(kImage,
+                                       [](const Image& a, const Image& b) {
+                                         return a.endedEarly == b.endedEarly &&
+                                                a.header.equal(b.header) &&
+                                                a.firstMissing.equal(b.firstMissing) &&
+                                                SameCounts(a.counts, b.counts);
+                                       }))
       .def("__reduce__",
            [](py::handle self) {
-             const auto& image = self.cast<const Image&>();
+             const Image& image = Initialised<Image>(self, kImage);
              return py::make_tuple(py::type::handle_of(self),
                                    py::make_tuple(image.counts, image.header,
                                                   py::bool_(image.endedEarly), image.firstMissing));
            })
-      .def("__repr__", [](const Image& image) {
+      .def("__repr__", [](py::handle self) {
+        const Image& image = Initialised<Image>(self, kImage);
         std::string text = "<tkv.Image ended_early=";
         text += image.endedEarly ? "True" : "False";
         if (image.endedEarly) text += " first_missing=" + std::string(py::repr(image.firstMissing));
@@ -118,24 +134,29 @@ void DefineResultObjects(py::module_& module) {
       .def(py::init(&SubtractionFromFields), "counts"_a, "scans"_a, "unsubtracted"_a,
            "An outcome of these fields, each checked as tkv.subtract would give it; "
            "pickle and copy rebuild outcomes this way.")
-      .def_readonly("counts", &Subtraction::counts,
-                    "numpy.ndarray, uint16, shape (480, 640): what is left of counts1 (the "
-                    "partial result when the run was stopped).")
-      .def_readonly("scans", &Subtraction::scans,
-                    "Scans made: the largest count of counts2 plus 1 for a full run.")
-      .def_readonly("unsubtracted", &Subtraction::unsubtracted,
-                    "Photons of counts2 that found no photon of counts1 within the distance.")
-      .def("__eq__", EqualityOf<Subtraction>([](const Subtraction& a, const Subtraction& b) {
-             return a.scans == b.scans && a.unsubtracted == b.unsubtracted &&
-                    SameCounts(a.counts, b.counts);
-           }))
+      .def_property_readonly(
+          "counts", FieldOf<Subtraction>(kSubtraction, &Subtraction::counts),
+          "numpy.ndarray, uint16, shape (480, 640): what is left of counts1 (the "
+          "partial result when the run was stopped).")
+      .def_property_readonly("scans", FieldOf<Subtraction>(kSubtraction, &Subtraction::scans),
+                             "Scans made: the largest count of counts2 plus 1 for a full run.")
+      .def_property_readonly(
+          "unsubtracted", FieldOf<Subtraction>(kSubtraction, &Subtraction::unsubtracted),
+          "Photons of counts2 that found no photon of counts1 within the distance.")
+      .def("__eq__", EqualityOf<Subtraction>(kSubtraction,
+                                             [](const Subtraction& a, const Subtraction& b) {
+                                               return a.scans == b.scans &&
+                                                      a.unsubtracted == b.unsubtracted &&
+                                                      SameCounts(a.counts, b.counts);
+                                             }))
       .def("__reduce__",
            [](py::handle self) {
-             const auto& s = self.cast<const Subtraction&>();
+             const Subtraction& s = Initialised<Subtraction>(self, kSubtraction);
              return py::make_tuple(py::type::handle_of(self),
                                    py::make_tuple(s.counts, s.scans, s.unsubtracted));
            })
-      .def("__repr__", [](const Subtraction& s) {
+      .def("__repr__", [](py::handle self) {
+        const Subtraction& s = Initialised<Subtraction>(self, kSubtraction);
         return "<tkv.Subtraction scans=" + std::to_string(s.scans) +
                " unsubtracted=" + std::to_string(s.unsubtracted) + ">";
       });

@@ -13,9 +13,10 @@
 #include "arith/PhotonSubtraction.h"
 #include "arith/SubtractionRun.h"
 #include "core/SearchDistance.h"
+#include "python/Interruption.h"
 #include "python/PlaneArrays.h"
 #include "python/ResultObjects.h"
-#include "python/SearchDistance.h"
+#include "python/SearchDistanceBinding.h"
 #include "python/WithoutGil.h"
 
 namespace tkv::python {
@@ -95,7 +96,6 @@ class WorkbenchLease {
 // scans when the progress callback does not run.
 using Clock = std::chrono::steady_clock;
 constexpr auto ProgressInterval = std::chrono::milliseconds(50);
-constexpr auto SignalInterval = std::chrono::milliseconds(25);
 
 // Whether a progress callback's answer stops the run: False, numpy's False_,
 // or any other boolean that is false. None, 0 and "" do not.
@@ -111,12 +111,6 @@ bool StopsRun(py::handle answer) {
   const int truth = PyObject_IsTrue(answer.ptr());
   if (truth < 0) throw py::error_already_set();
   return truth == 0;
-}
-
-// Python runs signal handlers in its main thread only.
-bool InMainThread() {
-  const py::object main = py::module_::import("threading").attr("main_thread")();
-  return main.attr("ident").cast<unsigned long>() == PyThread_get_thread_ident();
 }
 
 Subtraction Subtract(py::handle counts1, py::handle counts2, py::handle distanceArgument,

@@ -3,7 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "python/Files.h"
-#include "python/FolderPairs.h"
+#include "python/FolderPairsBinding.h"
 #include "python/ImageExchange.h"
 #include "python/IoErrorTranslation.h"
 #include "python/Measuring.h"

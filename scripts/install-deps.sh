@@ -12,12 +12,12 @@ PACKAGES="
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
   fonts-ipafont-gothic qt6-translations-l10n openbox
-  libspng-dev libtiff-dev libacl1-dev acl attr
+  libspng-dev libtiff-dev libacl1-dev libattr1-dev acl attr
   python3-dev python3-numpy pybind11-dev python3-pytest python3-dask python3-distributed
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream
   libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
-  libboost-math-dev python3-scipy python3-mpmath python3-regions python3-photutils python3-skimage python3-tifffile
+  libboost-math-dev python3-scipy python3-mpmath python3-regions python3-photutils python3-skimage python3-tifffile fitsverify
   saods9 xpa-tools
   nlohmann-json3-dev nettle-dev
 "

@@ -4,7 +4,7 @@
 # it (fetching every dependency), and inside it
 #   - both programs' --version print the packages' version,
 #   - tkvtool synth, diff and info make and read images, export and import
-#     carry them through FITS, TIFF and PNG (the codec module),
+#     carry them through FITS, TIFF and PNG (the codec modules),
 #   - python3 imports tkv and subtracts the same images to the same result,
 #   - the window starts under Xvfb and a screenshot is taken of it;
 # then the packages are purged with the dependencies they brought, and
@@ -78,7 +78,7 @@ if [ "${1:-}" = "--inside" ]; then
   head -n 4 info.txt
   [ "$(stat -c %s diff.tkv)" = 614656 ] || fail "diff.tkv is $(stat -c %s diff.tkv) bytes"
 
-  step "tkvtool export and import (its codec module)"
+  step "tkvtool export and import (its codec modules)"
   for format in fits tif png; do
     tkvtool export diff.tkv --output "diff.$format" || fail "tkvtool export .$format"
     tkvtool import "diff.$format" --output "back-$format.tkv" --header-from diff.tkv ||

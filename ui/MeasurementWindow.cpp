@@ -16,12 +16,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "core/DecimalText.h"
 #include "core/ImageTitle.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTables.h"
 #include "core/RegionFile.h"
+#include "core/RegionPixels.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Dialogs.h"
 #include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
@@ -39,18 +42,13 @@ namespace {
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
 
-// The columns that name a region in a row of the measurements (file, region,
-// name, shape) and of the comparisons (region, name, shape); the values come
-// after them.
-constexpr std::size_t kMeasurementNaming = 4;
-constexpr std::size_t kComparisonNaming = 3;
+// Tables that take this many units of pixel work (core/WorkInterruption.h)
+// or more, some ten milliseconds, are worked out in the background.
+constexpr std::int64_t kWorkOnTheSpot = 4'000'000;
 
-// A row that names its region and shows "—" for every value: a measurement
-// of an image that is not there.
-TableRow Absent(TableRow row, std::size_t naming) {
-  for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
-  return row;
-}
+}  // namespace
+
+namespace {
 
 // Widens every column of the table that is narrower than the widest text
 // in sight (the header's included); with `exactly`, wider ones shrink to fit
@@ -89,6 +87,15 @@ void FitColumns(QTableView& table, bool exactly) {
     if (exactly ? width != table.columnWidth(column) : width > table.columnWidth(column))
       table.setColumnWidth(column, width);
   }
+}
+
+// The note after a region file loaded without the regions it skipped.
+QString SkippedRegionsText(const QString& fileName, std::span<const RegionFileWarning> warnings) {
+  QString text =
+      QStringLiteral("領域ファイル %1 の測定できない領域を読み飛ばしました:").arg(fileName);
+  for (const RegionFileWarning& warning : warnings)
+    text += QStringLiteral("\n") + QString::fromStdString(warning.Message());
+  return text;
 }
 
 // "68.27 %" for 0.6827: the level as a percentage, to the digits it has.
@@ -154,7 +161,12 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
   button("SaveWorkButton", QStringLiteral("作業保存..."), &MeasurementWindow::SaveWork);
   button("LoadWorkButton", QStringLiteral("作業読込..."), &MeasurementWindow::LoadWork);
+  measuringNote_ = new QLabel(QStringLiteral("測定中..."), tablePage);
+  measuringNote_->setObjectName(QStringLiteral("MeasuringNote"));
+  measuringNote_->hide();
+  buttons->addWidget(measuringNote_);
   buttons->addStretch();
+  measuring_ = new BackgroundWork(this);
   // The confidence level of the intervals, at the end of the row of buttons.
   auto* confidenceLabel = new QLabel(QStringLiteral("信頼水準"), tablePage);
   confidence_ = new QComboBox(tablePage);
@@ -188,7 +200,9 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   connect(tabs_, &QTabWidget::currentChanged, this, &MeasurementWindow::Update);
 }
 
-MeasurementWindow::~MeasurementWindow() = default;
+MeasurementWindow::~MeasurementWindow() {
+  measuring_->Stop();  // before the members its result would go to
+}
 
 void MeasurementWindow::SetImageTitles(std::function<QString(ViewId)> titleOf) {
   titleOf_ = titleOf;
@@ -280,32 +294,60 @@ bool MeasurementWindow::Update() {
 
 void MeasurementWindow::Recompute() {
   ++updates_;
-  const RegionSet set(regions_.Regions());
-  // What is copied and saved (MeasureImages): an image that holds nothing is
-  // not measured and has no rows, and the comparison needs both Image 1 and
-  // Image 2.
+  const bool difference = shown_ && shown_->Difference;
+  const std::vector<Region>& regions = regions_.Regions();
+  const std::vector<std::size_t>& numbers = regions_.Numbers();
+  std::int64_t work = 0;
+  for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
+  const double confidence = Confidence();
+  // An image that holds nothing has no plane: MeasureImages gives it rows of
+  // "—", left out of what is copied and saved.
   std::array<TableImage, ViewCount> images;
   for (ViewId view = 1; view <= ViewCount; ++view)
     images[view - 1] = {shown_->Titles[view - 1].toStdString(),
                         HoldsImage(workspace_, view) ? &PlaneOf(workspace_, view) : nullptr};
-  tables_ = MeasureImages(set, regions_.Numbers(), images, shown_->Difference, Confidence());
-  // On screen such an image still shows its rows, with "—" for every value
-  // rather than zeros that look measured.
-  std::vector<TableRow> rows;
-  auto measured = tables_.Rows.begin();
-  for (const TableImage& image : images)
-    for (std::size_t i = 0; i < set.Size(); ++i)
-      rows.push_back(image.Plane ? *measured++
-                                 : Absent(MeasurementRow(image.Title, regions_.Number(i),
-                                                         set.Regions()[i], {}, set.HasBackground()),
-                                          kMeasurementNaming));
-  std::vector<TableRow> comparisons = tables_.ComparisonRows;
-  if (!images[0].Plane || !images[1].Plane)
-    for (std::size_t i = 0; i < set.Size(); ++i)
-      comparisons.push_back(
-          Absent(ComparisonRow(regions_.Number(i), set.Regions()[i], {}), kComparisonNaming));
-  ShowRows(table_, tables_.Header, std::move(rows));
-  ShowRows(comparison_, ComparisonHeader(), std::move(comparisons));
+  if (work < kWorkOnTheSpot) {
+    measuring_->Stop();
+    ShowTables(MeasureImages(regions, numbers, images, difference, confidence));
+    return;
+  }
+  // While a run changes the planes, the tables being worked out are let
+  // finish and then worked out again, rather than started afresh each time
+  // and never shown; new regions start them afresh.
+  if (measuring_->Pending() && measuredRegions_ == regions_.ContentRevision()) {
+    measureAgain_ = true;
+    return;
+  }
+  measuredRegions_ = regions_.ContentRevision();
+  measureAgain_ = false;
+  // The thread works on copies: the planes change as a difference runs.
+  auto copies = std::make_shared<std::array<CountPlane, ViewCount>>();
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    if (images[view - 1].Plane) {
+      CopyPlane(*images[view - 1].Plane, (*copies)[view - 1]);
+      images[view - 1].Plane = &(*copies)[view - 1];
+    }
+  measuringNote_->show();
+  measuring_->Start(
+      [this, regions, numbers, copies, images, difference, confidence]() -> std::function<void()> {
+        auto tables = std::make_shared<MeasurementTables>(
+            MeasureImages(regions, numbers, images, difference, confidence));
+        return [this, tables] {
+          ShowTables(std::move(*tables));
+          if (measureAgain_) Recompute();
+        };
+      });
+}
+
+bool MeasurementWindow::MeasuringInBackground() const {
+  return measuring_->Pending();
+}
+
+void MeasurementWindow::ShowTables(MeasurementTables tables) {
+  tables_ = std::move(tables);
+  ShowRows(table_, tables_.Header, tables_.Rows);
+  ShowRows(comparison_, ComparisonHeader(), tables_.ComparisonRows);
+  measuringNote_->setVisible(measuring_->Pending());
 }
 
 void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows) {
@@ -341,14 +383,17 @@ ConfidenceProblem MeasurementWindow::SetConfidence(double level) {
 
 void MeasurementWindow::CopyTable() {
   Update();
+  measuring_->Finish();
   QApplication::clipboard()->setText(QString::fromStdString(TableText(TableSeparator::Tab)));
 }
 
 void MeasurementWindow::SaveTableCsv() {
   Update();
-  AskAndWrite(
-      dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
-      [this](const std::string& name) { WriteBytes(name, TableText(TableSeparator::Comma)); });
+  AskAndWrite(dialogs_, this, tableFile_, FileKind::Table, QStringLiteral("表"),
+              [this](const std::string& name) {
+                measuring_->Finish();
+                WriteBytes(name, TableText(TableSeparator::Comma));
+              });
 }
 
 void MeasurementWindow::LoadRegions() {
@@ -364,7 +409,7 @@ void MeasurementWindow::ReadRegionsFile(bool replace) {
       dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
   regionFile_ = *name;
-  std::vector<Region> loaded;
+  RegionFileContents loaded;
   try {
     loaded = ReadRegionFile(FileSystemName(*name));
   } catch (const std::exception& error) {
@@ -375,8 +420,9 @@ void MeasurementWindow::ReadRegionsFile(bool replace) {
   }
   // One step of the history either way: DS9 adds a file's regions to those
   // drawn; 領域置換 puts them in place of all.
-  replace ? regions_.SetAll(std::move(loaded)) : regions_.AddAll(std::move(loaded));
+  replace ? regions_.SetAll(std::move(loaded.Regions)) : regions_.AddAll(std::move(loaded.Regions));
   Update();
+  if (!loaded.Warnings.empty()) dialogs_.ShowMessage(SkippedRegionsText(*name, loaded.Warnings));
 }
 
 void MeasurementWindow::SaveRegions() {

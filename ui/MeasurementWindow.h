@@ -16,12 +16,14 @@
 #include "core/PoissonStatistics.h"
 
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTimer;
 
 namespace tkv::ui {
 
+class BackgroundWork;
 class Dialogs;
 class MeasurementCharts;
 class RegionList;
@@ -89,6 +91,10 @@ class MeasurementWindow : public QWidget {
   // How many times the tables were worked out (to see that it follows).
   std::uint64_t UpdateCount() const { return updates_; }
 
+  // Whether tables are being worked out in the background (large region
+  // sets are); the tables shown meanwhile are the last ones.
+  bool MeasuringInBackground() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -111,6 +117,7 @@ class MeasurementWindow : public QWidget {
   // The timer's update, which leaves a pause after each.
   void Follow();
   void Recompute();
+  void ShowTables(MeasurementTables tables);
   void ReadRegionsFile(bool replace);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   // Wide enough for the tables, as far as the screen allows (once, when first
@@ -129,13 +136,17 @@ class MeasurementWindow : public QWidget {
   QComboBox* confidence_;
   MeasurementCharts* charts_;
   QTimer* follow_;
+  QLabel* measuringNote_;
+  BackgroundWork* measuring_;
+  std::uint64_t measuredRegions_ = 0;  // the regions' content revision being measured
+  bool measureAgain_ = false;          // the planes changed while measuring
 
   QElapsedTimer clock_;
   std::int64_t nextFollow_ = 0;  // ms of clock_ before which the timer does nothing
   std::int64_t pause_ = 0;   // ms the timer waits after a change: kFollowPause x the last update
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
-  MeasurementTables tables_;  // as copied and saved
+  MeasurementTables tables_;  // as shown; FormatMeasurementTables copies and saves them
   bool fittedWidth_ = false;
   QString tableFile_;
   QString regionFile_;

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "core/RegionPixels.h"
+#include "core/ShapeEditing.h"
 #include "ui/RegionCommands.h"
-#include "ui/RegionOverlay.h"
 
 namespace tkv::ui {
 
@@ -20,6 +20,28 @@ constexpr double kDuplicateOffset = 5;
 constexpr int kUndoLimit = 500;
 
 }  // namespace
+
+std::optional<ShapeKind> ToolShape(RegionTool tool) {
+  switch (tool) {
+    case RegionTool::None:
+      return std::nullopt;
+    case RegionTool::Box:
+      return ShapeKind::Box;
+    case RegionTool::Circle:
+      return ShapeKind::Circle;
+    case RegionTool::Polygon:
+      return ShapeKind::Polygon;
+    case RegionTool::Line:
+      return ShapeKind::Line;
+    case RegionTool::Ellipse:
+      return ShapeKind::Ellipse;
+    case RegionTool::Annulus:
+      return ShapeKind::Annulus;
+    case RegionTool::Point:
+      return ShapeKind::Point;
+  }
+  return std::nullopt;
+}
 
 RegionList::RegionList(QObject* parent) : QObject(parent), history_(new QUndoStack(this)) {
   history_->setUndoLimit(kUndoLimit);
@@ -36,8 +58,13 @@ void RegionList::Apply(const RegionEdit& edit, bool forward) {
   const std::optional<std::size_t> selectedNumber =
       selected_ ? std::optional(list_.Number(*selected_)) : std::nullopt;
   forward ? ApplyEdit(list_, edit) : RevertEdit(list_, edit);
+  // A region that comes (back) is selected, as a drawn one is; a changed one
+  // keeps the selection as it was, so that its new mark shows.
   const auto& putIn = forward ? edit.Inserted : edit.Removed;
-  if (putIn.size() == 1)
+  const auto& takenOut = forward ? edit.Removed : edit.Inserted;
+  const bool comes = putIn.size() == 1 && (takenOut.size() != 1 || takenOut.front().second.Number !=
+                                                                       putIn.front().second.Number);
+  if (comes)
     selected_ = putIn.front().first;
   else
     selected_ = selectedNumber ? list_.IndexOf(*selectedNumber) : std::nullopt;
@@ -84,6 +111,13 @@ void RegionList::SetBackground(std::size_t index, bool background) {
   Push(ChangingEdit(list_, index, std::move(entry)), QStringLiteral("背景"));
 }
 
+void RegionList::SetExclude(std::size_t index, bool exclude) {
+  if (index >= Size() || Regions()[index].Exclude == exclude) return;
+  NumberedRegion entry = list_.Entry(index);
+  entry.Value.Exclude = exclude;
+  Push(ChangingEdit(list_, index, std::move(entry)), QStringLiteral("除外"));
+}
+
 bool RegionList::Rename(std::size_t index, const std::string& name) {
   if (index >= Size() || !IsWritableRegionName(name)) return false;
   if (Regions()[index].Name == name) return true;
@@ -104,7 +138,8 @@ void RegionList::SetHidden(std::size_t index, bool hidden) {
 std::optional<std::size_t> RegionList::Duplicate(std::size_t index) {
   if (index >= Size()) return std::nullopt;
   std::vector<Region> copy = {Regions()[index]};
-  copy.front().Geometry = MovedShape(copy.front().Geometry, kDuplicateOffset, -kDuplicateOffset);
+  copy.front().Geometry =
+      MovedShape(copy.front().Geometry, kDuplicateOffset, -kDuplicateOffset, Snapping::Free);
   Push(AddingEdit(list_, std::move(copy)), QStringLiteral("複製"));
   return Size() - 1;
 }
@@ -149,6 +184,7 @@ QString RegionList::Label(std::size_t index) const {
   QString label = QString::number(Number(index));
   if (!region.Name.empty()) label += QLatin1Char(' ') + QString::fromStdString(region.Name);
   if (region.Background) label += QStringLiteral(" 背景");
+  if (region.Exclude) label += QStringLiteral(" 除外");
   return label;
 }
 

@@ -16,9 +16,13 @@ namespace tkv::ui {
 
 class RegionEditCommand;
 
-// The shape the next left drag (or, for a polygon, the next clicks) draws on a
-// view; None leaves the left button to selecting, moving and resizing.
-enum class RegionTool { None, Box, Circle, Polygon, Line };
+// The shape the next left drag (or, for a polygon, the next clicks; for a
+// point, the next click) draws on a view; None leaves the left button to
+// selecting, moving and resizing.
+enum class RegionTool { None, Box, Circle, Polygon, Line, Ellipse, Annulus, Point };
+
+// The kind of shape a tool draws; none for None.
+std::optional<ShapeKind> ToolShape(RegionTool tool);
 
 // The regions drawn on the views, shared by every view that shows them and by
 // the measurement window: the regions in order, each with the number it keeps
@@ -59,6 +63,7 @@ class RegionList : public QObject {
   void SetAll(std::vector<Region> regions);
   void Clear();
   void SetBackground(std::size_t index, bool background);
+  void SetExclude(std::size_t index, bool exclude);
   // False, changing nothing, for a name a region file cannot hold
   // (IsWritableRegionName).
   bool Rename(std::size_t index, const std::string& name);
@@ -88,7 +93,8 @@ class RegionList : public QObject {
 
   // How a region is named on screen: "領域 N", and its name when it has one.
   QString Caption(std::size_t index) const;
-  // How a view labels it: "N", "N name", with " 背景" for the background.
+  // How a view labels it: "N", "N name", with " 背景" for the background and
+  // " 除外" for an exclusion.
   QString Label(std::size_t index) const;
 
   // Counts every change and selection, so that a reader can tell whether it
@@ -106,8 +112,9 @@ class RegionList : public QObject {
 
   // Records `edit` as a step of History() and does it.
   void Push(RegionEdit edit, const QString& text, std::uint64_t gesture = 0);
-  // Does or undoes an edit (the steps' redo and undo); the selection follows
-  // the one region an edit puts in, and otherwise stays on its number.
+  // Does or undoes an edit (the steps' redo and undo); the selection moves to
+  // the one new region an edit puts in (drawn, duplicated, or a deleted one
+  // back), and otherwise stays on its number.
   void Apply(const RegionEdit& edit, bool forward);
   void Touch();
 

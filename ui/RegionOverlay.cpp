@@ -23,96 +23,15 @@ namespace {
 
 constexpr double kHandleReach = 5;  // screen pixels around a handle that grab it
 constexpr int kHandleSize = 6;
+constexpr double kPointArm = 4;  // screen pixels from a point's centre to the ends of its cross
+constexpr int kEllipseSteps = 96;
 
-double Snap(double value) {
-  return std::round(value * 2) / 2;
-}
-
-double Distance(const ImagePoint& a, const ImagePoint& b) {
-  return std::hypot(b.X - a.X, b.Y - a.Y);
-}
-
-bool HasSize(const Shape& shape) {
-  if (const auto* box = std::get_if<BoxShape>(&shape)) return box->Width > 0 && box->Height > 0;
-  if (const auto* circle = std::get_if<CircleShape>(&shape)) return circle->Radius > 0;
-  if (const auto* line = std::get_if<LineShape>(&shape)) return !(line->Start == line->End);
-  return true;
+// Shift lets the mouse draw, move and resize off the half-pixel grid.
+Snapping SnappingOf(Qt::KeyboardModifiers modifiers) {
+  return modifiers & Qt::ShiftModifier ? Snapping::Free : Snapping::Grid;
 }
 
 }  // namespace
-
-// Shapes from the mouse --------------------------------------------------------
-
-Shape DrawnShape(RegionTool tool, const ImagePoint& from, const ImagePoint& to) {
-  switch (tool) {
-    case RegionTool::Circle:
-      return CircleShape{from, Distance(from, to)};
-    case RegionTool::Line:
-      return LineShape{from, to, 1};
-    case RegionTool::Polygon:
-      return PolygonShape{{from, to}};
-    case RegionTool::Box:
-    case RegionTool::None:
-      break;
-  }
-  return BoxShape{{(from.X + to.X) / 2, (from.Y + to.Y) / 2},
-                  std::abs(to.X - from.X),
-                  std::abs(to.Y - from.Y),
-                  0};
-}
-
-Shape MovedShape(const Shape& shape, double dx, double dy) {
-  auto move = [dx, dy](ImagePoint& p) {
-    p.X += dx;
-    p.Y += dy;
-  };
-  Shape moved = shape;
-  std::visit(
-      [&](auto& s) {
-        using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, PolygonShape>) {
-          for (ImagePoint& vertex : s.Vertices) move(vertex);
-        } else if constexpr (std::is_same_v<S, LineShape>) {
-          move(s.Start);
-          move(s.End);
-        } else {
-          move(s.Centre);
-        }
-      },
-      moved);
-  return moved;
-}
-
-std::vector<ImagePoint> ShapeHandles(const Shape& shape) {
-  if (const auto* circle = std::get_if<CircleShape>(&shape))
-    return {{circle->Centre.X + circle->Radius, circle->Centre.Y}};
-  if (const auto* line = std::get_if<LineShape>(&shape)) return {line->Start, line->End};
-  if (const auto* polygon = std::get_if<PolygonShape>(&shape)) return polygon->Vertices;
-  return ShapeOutline(shape);  // a box's four corners
-}
-
-Shape ResizedShape(const Shape& shape, std::size_t handle, const ImagePoint& to) {
-  Shape resized = shape;
-  if (auto* circle = std::get_if<CircleShape>(&resized)) {
-    circle->Radius = Distance(circle->Centre, to);
-  } else if (auto* line = std::get_if<LineShape>(&resized)) {
-    (handle == 0 ? line->Start : line->End) = to;
-  } else if (auto* polygon = std::get_if<PolygonShape>(&resized)) {
-    if (handle < polygon->Vertices.size()) polygon->Vertices[handle] = to;
-  } else if (auto* box = std::get_if<BoxShape>(&resized)) {
-    // The opposite corner stays; width and height are measured along the
-    // box's own axes, so a turned box stays turned.
-    const std::vector<ImagePoint> corners = ShapeOutline(shape);
-    if (corners.size() != 4 || handle >= 4) return shape;
-    const ImagePoint fixed = corners[(handle + 2) % 4];
-    const double angle = box->Angle * std::numbers::pi / 180;
-    const double dx = to.X - fixed.X, dy = to.Y - fixed.Y;
-    box->Width = std::abs(dx * std::cos(angle) + dy * std::sin(angle));
-    box->Height = std::abs(-dx * std::sin(angle) + dy * std::cos(angle));
-    box->Centre = {(fixed.X + to.X) / 2, (fixed.Y + to.Y) / 2};
-  }
-  return resized;
-}
 
 // The overlay -------------------------------------------------------------------
 
@@ -152,22 +71,35 @@ QPointF RegionOverlay::OverlayPointOf(const ImagePoint& point) const {
   return {x, y};
 }
 
-ImagePoint RegionOverlay::Snapped(QPoint at) const {
+ImagePoint RegionOverlay::Snapped(QPoint at, Snapping snapping) const {
   const QPointF p = ImagePointAt(at);
-  return {Snap(p.x()), Snap(p.y())};
+  return SnappedPoint({p.x(), p.y()}, snapping);
+}
+
+bool RegionOverlay::WithinReach(QPoint at, const ImagePoint& point) const {
+  const QPointF mouse = mapFromGlobal(mouseSurface_->mapToGlobal(QPointF(at)));
+  const QPointF p = OverlayPointOf(point);
+  return std::abs(p.x() - mouse.x()) <= kHandleReach && std::abs(p.y() - mouse.y()) <= kHandleReach;
 }
 
 std::optional<std::size_t> RegionOverlay::HandleAt(QPoint at) const {
   const std::optional<std::size_t> selected = regions_.Selected();
   if (!selected) return std::nullopt;
-  const QPointF mouse = mapFromGlobal(mouseSurface_->mapToGlobal(QPointF(at)));
   const std::vector<ImagePoint> handles = ShapeHandles(regions_.Regions()[*selected].Geometry);
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    const QPointF h = OverlayPointOf(handles[i]);
-    if (std::abs(h.x() - mouse.x()) <= kHandleReach && std::abs(h.y() - mouse.y()) <= kHandleReach)
-      return i;
-  }
+  for (std::size_t i = 0; i < handles.size(); ++i)
+    if (WithinReach(at, handles[i])) return i;
   return std::nullopt;
+}
+
+std::optional<std::size_t> RegionOverlay::RegionUnder(QPoint at) const {
+  const QPointF point = ImagePointAt(at);
+  const std::vector<Region>& regions = regions_.Regions();
+  // A point holds a single pixel: within reach of the mouse is on it.
+  for (std::size_t i = regions.size(); i-- > 0;)
+    if (const auto* p = std::get_if<PointShape>(&regions[i].Geometry);
+        p && WithinReach(at, p->Centre))
+      return i;
+  return regions_.RegionAt(point.x(), point.y());
 }
 
 // Mouse and keys -----------------------------------------------------------------
@@ -185,17 +117,18 @@ bool RegionOverlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
-      return MousePress(mouse->position().toPoint());
+      return MousePress(mouse->position().toPoint(), SnappingOf(mouse->modifiers()));
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      MouseMove(mouse->position().toPoint(), mouse->buttons() & Qt::LeftButton);
+      MouseMove(mouse->position().toPoint(), mouse->buttons() & Qt::LeftButton,
+                SnappingOf(mouse->modifiers()));
       return false;  // the readout follows the mouse too
     }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
-      return MouseRelease(mouse->position().toPoint());
+      return MouseRelease(mouse->position().toPoint(), SnappingOf(mouse->modifiers()));
     }
     case QEvent::MouseButtonDblClick: {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -209,10 +142,10 @@ bool RegionOverlay::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool RegionOverlay::MousePress(QPoint at) {
-  const RegionTool tool = regions_.Tool();
-  if (tool == RegionTool::Polygon) {
-    polygon_.push_back(Snapped(at));
+bool RegionOverlay::MousePress(QPoint at, Snapping snapping) {
+  const std::optional<ShapeKind> tool = ToolShape(regions_.Tool());
+  if (tool == ShapeKind::Polygon) {
+    polygon_.push_back(Snapped(at, snapping));
     hover_ = polygon_.back();
     update();
     return true;
@@ -224,15 +157,14 @@ bool RegionOverlay::MousePress(QPoint at) {
     dragged_ = regions_.Regions()[*regions_.Selected()];
     return true;
   }
-  pressedAt_ = Snapped(at);
-  if (tool != RegionTool::None) {
+  pressedAt_ = Snapped(at, snapping);
+  if (tool) {
     drag_ = Drag::Drawing;
-    draft_ = DrawnShape(tool, pressedAt_, pressedAt_);
+    draft_ = DrawnShape(*tool, pressedAt_, pressedAt_, snapping);
     update();
     return true;
   }
-  const QPointF point = ImagePointAt(at);
-  const std::optional<std::size_t> hit = regions_.RegionAt(point.x(), point.y());
+  const std::optional<std::size_t> hit = RegionUnder(at);
   if (!hit) {
     // Nothing to do here: the click goes on to the view as before.
     regions_.Select(std::nullopt);
@@ -245,30 +177,32 @@ bool RegionOverlay::MousePress(QPoint at) {
   return true;
 }
 
-bool RegionOverlay::MouseMove(QPoint at, bool leftDown) {
+bool RegionOverlay::MouseMove(QPoint at, bool leftDown, Snapping snapping) {
   if (!polygon_.empty()) {
-    hover_ = Snapped(at);
+    hover_ = Snapped(at, snapping);
     update();
     return true;
   }
   if (!leftDown || drag_ == Drag::None) return false;
-  const ImagePoint to = Snapped(at);
+  const ImagePoint to = Snapped(at, snapping);
   switch (drag_) {
     case Drag::Drawing:
-      draft_ = DrawnShape(regions_.Tool(), pressedAt_, to);
+      if (const std::optional<ShapeKind> tool = ToolShape(regions_.Tool()))
+        draft_ = DrawnShape(*tool, pressedAt_, to, snapping);
       update();
       break;
     case Drag::Moving:
       if (const auto selected = regions_.Selected()) {
         Region moved = dragged_;
-        moved.Geometry = MovedShape(dragged_.Geometry, to.X - pressedAt_.X, to.Y - pressedAt_.Y);
+        moved.Geometry =
+            MovedShape(dragged_.Geometry, to.X - pressedAt_.X, to.Y - pressedAt_.Y, snapping);
         regions_.Replace(*selected, std::move(moved), gesture_);
       }
       break;
     case Drag::Resizing:
       if (const auto selected = regions_.Selected()) {
         Region resized = dragged_;
-        resized.Geometry = ResizedShape(dragged_.Geometry, handle_, to);
+        resized.Geometry = ResizedShape(dragged_.Geometry, handle_, to, snapping);
         regions_.Replace(*selected, std::move(resized), gesture_);
       }
       break;
@@ -278,19 +212,22 @@ bool RegionOverlay::MouseMove(QPoint at, bool leftDown) {
   return true;
 }
 
-bool RegionOverlay::MouseRelease(QPoint at) {
+bool RegionOverlay::MouseRelease(QPoint at, Snapping snapping) {
   const Drag drag = drag_;
   drag_ = Drag::None;
   if (drag == Drag::None) return !polygon_.empty();
   if (drag == Drag::Drawing) {
-    const Shape shape = DrawnShape(regions_.Tool(), pressedAt_, Snapped(at));
     draft_.reset();
-    // A click without a drag draws nothing: a shape of no size holds no pixel.
-    if (HasSize(shape)) regions_.Add(Region(shape));
+    if (const std::optional<ShapeKind> tool = ToolShape(regions_.Tool())) {
+      const Shape shape = DrawnShape(*tool, pressedAt_, Snapped(at, snapping), snapping);
+      // A click without a drag draws nothing but a point: a shape of no size
+      // holds no pixel.
+      if (HasSize(shape)) regions_.Add(Region(shape));
+    }
     update();
     return true;
   }
-  MouseMove(at, true);  // the last position counts
+  MouseMove(at, true, snapping);  // the last position counts
   return true;
 }
 
@@ -348,11 +285,10 @@ void RegionOverlay::FillMenu(QMenu& menu, QPoint at) {
   const struct {
     const char16_t* Text;
     RegionTool Tool;
-  } choices[] = {{u"選択・移動", RegionTool::None},
-                 {u"矩形", RegionTool::Box},
-                 {u"円", RegionTool::Circle},
-                 {u"多角形", RegionTool::Polygon},
-                 {u"線", RegionTool::Line}};
+  } choices[] = {{u"選択・移動", RegionTool::None}, {u"矩形", RegionTool::Box},
+                 {u"円", RegionTool::Circle},       {u"楕円", RegionTool::Ellipse},
+                 {u"円環", RegionTool::Annulus},    {u"多角形", RegionTool::Polygon},
+                 {u"線", RegionTool::Line},         {u"点", RegionTool::Point}};
   for (const auto& choice : choices) {
     QAction* action = menu.addAction(QString::fromUtf16(choice.Text));
     action->setCheckable(true);
@@ -364,22 +300,26 @@ void RegionOverlay::FillMenu(QMenu& menu, QPoint at) {
     });
   }
   menu.addSeparator();
-  const QPointF point = ImagePointAt(at);
-  std::optional<std::size_t> target = regions_.RegionAt(point.x(), point.y());
+  std::optional<std::size_t> target = RegionUnder(at);
   if (!target) target = regions_.Selected();
   QAction* background = menu.addAction(QStringLiteral("背景に指定"));
   background->setCheckable(true);
+  QAction* exclude = menu.addAction(QStringLiteral("除外に指定"));
+  exclude->setCheckable(true);
   QAction* remove = menu.addAction(QStringLiteral("削除"));
-  background->setEnabled(target.has_value());
-  remove->setEnabled(target.has_value());
+  for (QAction* action : {background, exclude, remove}) action->setEnabled(target.has_value());
   menu.addSeparator();
   AddRegionHistoryItems(menu, regions_);
   if (!target) return;
   background->setChecked(regions_.Regions()[*target].Background);
+  exclude->setChecked(regions_.Regions()[*target].Exclude);
   const std::uint64_t revision = regions_.Revision();
   // The menu acts on the region it was opened for, if nothing changed meanwhile.
   connect(background, &QAction::triggered, this, [this, index = *target, revision](bool on) {
     if (regions_.Revision() == revision) regions_.SetBackground(index, on);
+  });
+  connect(exclude, &QAction::triggered, this, [this, index = *target, revision](bool on) {
+    if (regions_.Revision() == revision) regions_.SetExclude(index, on);
   });
   connect(remove, &QAction::triggered, this, [this, index = *target, revision] {
     if (regions_.Revision() == revision) regions_.Remove(index);
@@ -391,10 +331,34 @@ void RegionOverlay::FillMenu(QMenu& menu, QPoint at) {
 void RegionOverlay::PaintRegion(QPainter& painter, const Shape& shape, const QColor& colour,
                                 bool dashed) const {
   QPainterPath path;
+  const auto addCircle = [&](const ImagePoint& centre, double radius) {
+    path.addEllipse(OverlayPointOf(centre), radius * width() / PlaneWidth,
+                    radius * height() / PlaneHeight);
+  };
   if (const auto* circle = std::get_if<CircleShape>(&shape)) {
-    const QPointF centre = OverlayPointOf(circle->Centre);
-    path.addEllipse(centre, circle->Radius * width() / PlaneWidth,
-                    circle->Radius * height() / PlaneHeight);
+    addCircle(circle->Centre, circle->Radius);
+  } else if (const auto* annulus = std::get_if<AnnulusShape>(&shape)) {
+    addCircle(annulus->Centre, annulus->Inner);
+    addCircle(annulus->Centre, annulus->Outer);
+  } else if (const auto* ellipse = std::get_if<EllipseShape>(&shape)) {
+    // Worked out in image coordinates, where its angle turns counter-clockwise,
+    // then mapped onto the picture point by point.
+    const double turn = ellipse->Angle * std::numbers::pi / 180;
+    QPolygonF outline;
+    for (int i = 0; i < kEllipseSteps; ++i) {
+      const double t = 2 * std::numbers::pi * i / kEllipseSteps;
+      const double u = ellipse->RadiusX * std::cos(t), v = ellipse->RadiusY * std::sin(t);
+      outline << OverlayPointOf({ellipse->Centre.X + u * std::cos(turn) - v * std::sin(turn),
+                                 ellipse->Centre.Y + u * std::sin(turn) + v * std::cos(turn)});
+    }
+    path.addPolygon(outline);
+    path.closeSubpath();
+  } else if (const auto* point = std::get_if<PointShape>(&shape)) {
+    const QPointF c = OverlayPointOf(point->Centre);
+    path.moveTo(c + QPointF(-kPointArm, 0));
+    path.lineTo(c + QPointF(kPointArm, 0));
+    path.moveTo(c + QPointF(0, -kPointArm));
+    path.lineTo(c + QPointF(0, kPointArm));
   } else {
     std::vector<ImagePoint> outline = ShapeOutline(shape);
     if (const auto* polygon = std::get_if<PolygonShape>(&shape)) outline = polygon->Vertices;
@@ -423,9 +387,10 @@ void RegionOverlay::paintEvent(QPaintEvent*) {
     const Region& region = regions[i];
     const bool selected = regions_.Selected() == i;
     const QColor colour = selected            ? QColor(255, 0, 255)
+                          : region.Exclude    ? QColor(255, 40, 40)
                           : region.Background ? QColor(0, 200, 255)
                                               : QColor(255, 220, 0);
-    PaintRegion(painter, region.Geometry, colour, region.Background);
+    PaintRegion(painter, region.Geometry, colour, region.Background || region.Exclude);
     // The number and name beside the first handle.
     const std::vector<ImagePoint> handles = ShapeHandles(region.Geometry);
     const QPointF label = handles.empty() ? QPointF() : OverlayPointOf(handles.front());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Region.h"
+#include "core/ShapeEditing.h"
 #include "ui/RegionList.h"
 
 class QMenu;
@@ -26,21 +27,25 @@ namespace tkv::ui {
 // has no use for (a left click with no tool and no region under it, the right
 // button, the wheel) go on to the view as before.
 //
-// - With a tool chosen, a left drag draws a box, a circle (from its centre)
-//   or a line; a polygon takes a vertex per click and is closed by a
-//   double-click or Enter (Esc drops it). Corners, centres and ends snap to
-//   the half pixel, so a drawn box's sides lie on pixel edges or centres.
+// - With a tool chosen, a left drag draws a box, a circle, an ellipse or an
+//   annulus (from its centre) or a line; a click puts a point; a polygon takes
+//   a vertex per click and is closed by a double-click or Enter (Esc drops
+//   it). Corners, centres, ends and radii snap to the half pixel (points to
+//   pixel centres), so a drawn box's sides lie on pixel edges or centres;
+//   with Shift held they follow the mouse freely (core/ShapeEditing.h).
 // - A left press on a region selects it and a drag moves it; the handles of
-//   the selected region (corners, vertices, ends, the circle's rim point)
-//   resize it; a drag is one step of the regions' history. Delete removes the
-//   selected region. Hidden regions are neither drawn nor grabbed.
+//   the selected region (corners, vertices, ends, rim points) resize it; a
+//   drag is one step of the regions' history. Delete removes the selected
+//   region. Hidden regions are neither drawn nor grabbed.
+// - Background regions are drawn dashed in cyan, exclusion regions dashed in
+//   red, a point as a small cross, an annulus as its two circles.
 class RegionOverlay : public QWidget {
  public:
   RegionOverlay(QWidget* picture, QWidget* mouseSurface, QWidget* keySurface, RegionList& regions);
 
   // Adds the tool choice and, for the region at `at` (a point of the mouse
-  // surface) or else the selected one, "背景に指定" and "削除"; then undo and
-  // redo.
+  // surface) or else the selected one, "背景に指定", "除外に指定" and "削除";
+  // then undo and redo.
   void FillMenu(QMenu& menu, QPoint at);
 
   // The point of the image under `at`, a point of the mouse surface, in image
@@ -59,17 +64,22 @@ class RegionOverlay : public QWidget {
  private:
   enum class Drag { None, Drawing, Moving, Resizing };
 
-  bool MousePress(QPoint at);
-  bool MouseMove(QPoint at, bool leftDown);
-  bool MouseRelease(QPoint at);
+  bool MousePress(QPoint at, Snapping snapping);
+  bool MouseMove(QPoint at, bool leftDown, Snapping snapping);
+  bool MouseRelease(QPoint at, Snapping snapping);
   bool DoubleClick(QPoint at);
   bool KeyPress(int key);
   void FinishPolygon();
   void CancelDrawing();
   // The handle of the selected region within reach of `at`, if any.
   std::optional<std::size_t> HandleAt(QPoint at) const;
+  // The region under `at`: the last drawn that holds the point, or a point
+  // region within reach.
+  std::optional<std::size_t> RegionUnder(QPoint at) const;
+  // Whether `point` lies within reach of the mouse point `at`.
+  bool WithinReach(QPoint at, const ImagePoint& point) const;
   void PaintRegion(QPainter& painter, const Shape& shape, const QColor& colour, bool dashed) const;
-  ImagePoint Snapped(QPoint at) const;
+  ImagePoint Snapped(QPoint at, Snapping snapping) const;
 
   QWidget* picture_;
   QWidget* mouseSurface_;
@@ -85,14 +95,5 @@ class RegionOverlay : public QWidget {
   std::vector<ImagePoint> polygon_;  // the vertices of a polygon being drawn
   std::optional<ImagePoint> hover_;  // the mouse, while drawing a polygon
 };
-
-// Shapes as the mouse makes them: from two snapped points, and moved or
-// resized by one handle. Pure functions of the geometry, apart from the view.
-Shape DrawnShape(RegionTool tool, const ImagePoint& from, const ImagePoint& to);
-Shape MovedShape(const Shape& shape, double dx, double dy);
-// The handles of a shape: a box's corners, a circle's rim point to the right
-// of its centre, a polygon's vertices, a line's ends.
-std::vector<ImagePoint> ShapeHandles(const Shape& shape);
-Shape ResizedShape(const Shape& shape, std::size_t handle, const ImagePoint& to);
 
 }  // namespace tkv::ui

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/MeasurementTable.h"
+#include "core/MeasurementTables.h"
 
 namespace tkv::ui {
 
 // The text a table shows in place of a value that is not there (a
 // measurement of an image nothing was put into); aligned as numbers are.
-inline constexpr std::string_view kAbsentValue = "\u2014";
+inline constexpr std::string_view kAbsentValue = AbsentValue;
 
 // Rows of the core's tables shown in a table view: each cell is the text
 // FieldText gives it (the digits that are copied and saved; text as it is,

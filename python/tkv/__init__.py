@@ -1,7 +1,9 @@
 """TKV photon-counting images in numpy, on the engine of TKVImageViewer.
 
 An image is 640 x 480 unsigned 16-bit photon counts, a numpy array of dtype
-uint16 and shape (480, 640) in which counts[y - 1, x - 1] is pixel [x, y].
+uint16 and shape (480, 640), top row first: counts[480 - y, x - 1] is pixel
+[x, y] in DS9's image coordinates on the FITS files tkv.export writes (y = 1
+the bottom row).
 
     img = tkv.read("a.tkv")                      # tkv.Image: counts, header, ...
     result = tkv.subtract(img.counts, tkv.read("b.tkv").counts, distance=10)
@@ -15,16 +17,20 @@ from ._tkv import (
     DEFAULT_CONFIDENCE,
     DEFAULT_SEARCH_DISTANCE,
     MAX_SEARCH_DISTANCE,
+    Annulus,
     Box,
     Circle,
+    Ellipse,
     Image,
     IoError,
     Line,
     Measurement,
+    Point,
     Polygon,
     Profile,
     Region,
     RegionFileError,
+    RegionFileWarning,
     Subtraction,
     add,
     export,
@@ -53,16 +59,20 @@ __all__ = [
     "DEFAULT_CONFIDENCE",
     "DEFAULT_SEARCH_DISTANCE",
     "MAX_SEARCH_DISTANCE",
+    "Annulus",
     "Box",
     "Circle",
+    "Ellipse",
     "Image",
     "IoError",
     "Line",
     "Measurement",
+    "Point",
     "Polygon",
     "Profile",
     "Region",
     "RegionFileError",
+    "RegionFileWarning",
     "Subtraction",
     "add",
     "export",
@@ -94,11 +104,15 @@ for _type in (
     Region,
     Box,
     Circle,
+    Ellipse,
+    Annulus,
     Polygon,
     Line,
+    Point,
     Measurement,
     Profile,
     RegionFileError,
+    RegionFileWarning,
 ):
     _type.__module__ = __name__
 del _type

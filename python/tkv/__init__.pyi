@@ -1,7 +1,7 @@
 """TKV photon-counting images in numpy, on the engine of TKVImageViewer."""
 
 import os
-from collections.abc import Callable, Iterable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Mapping
 from typing import Any, ClassVar, Literal, Protocol, SupportsIndex
 
 import numpy as np
@@ -161,18 +161,31 @@ class RegionFileError(ValueError):
     """The number of the bad line, 0 for the file as a whole."""
     filename: str | None
 
+class RegionFileWarning(UserWarning):
+    """Regions a file holds that tkv.read_regions skipped, being of a kind this
+    module does not measure (text, vector, ruler, compass, the panda family,
+    segment, composite, DS9's box and ellipse annuli). The message names the
+    file and their lines."""
+
+_ShapeWord = Literal["box", "circle", "ellipse", "annulus", "polygon", "line", "point"]
+
 class Region:
     """A region in image coordinates (DS9's, y = 1 the bottom row): pixel [x, y]
-    is centred at (x, y). A pixel
-    belongs when its centre lies inside; a centre exactly on the boundary
-    belongs only where the boundary is a left or top edge."""
+    is centred at (x, y). Equal to another of the same kind, numbers, name and
+    flags; pickled and copied as a value; not hashable. An object made by
+    __new__ without __init__ raises TypeError wherever it is used."""
 
+    __hash__: ClassVar[None]  # type: ignore[assignment]
     @property
-    def shape(self) -> Literal["box", "circle", "polygon", "line"]: ...
+    def shape(self) -> _ShapeWord: ...
     name: str
-    """The region's name ('' for none)."""
+    """The region's name ('' for none): a str a region file can hold."""
     background: bool
     """Whether tkv.measure takes the region as background."""
+    exclude: bool
+    """Whether the region is an exclusion region (DS9's '-circle(...)'): its
+    pixels are taken out of every other region, and it has no measurement of
+    its own."""
     def __eq__(self, other: object) -> bool: ...
 
 class Box(Region):
@@ -186,10 +199,12 @@ class Box(Region):
         *,
         name: str = "",
         background: bool = False,
+        exclude: bool = False,
     ) -> None:
-        """A box centred on (x, y), turned by angle degrees from the x axis
-        towards the y axis. ValueError for negative sizes or numbers that are
-        not finite or beyond 1e6."""
+        """A box centred on (x, y), turned by angle degrees counter-clockwise
+        from the x axis. ValueError for negative sizes or numbers that are not
+        finite or beyond 1e6; TypeError for what is not a number (True
+        included)."""
     @property
     def x(self) -> float: ...
     @property
@@ -203,7 +218,14 @@ class Box(Region):
 
 class Circle(Region):
     def __init__(
-        self, x: float, y: float, radius: float, *, name: str = "", background: bool = False
+        self,
+        x: float,
+        y: float,
+        radius: float,
+        *,
+        name: str = "",
+        background: bool = False,
+        exclude: bool = False,
     ) -> None: ...
     @property
     def x(self) -> float: ...
@@ -212,13 +234,64 @@ class Circle(Region):
     @property
     def radius(self) -> float: ...
 
-class Polygon(Region):
+class Ellipse(Region):
     def __init__(
         self,
-        points: Sequence[tuple[float, float]] | npt.NDArray[np.floating[Any]],
+        x: float,
+        y: float,
+        rx: float,
+        ry: float,
+        angle: float = 0.0,
         *,
         name: str = "",
         background: bool = False,
+        exclude: bool = False,
+    ) -> None:
+        """An ellipse centred on (x, y), radius rx along its own x axis and ry
+        across, turned by angle degrees counter-clockwise. ValueError for a
+        radius not above 0."""
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def rx(self) -> float: ...
+    @property
+    def ry(self) -> float: ...
+    @property
+    def angle(self) -> float: ...
+
+class Annulus(Region):
+    def __init__(
+        self,
+        x: float,
+        y: float,
+        inner: float,
+        outer: float,
+        *,
+        name: str = "",
+        background: bool = False,
+        exclude: bool = False,
+    ) -> None:
+        """The ring about (x, y) between two radii. ValueError unless
+        0 <= inner < outer."""
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def inner(self) -> float: ...
+    @property
+    def outer(self) -> float: ...
+
+class Polygon(Region):
+    def __init__(
+        self,
+        points: Iterable[tuple[float, float]] | npt.NDArray[np.floating[Any]],
+        *,
+        name: str = "",
+        background: bool = False,
+        exclude: bool = False,
     ) -> None:
         """A polygon through 3 or more (x, y) points; the even-odd rule decides
         which pixels it holds."""
@@ -236,6 +309,7 @@ class Line(Region):
         *,
         name: str = "",
         background: bool = False,
+        exclude: bool = False,
     ) -> None:
         """A line with a width across it; as a region, the box around it, half a
         pixel longer at each end."""
@@ -250,16 +324,38 @@ class Line(Region):
     @property
     def width(self) -> float: ...
 
-class Measurement:
-    """One region measured on one image by tkv.measure."""
+class Point(Region):
+    def __init__(
+        self,
+        x: float,
+        y: float,
+        *,
+        name: str = "",
+        background: bool = False,
+        exclude: bool = False,
+    ) -> None:
+        """A point at (x, y), DS9's point: it holds the pixel under it."""
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
 
+_AnyRegion = Box | Circle | Ellipse | Annulus | Polygon | Line | Point
+
+class Measurement:
+    """One region measured on one image by tkv.measure. Equal to another when
+    every field is; pickled and copied as a value (its state is checked when
+    it is unpickled); not hashable."""
+
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __eq__(self, other: object) -> bool: ...
     @property
     def region(self) -> int:
         """The region's number, from 1 in order."""
     @property
     def name(self) -> str: ...
     @property
-    def shape(self) -> Literal["box", "circle", "polygon", "line"]: ...
+    def shape(self) -> _ShapeWord: ...
     @property
     def background(self) -> bool: ...
     @property
@@ -319,10 +415,14 @@ class Measurement:
     def as_dict(self) -> dict[str, Any]: ...
 
 class Profile:
-    """A line profile: parallel arrays, one element per step."""
+    """A line profile: parallel arrays, one element per step. Equal to another
+    when every array is; pickled and copied as a value (with arrays of its
+    own); not hashable."""
 
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __eq__(self, other: object) -> bool: ...
     @property
-    def distance(self) -> npt.NDArray[np.int64]: ...
+    def distance(self) -> npt.NDArray[np.float64]: ...
     @property
     def x(self) -> npt.NDArray[np.float64]: ...
     @property
@@ -333,17 +433,21 @@ class Profile:
     def photons(self) -> npt.NDArray[np.int64]: ...
     @property
     def mean(self) -> npt.NDArray[np.float64]:
-        """photons / pixels, NaN without pixels."""
+        """photons / the step's samples (those off the image count 0), as
+        skimage's profile_line with np.mean; NaN for a width of 0."""
     def __len__(self) -> int: ...
 
-def read_regions(path: _Path) -> list[Box | Circle | Polygon | Line]:
-    """Reads a DS9 region file in image coordinates. RegionFileError (a
-    ValueError) for a bad line, another coordinate system, binary data or more
-    than 8 MB; IoError when the file cannot be read."""
+def read_regions(path: _Path) -> list[_AnyRegion]:
+    """Reads a DS9 region file in image coordinates (image, or DS9's default
+    physical). Regions of kinds not measured are skipped with a
+    RegionFileWarning naming their lines. RegionFileError (a ValueError) for
+    a bad line, another coordinate system, exclusion regions alone, binary
+    data or more than 8 MB; IoError when the file cannot be read."""
 
 def write_regions(path: _Path, regions: Region | Iterable[Region]) -> None:
-    """Writes regions as a DS9 region file; a failure leaves an existing file
-    as it was."""
+    """Writes regions as a DS9 region file, exclusions with DS9's leading "-";
+    RegionFileError for exclusion regions alone. A failure leaves an existing
+    file as it was."""
 
 def region_mask(region: Region) -> npt.NDArray[np.bool_]:
     """bool, shape (480, 640), top row first: mask[480 - y, x - 1] is whether
@@ -377,5 +481,6 @@ def histogram(counts: _Counts) -> npt.NDArray[np.int64]:
     """Pixels per count from 0 to the largest count."""
 
 def profile(counts: _Counts, line: Line, width: float | None = None) -> Profile:
-    """The profile along a line, one step per pixel of length; width None takes
-    the line's own width."""
+    """The profile along a line as skimage.measure.profile_line samples it
+    (order=0, mode='constant'): ceil(length + 1) steps from end to end;
+    width None takes the line's own width."""

@@ -43,6 +43,24 @@ class ImportExport : public ::testing::Test {
 
   static std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+  // Makes a case's image `file` in the folder: with the Python program, or
+  // by running `make` ("@" starts a name in the folder), or, for `make`
+  // {"handmade"}, by tests/codec/handmade_images.py. A tool may complain of
+  // a tag it cannot set and still write the image: what counts is the file.
+  void MakeImage(const std::string& file, std::vector<std::string> make, const char* python) {
+    ToolRun made;
+    if (python) {
+      made = PythonIn(python);
+    } else if (make == std::vector<std::string>{"handmade"}) {
+      made = RunProgram({Python, TKV_HANDMADE_IMAGES, folder.Path().string(), file});
+    } else {
+      for (std::string& arg : make)
+        if (arg[0] == '@') arg = folder.File(arg.substr(1));
+      made = RunProgram(make);
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder.File(file))) << made.err;
+  }
+
   // The counts as 16-bit big-endian samples, rows from the top.
   std::string BigEndianCounts() const {
     std::string bytes;
@@ -146,22 +164,16 @@ class ImportAccepts : public ImportExport, public ::testing::WithParamInterface<
 
 TEST_P(ImportAccepts, GivesTheImagesCounts) {
   const AcceptCase& c = GetParam();
-  if (c.python) {
-    const ToolRun made = PythonIn(c.python);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-  } else {
-    std::vector<std::string> make = c.make;
-    for (std::string& arg : make)
-      if (arg[0] == '@') arg = folder.File(arg.substr(1));
-    ASSERT_EQ(RunProgram(make).exitCode, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeImage(c.file, c.make, c.python));
   const ToolRun run = RunTool({"import", folder.File(c.file), "--output", folder.File("in.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  // The expected counts: what the Python program wrote as expected.raw, or
-  // else as ImageMagick reads them.
+  EXPECT_EQ(run.err, "");
+  // The expected counts: what the Python program wrote as expected.raw or
+  // handmade_images.py as FILE.expected, or else as ImageMagick reads them.
   ToolRun decoded;
-  if (c.python) {
-    const std::vector<std::uint8_t> raw = ReadBytes(folder.File("expected.raw"));
+  if (c.python || (!c.make.empty() && c.make[0] == "handmade")) {
+    const std::vector<std::uint8_t> raw =
+        ReadBytes(folder.File(c.python ? "expected.raw" : std::string(c.file) + ".expected"));
     decoded.out.assign(raw.begin(), raw.end());
   } else {
     decoded =
@@ -185,28 +197,33 @@ TEST_P(ImportAccepts, GivesTheImagesCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportAccepts,
-    ::testing::Values(AcceptCase{"Grey8Png",
-                                 "g.png",
-                                 {"convert", "-size", "640x480", "gradient:white-black", "-depth",
-                                  "8", "-define", "png:color-type=0", "@g.png"},
-                                 nullptr},
-                      AcceptCase{"Grey8Tiff",
-                                 "g.tif",
-                                 {"convert", "-size", "640x480", "gradient:white-black", "-depth",
-                                  "8", "-type", "Grayscale", "-compress", "LZW", "@g.tif"},
-                                 nullptr},
-                      AcceptCase{"Grey16CompressedTiff",
-                                 "g.tif",
-                                 {"convert", "-size", "640x480", "gradient:white-black", "-depth",
-                                  "16", "-type", "Grayscale", "-compress", "Zip", "@g.tif"},
-                                 nullptr},
-                      AcceptCase{
-                          "Int32FitsInAnExtension",
-                          "x.fits",
-                          {},
-                          "d = (np.arange(640 * 480) % 65536).reshape(480, 640).astype('>i4')\n"
-                          "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(d)]).writeto('x.fits')\n"
-                          "np.flipud(d).astype('>u2').tofile('expected.raw')\n"}),
+    ::testing::Values(
+        AcceptCase{"Grey8Png",
+                   "g.png",
+                   {"convert", "-size", "640x480", "gradient:white-black", "-depth", "8", "-define",
+                    "png:color-type=0", "@g.png"},
+                   nullptr},
+        AcceptCase{"Grey8Tiff",
+                   "g.tif",
+                   {"convert", "-size", "640x480", "gradient:white-black", "-depth", "8", "-type",
+                    "Grayscale", "-compress", "LZW", "@g.tif"},
+                   nullptr},
+        AcceptCase{"Grey16CompressedTiff",
+                   "g.tif",
+                   {"convert", "-size", "640x480", "gradient:white-black", "-depth", "16", "-type",
+                    "Grayscale", "-compress", "Zip", "@g.tif"},
+                   nullptr},
+        AcceptCase{"Int32FitsInAnExtension",
+                   "x.fits",
+                   {},
+                   "d = (np.arange(640 * 480) % 65536).reshape(480, 640).astype('>i4')\n"
+                   "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(d)]).writeto('x.fits')\n"
+                   "np.flipud(d).astype('>u2').tofile('expected.raw')\n"},
+        AcceptCase{"BigTiff", "big.tif", {"handmade"}, nullptr},
+        AcceptCase{"TiffWithAPrivateTag", "private_tag.tif", {"handmade"}, nullptr},
+        AcceptCase{"NaxisTenWithAxesOfOne", "naxis10.fits", {"handmade"}, nullptr},
+        AcceptCase{"FitsWithoutItsLastPadding", "unpadded.fits", {"handmade"}, nullptr},
+        AcceptCase{"FitsDeclaringAnUnusedBlank", "blank_unused.fits", {"handmade"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Images that are refused: the message says why, and nothing is written (a
@@ -227,17 +244,7 @@ class ImportRefuses : public ImportExport, public ::testing::WithParamInterface<
 
 TEST_P(ImportRefuses, SaysWhyAndWritesNothing) {
   const RefuseCase& c = GetParam();
-  if (c.python) {
-    const ToolRun made = PythonIn(c.python);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-  } else {
-    std::vector<std::string> make = c.make;
-    for (std::string& arg : make)
-      if (arg[0] == '@') arg = folder.File(arg.substr(1));
-    // ImageMagick may complain of a tag it cannot set and still write the image.
-    const ToolRun made = RunProgram(make);
-    ASSERT_TRUE(std::filesystem::exists(folder.File(c.file))) << made.err;
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeImage(c.file, c.make, c.python));
   const std::vector<std::uint8_t> before = ReadBytes(folder.File("image.tkv"));
   const ToolRun run =
       RunTool({"import", folder.File(c.file), "--output", folder.File("image.tkv")});
@@ -247,7 +254,7 @@ TEST_P(ImportRefuses, SaysWhyAndWritesNothing) {
   const ToolRun fresh =
       RunTool({"import", folder.File(c.file), "--output", folder.File("new.tkv")});
   EXPECT_EQ(fresh.exitCode, 1);
-  EXPECT_EQ(testing::FolderEntries(folder.Path()).size(), 2u) << "a refused import left a file";
+  EXPECT_FALSE(std::filesystem::exists(folder.File("new.tkv"))) << "a refused import left a file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +339,58 @@ INSTANTIATE_TEST_SUITE_P(
                    "t.png",
                    {"cp", "@image.tkv", "@t.png"},
                    nullptr,
-                   "not a TIFF, PNG or FITS image"}),
+                   "not a TIFF, PNG or FITS image"},
+        RefuseCase{"TileCompressedFits",
+                   "compressed.fits",
+                   {"handmade"},
+                   nullptr,
+                   "the image's layout cannot be imported (tile-compressed FITS, whose "
+                   "decompression is not safe from damaged files; uncompress it first, with "
+                   "funpack or astropy)"},
+        RefuseCase{"FitsWithBlankPixels",
+                   "blank_used.fits",
+                   {"handmade"},
+                   nullptr,
+                   "the image holds pixels without a value (3 pixels are BLANK = 999)"},
+        RefuseCase{"TiffStripOverrun",
+                   "packbits_overrun.tif",
+                   {"handmade"},
+                   nullptr,
+                   "cannot be decoded (TIFF: PackBitsDecode: Discarding 64 bytes to avoid buffer "
+                   "overrun)"},
+        RefuseCase{"JpegTiff",
+                   "j.tif",
+                   {"convert", "-size", "640x480", "gradient:", "-depth", "8", "-type", "Grayscale",
+                    "-compress", "JPEG", "@j.tif"},
+                   nullptr,
+                   "the image is compressed with loss (JPEG), so its values are not photon counts"},
+        RefuseCase{"TiffFromTheBottom",
+                   "bottom_left.tif",
+                   {"handmade"},
+                   nullptr,
+                   "the image is stored turned or mirrored (Orientation 4, bottom-left); only "
+                   "top-left is read"},
+        RefuseCase{"TiffWithoutPhotometric",
+                   "no_photometric.tif",
+                   {"handmade"},
+                   nullptr,
+                   "the TIFF has no Photometric tag to say whether 0 is black or white"},
+        RefuseCase{"FitsScaledByZero",
+                   "bscale0.fits",
+                   {"handmade"},
+                   nullptr,
+                   "the FITS header is not valid (BSCALE = 0 would make every pixel BZERO)"},
+        RefuseCase{"FitsNotSimple",
+                   "simple_false.fits",
+                   {"handmade"},
+                   nullptr,
+                   "the FITS header is not valid (SIMPLE = F: the file does not follow the FITS "
+                   "standard)"},
+        RefuseCase{"PngWithoutIend",
+                   "no_iend.png",
+                   {"handmade"},
+                   nullptr,
+                   "cannot be decoded (PNG: the file ends before its IEND chunk)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,11 +2,12 @@
 // (".tkv-" and 12 hex digits) beside its outputs, and ends as the signal does.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -72,13 +73,18 @@ TEST_P(BatchInterrupted, LeavesNoTemporaryFile) {
     std::filesystem::create_directory(out);
     const pid_t tool = StartTool({"sum", "--pairs", folder.File("list"), "--jobs", "4"});
     ASSERT_GT(tool, 0);
-    // Once the first outputs are there, every worker is saving back to back.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FolderEntries(out).size() < 4 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + 700 * round));
-    ::kill(tool, GetParam().signal);
+    // Once the first outputs are there, every worker is saving back to back;
+    // the signal comes when a save is in progress (its temporary file is
+    // there). Waits on what the folder shows, not on the clock.
+    const auto saving = [&] {
+      const std::vector<std::string> names = FolderEntries(out);
+      return names.size() >= 4 && std::any_of(names.begin(), names.end(), [](const auto& name) {
+               return name.rfind(".tkv-", 0) == 0;
+             });
+    };
     int status = 0;
+    while (!saving() && ::waitpid(tool, &status, WNOHANG) == 0) sched_yield();
+    ::kill(tool, GetParam().signal);
     ASSERT_EQ(::waitpid(tool, &status, 0), tool);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before the signal: use more pairs";
     EXPECT_EQ(WTERMSIG(status), GetParam().signal);

@@ -54,7 +54,7 @@ class MeasureTool : public ::testing::Test {
   // The CSV the core gives for these files and regions.
   std::string CoreTable(const std::vector<std::pair<std::string, const CountPlane*>>& images,
                         const std::string& regionFile, double confidence = DefaultConfidence) {
-    const RegionSet set(ReadRegionFile(regionFile));
+    const RegionSet set(ReadRegionFile(regionFile).Regions);
     std::string text =
         FormatTableLine(MeasurementHeader(set.HasBackground()), TableSeparator::Comma);
     for (const auto& [name, plane] : images) {
@@ -147,6 +147,26 @@ TEST_F(MeasureTool, AFileThatFailsIsReportedAndTheOthersMeasured) {
                                folder.File("regions.reg")));
 }
 
+TEST_F(MeasureTool, NamesTheRegionsItSkipsAndMeasuresTheRest) {
+  // As DS9 saves by default: physical coordinates, a text label, a panda.
+  WriteText(folder.File("ds9.reg"),
+            "# Region file format: DS9 version 4.1\nphysical\nellipse(320,240,30,10,45)\n"
+            "# text(100,200) text={label}\nannulus(100,100,5,10,20) # background\n"
+            "panda(100,300,0,360,4,0,30,1)\n# text(1,2) text={again}\npoint(320,240)\n");
+  const ToolRun run =
+      RunTool({"measure", folder.File("one.tkv"), "--regions", folder.File("ds9.reg")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "tkvtool: " + folder.File("ds9.reg") +
+                         ": lines 4, 7: skipped 2 text regions, which this program does not "
+                         "measure\ntkvtool: " +
+                         folder.File("ds9.reg") +
+                         ": line 6: skipped a panda region, which this program does not measure\n");
+  EXPECT_EQ(run.out, CoreTable({{folder.File("one.tkv"), image1.get()}}, folder.File("ds9.reg")));
+  // One line per region of the new kinds, named by the shape table's words.
+  for (const char* row : {",1,,ellipse,", ",2,,annulus,", ",3,,annulus,", ",4,,point,"})
+    EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+}
+
 TEST_F(MeasureTool, HistogramIsTheCoresCountByCount) {
   const ToolRun run = RunTool({"histogram", folder.File("one.tkv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -183,8 +203,8 @@ TEST_P(ProfileTool, PrintsTheCoresSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileTool,
     ::testing::Values(ProfileCase{"Row", {"--line", "1,240,640,240"}, {{1, 240}, {640, 240}, 1}},
-                      ProfileCase{"NumbersAsTheProgramReadsThem",
-                                  {"--line", " 010,$20,0x40,-5.5e1", "--width", "2.5"},
+                      ProfileCase{"DecimalNumbers",
+                                  {"--line", " 010,+32,64.0,-5.5e1", "--width", "2.5"},
                                   {{10, 32}, {64, -55}, 2.5}},
                       ProfileCase{"Diagonal",
                                   {"--width", "5", "--line", "600.25,470,3,0.5"},
@@ -198,6 +218,7 @@ TEST_P(MeasureToolFailures, SayWhatIsWrongAndPrintNoResult) {
   WriteText(folder.File("fk5.reg"), "# saved elsewhere\nfk5\ncircle(1,2,3)\n");
   WriteText(folder.File("garbage.reg"), "image\ncircle(1,2,3)\nrm -rf /\n");
   testing::WriteBytes(folder.File("binary.reg"), {0x7f, 'E', 'L', 'F', 0, 1, 2});
+  WriteText(folder.File("exclusions.reg"), "image\n-circle(1,2,3)\n# text(1,2) text={x}\n");
   ExpectToolFails(folder, GetParam());
 }
 
@@ -225,6 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {"measure", "@one.tkv", "--regions", "/dev/zero"},
                         1,
                         "tkvtool: /dev/zero: not a region file: larger than 8388608 bytes"},
+        ToolFailureCase{"ExclusionsAlone",
+                        {"measure", "@one.tkv", "--regions", "@exclusions.reg"},
+                        1,
+                        "tkvtool: @exclusions.reg: line 2: only exclusion regions (\"-\"), and no "
+                        "region to exclude their pixels from"},
         ToolFailureCase{"MissingRegions",
                         {"measure", "@one.tkv", "--regions", "@none.reg"},
                         1,
@@ -284,28 +310,23 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"ThreeNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3"},
                         2,
-                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1,2,3' is not four numbers X1,Y1,X2,Y2"},
         ToolFailureCase{"FiveNumbers",
                         {"profile", "@one.tkv", "--line", "1,2,3,4,5"},
                         2,
-                        "tkvtool: --line: '1,2,3,4,5' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1,2,3,4,5' is not four numbers X1,Y1,X2,Y2"},
         ToolFailureCase{"EmptyNumber",
                         {"profile", "@one.tkv", "--line", "1,,3,4"},
                         2,
-                        "tkvtool: --line: '1,,3,4' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '' is not a decimal number"},
         ToolFailureCase{"NotANumber",
                         {"profile", "@one.tkv", "--line", "1,2,3,nan"},
                         2,
-                        "tkvtool: --line: '1,2,3,nan' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: 'nan' is not a decimal number"},
         ToolFailureCase{"TooFar",
                         {"profile", "@one.tkv", "--line", "1,2,3,1e7"},
                         2,
-                        "tkvtool: --line: '1,2,3,1e7' is not four numbers X1,Y1,X2,Y2 within "
-                        "+-1000000"},
+                        "tkvtool: --line: '1e7' is out of range -1000000..1000000"},
         ToolFailureCase{"NegativeWidth",
                         {"profile", "@one.tkv", "--line", "1,2,3,4", "--width", "-1"},
                         2,
@@ -313,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFailureCase{"WidthNotANumber",
                         {"profile", "@one.tkv", "--line", "1,2,3,4", "--width", "wide"},
                         2,
-                        "tkvtool: --width: 'wide' is not a number"},
+                        "tkvtool: --width: 'wide' is not a decimal number"},
         ToolFailureCase{"NoLine", {"profile", "@one.tkv"}, 2, "tkvtool: --line is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,14 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "core/PlaneStats.h"
 #include "core/TkvFile.h"
@@ -19,6 +16,7 @@
 #include "tests/support/LiteralSubtraction.h"
 #include "tests/support/RandomImages.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WaitingReader.h"
 
 namespace tkv {
 namespace {
@@ -218,6 +216,46 @@ TEST_F(TkvTool, HelpTellsTheCommentRuleOfPairLists) {
   }
 }
 
+// Every command names a file through one rule (cli/ToolMessage): a newline in
+// the name is written "\\n", so that every message stays one line.
+TEST_F(TkvTool, EveryCommandKeepsAFileNameWithANewlineOnOneLine) {
+  const std::string odd = folder.File("a\nb");
+  const std::string printed = folder.Path().string() + "/a\\nb";
+  const std::string one = folder.File("one.tkv"), out = folder.File("out");
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // as the message names it
+  } cases[] = {
+      {{"stats", odd + ".tkv"}, printed + ".tkv"},
+      {{"info", odd + ".tkv"}, printed + ".tkv"},
+      {{"render", odd + ".tkv", "--output", out + ".bmp"}, printed + ".tkv"},
+      {{"export", odd + ".tkv", "--output", out + ".png"}, printed + ".tkv"},
+      {{"import", odd + ".png", "--output", out + ".tkv"}, printed + ".png"},
+      {{"diff", odd + ".tkv", one, "--output", out + ".tkv"}, printed + ".tkv"},
+      {{"sum", one, odd + ".tkv", "--output", out + ".tkv"}, printed + ".tkv"},
+      {{"measure", one, "--regions", odd + ".reg"}, printed + ".reg"},
+      {{"measure", odd + ".tkv", "--regions", "/dev/null"}, printed + ".tkv"},
+      {{"histogram", odd + ".tkv"}, printed + ".tkv"},
+      {{"profile", odd + ".tkv", "--line", "1,2,3,4"}, printed + ".tkv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tkvtool: " + c.file + ": File not found\n");
+  }
+}
+
+// A FIFO that no process reads is named as such, not by a bare error number.
+TEST_F(TkvTool, APipeThatNobodyReadsIsNamed) {
+  const std::string fifo = folder.File("fifo.tkv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ToolRun run =
+      RunTool({"sum", folder.File("one.tkv"), folder.File("two.tkv"), "--output", fifo});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tkvtool: " + fifo + ": No process reads the pipe\n");
+}
+
 class TkvToolFailures : public TkvTool, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(TkvToolFailures, ExitWithACodeAndAMessage) {
@@ -274,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // tkvtool catches SIGINT and SIGTERM from its start (to remove the temporary
 // file of a save in progress) and still ends as the signal says. It is caught
-// while reading a pipe that a thread here trickles into.
+// while tkvtool waits for the rest of a file from a pipe whose writer pauses.
 TEST(TkvToolInterrupt, CatchesInterruptsAndEndsAsTheSignalSays) {
   TempFolder folder;
   const std::string fifo = folder.File("fifo");
@@ -285,37 +323,32 @@ TEST(TkvToolInterrupt, CatchesInterruptsAndEndsAsTheSignalSays) {
   const std::vector<std::uint8_t> header(100, 1);
   ASSERT_EQ(::write(writer, header.data(), header.size()), 100);
 
-  std::atomic<bool> done = false;
-  std::thread trickle([&] {
-    for (int i = 0; i < 1000 && !done; ++i) {
-      if (::write(writer, header.data(), 2) != 2) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-
   const pid_t tool = ::fork();
   ASSERT_GE(tool, 0);
   if (tool == 0) {
     ::execl(TKVTOOL_PATH, "tkvtool", "stats", fifo.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Its caught signals, once it runs tkvtool: bit N-1 stands for signal N.
+  int status = 0;
+  bool ended = false;
+  // It installs its handlers first thing; waiting for the rest of the file
+  // comes long after.
+  const bool waiting = testing::WaitUntilWaitingWithoutTimeLimit(
+      tool, [&] { return ended = ::waitpid(tool, &status, WNOHANG) == tool; });
+  // Its caught signals: bit N-1 stands for signal N.
   const unsigned long wanted = 1ul << (SIGINT - 1) | 1ul << (SIGTERM - 1);
   bool caught = false;
-  for (int i = 0; i < 200 && !caught; ++i) {
-    std::ifstream status("/proc/" + std::to_string(tool) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("SigCgt:", 0) == 0)
-        caught = (std::stoul(line.substr(7), nullptr, 16) & wanted) == wanted;
-    if (!caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::ifstream statusFile("/proc/" + std::to_string(tool) + "/status");
+  for (std::string line; std::getline(statusFile, line);)
+    if (line.rfind("SigCgt:", 0) == 0)
+      caught = (std::stoul(line.substr(7), nullptr, 16) & wanted) == wanted;
+  if (!ended) {
+    ::kill(tool, SIGTERM);
+    ::waitpid(tool, &status, 0);
   }
-  ::kill(tool, SIGTERM);
-  int status = 0;
-  ::waitpid(tool, &status, 0);
-  done = true;
-  trickle.join();
   ::close(writer);
   ::close(idleReader);
+  EXPECT_TRUE(waiting) << "tkvtool ended before the file did";
   EXPECT_TRUE(caught);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);

@@ -49,17 +49,41 @@ TEST_P(DamagedImage, CutShortIsRefused) {
   EXPECT_FALSE(RefusedOrExact(bytes));  // the whole file is read
 }
 
-TEST_P(DamagedImage, ChangedBytesAreRefusedOrHarmless) {
+// A changed byte of the pixel data: PNG's checksums refuse it; TIFF and FITS
+// (stored uncompressed, without checksums) give the counts written except at
+// the pixel whose byte changed. Changes to the structure of TIFF and FITS
+// files are the fuzz target's (fuzz/ImageImportFuzzer.cpp).
+TEST_P(DamagedImage, AChangedDataByteChangesItsPixelOnly) {
+  // Where the samples lie: TIFF after its 8-byte header, little-endian, rows
+  // from the top; FITS in the last whole blocks, big-endian, rows from the
+  // bottom. PNG's are compressed: a change anywhere must be refused.
+  const std::size_t sampleBytes = 2 * PlaneSize;
+  const std::size_t start = GetParam() == CountFormat::Tiff ? 8
+                            : GetParam() == CountFormat::Fits
+                                ? bytes.size() - (sampleBytes + 2879) / 2880 * 2880
+                                : 0;
   std::mt19937_64 random(5);
-  const std::size_t headerPart = std::min<std::size_t>(bytes.size(), 3000);
   for (int round = 0; round < 300; ++round) {
     std::vector<std::uint8_t> damaged = bytes;
-    for (int k = 0; k < 4; ++k)
-      damaged[random() % headerPart] ^= static_cast<std::uint8_t>(random() | 1);
-    try {
-      DecodeCounts(damaged);
-    } catch (const CodecError&) {
+    const std::size_t at =
+        start + random() % (GetParam() == CountFormat::Png ? bytes.size() : sampleBytes);
+    damaged[at] ^= static_cast<std::uint8_t>(random() | 1);
+    SCOPED_TRACE(at);
+    if (GetParam() == CountFormat::Png) {
+      EXPECT_TRUE(RefusedOrExact(damaged));
+      continue;
     }
+    const std::size_t sample = (at - start) / 2;
+    const std::size_t pixel =
+        GetParam() == CountFormat::Tiff
+            ? sample
+            : (PlaneHeight - 1 - sample / PlaneWidth) * PlaneWidth + sample % PlaneWidth;
+    CountPlane expected = plane;
+    const int shift = ((at - start) % 2 == 0) == (GetParam() == CountFormat::Fits) ? 8 : 0;
+    expected.MutableData()[pixel] ^= static_cast<std::uint16_t>((damaged[at] ^ bytes[at]) << shift);
+    // (A FITS count is its stored sample plus 32768: a change of bits is the
+    // same change of bits of the count.)
+    EXPECT_TRUE(DecodeCounts(damaged).Plane == expected);
   }
 }
 

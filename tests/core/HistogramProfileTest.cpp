@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/Histogram.h"
+#include "core/LineSampling.h"
 #include "core/Profile.h"
 #include "core/RegionPixels.h"
 #include "core/Rendering.h"
@@ -86,12 +87,49 @@ std::unique_ptr<CountPlane> Gradient() {
   return plane;
 }
 
+// The samples of a line worked out plainly in image coordinates: step k at
+// the point k / (n - 1) of the way from the start to the end,
+// n = ceil(length + 1); across it, samples (w - 1) / (m - 1) apart centred on
+// the line, m = ceil(w - 1) + 1 (one for widths up to 1, none for 0), along
+// the right-hand normal (dy, -dx) / length, which is the direction of
+// scikit-image's linewidth samples (a line of no length counts as pointing
+// right); each falls on the pixel [floor(x + 0.5), ceil(y - 0.5)].
+struct LiteralSample {
+  int X, Y;       // the pixel it falls on
+  bool NearEdge;  // within 1e-9 of a pixel's edge, where roundings decide
+};
+
+std::vector<std::vector<LiteralSample>> LiteralSamples(const LineShape& line) {
+  const double dx = line.End.X - line.Start.X, dy = line.End.Y - line.Start.Y;
+  const double length = std::hypot(dx, dy);
+  const int steps = int(std::ceil(length + 1));
+  const double nx = length > 0 ? dy / length : 0, ny = length > 0 ? -dx / length : -1;
+  const int across = line.Width >= 1 ? int(std::ceil(line.Width - 1)) + 1 : line.Width > 0 ? 1 : 0;
+  const double span = line.Width >= 1 ? line.Width - 1 : 0;
+  const auto nearEdge = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+  std::vector<std::vector<LiteralSample>> samples(steps);
+  for (int k = 0; k < steps; ++k) {
+    const double f = steps > 1 ? double(k) / (steps - 1) : 0;
+    const double cx = line.Start.X + f * dx, cy = line.Start.Y + f * dy;
+    for (int j = 0; j < across; ++j) {
+      const double t = across > 1 ? -span / 2 + span * j / (across - 1) : 0;
+      const double x = cx + t * nx, y = cy + t * ny;
+      samples[k].push_back({int(std::floor(x + 0.5)), int(std::ceil(y - 0.5)),
+                            nearEdge(x + 0.5) || nearEdge(y - 0.5)});
+    }
+  }
+  return samples;
+}
+
+bool OnImage(int x, int y) {
+  return x >= 1 && x <= PlaneWidth && y >= 1 && y <= PlaneHeight;
+}
+
 struct AxisCase {
   const char* name;
   LineShape line;
-  int firstDistance;
-  std::vector<std::pair<int, int>> firstStepPixels;  // the pixels of the first step given
   int steps;
+  std::vector<std::pair<int, int>> across;  // each sample's pixel from the step's nearest pixel
 };
 
 void PrintTo(const AxisCase& c, std::ostream* os) {
@@ -100,134 +138,152 @@ void PrintTo(const AxisCase& c, std::ostream* os) {
 
 class AxisProfiles : public ::testing::TestWithParam<AxisCase> {};
 
-// Along a row or a column every step is a known set of pixels: the profile's
-// sums and means follow from the gradient image directly.
-TEST_P(AxisProfiles, StepOverTheExpectedPixels) {
+// Along a row, a column or a plain diagonal the samples fall on known pixels
+// (worked out by hand below): the profile's sums and means follow from the
+// gradient image directly, and the plain model of the sampling agrees.
+TEST_P(AxisProfiles, SampleTheExpectedPixels) {
   const AxisCase& c = GetParam();
   const auto plane = Gradient();
   const std::vector<ProfileStep> profile = LineProfile(*plane, c.line);
   ASSERT_EQ(int(profile.size()), c.steps);
   const double dx = c.line.End.X - c.line.Start.X, dy = c.line.End.Y - c.line.Start.Y;
   const double length = std::hypot(dx, dy);
-  for (std::size_t k = 0; k < profile.size(); ++k) {
+  const auto literal = LiteralSamples(c.line);
+  for (int k = 0; k < c.steps; ++k) {
     const ProfileStep& step = profile[k];
-    const int distance = c.firstDistance + int(k);
-    EXPECT_EQ(step.Distance, distance);
-    EXPECT_DOUBLE_EQ(step.Centre.X, c.line.Start.X + distance * dx / length);
-    EXPECT_DOUBLE_EQ(step.Centre.Y, c.line.Start.Y + distance * dy / length);
-    // The first step's pixels moved `distance` along the line.
+    const double f = c.steps > 1 ? double(k) / (c.steps - 1) : 0;
+    EXPECT_NEAR(step.Distance, f * length, 1e-12);
+    EXPECT_NEAR(step.Centre.X, c.line.Start.X + f * dx, 1e-12);
+    EXPECT_NEAR(step.Centre.Y, c.line.Start.Y + f * dy, 1e-12);
+    const int nearestX = int(std::floor(step.Centre.X + 0.5));
+    const int nearestY = int(std::ceil(step.Centre.Y - 0.5));
     std::int64_t photons = 0, pixels = 0;
-    for (auto [x, y] : c.firstStepPixels) {
-      x += int(std::lround((distance - c.firstDistance) * dx / length));
-      y += int(std::lround((distance - c.firstDistance) * dy / length));
-      if (x < 1 || x > PlaneWidth || y < 1 || y > PlaneHeight) continue;
+    ASSERT_EQ(literal[k].size(), c.across.size());
+    for (std::size_t j = 0; j < c.across.size(); ++j) {
+      const int x = nearestX + c.across[j].first, y = nearestY + c.across[j].second;
+      if (!OnImage(x, y)) continue;
       photons += CountAt(*plane, x, y);
       ++pixels;
     }
-    EXPECT_EQ(step.Pixels, pixels) << "step " << distance;
-    EXPECT_EQ(step.Photons, photons) << "step " << distance;
-    if (pixels > 0)
-      EXPECT_EQ(step.Mean, double(photons) / double(pixels));
-    else
+    EXPECT_EQ(step.Pixels, pixels) << "step " << k;
+    EXPECT_EQ(step.Photons, photons) << "step " << k;
+    if (c.across.empty())
       EXPECT_FALSE(step.Mean.has_value());
+    else
+      EXPECT_EQ(step.Mean, double(photons) / double(c.across.size()));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AxisProfiles,
-    ::testing::Values(
-        AxisCase{"RowWidthOne", {{10, 5}, {20, 5}, 1}, 0, {{10, 5}}, 11},
-        // Width 5 across y = 100 is 97.5 <= y < 102.5.
-        AxisCase{"RowWidthFive",
-                 {{1, 100}, {640, 100}, 5},
-                 0,
-                 {{1, 98}, {1, 99}, {1, 100}, {1, 101}, {1, 102}},
-                 640},
-        // Width 2 across y = 100 is 99 < y <= 101: the upper row belongs.
-        AxisCase{"RowWidthTwo", {{30, 100}, {40, 100}, 2}, 0, {{30, 100}, {30, 101}}, 11},
-        AxisCase{"Leftwards", {{40, 7}, {30, 7}, 3}, 0, {{40, 6}, {40, 7}, {40, 8}}, 11},
-        // Across x = 50 upwards with width 2: 49 <= x < 51.
-        AxisCase{"ColumnUpwards", {{50, 400}, {50, 300}, 2}, 0, {{49, 400}, {50, 400}}, 101},
-        AxisCase{"LengthNotWhole", {{10, 10}, {15.7, 10}, 1}, 0, {{10, 10}}, 6},
-        // From x = -100: the steps up to x = -2 cannot reach the image and
-        // are left out; the margin kept (x = -1 and 0) holds no pixel.
-        AxisCase{"StartingOutside", {{-100, 240}, {100, 240}, 1}, 99, {{-1, 240}}, 102},
-        AxisCase{"WidthZero", {{10, 10}, {20, 10}, 0}, 0, {}, 11}));
+    ::testing::Values(AxisCase{"RowWidthOne", {{10, 5}, {20, 5}, 1}, 11, {{0, 0}}},
+                      AxisCase{"RowWidthFive",
+                               {{1, 100}, {640, 100}, 5},
+                               640,
+                               {{0, 2}, {0, 1}, {0, 0}, {0, -1}, {0, -2}}},
+                      // Width 2 samples y = 100.5 and 99.5: pixels 100 and 99 (y - 0.5 < y'
+                      // <= y + 0.5), the line's row and the one below.
+                      AxisCase{"RowWidthTwo", {{30, 100}, {40, 100}, 2}, 11, {{0, 0}, {0, -1}}},
+                      AxisCase{"Leftwards", {{40, 7}, {30, 7}, 3}, 11, {{0, -1}, {0, 0}, {0, 1}}},
+                      // Across x = 50 with width 2: x = 49.5 and 50.5, pixels 50 and 51,
+                      // whichever way the line runs.
+                      AxisCase{"ColumnDownwards", {{50, 400}, {50, 300}, 2}, 101, {{0, 0}, {1, 0}}},
+                      AxisCase{"ColumnUpwards", {{50, 300}, {50, 400}, 2}, 101, {{1, 0}, {0, 0}}},
+                      // 5.7 long: 7 steps 0.95 apart, x = 10, 10.95, ... 15.7.
+                      AxisCase{"LengthNotWhole", {{10, 10}, {15.7, 10}, 1}, 7, {{0, 0}}},
+                      // Every step is given; those off the image hold nothing.
+                      AxisCase{"StartingOutside", {{-100, 240}, {100, 240}, 1}, 201, {{0, 0}}},
+                      AxisCase{"WidthZero", {{10, 10}, {20, 10}, 0}, 11, {}},
+                      // No length: one step, sampled across as a line to the right is.
+                      AxisCase{"NoLength", {{5, 5}, {5, 5}, 3}, 1, {{0, 1}, {0, 0}, {0, -1}}},
+                      // 14.14 long: 16 steps 2/3 of a pixel apart in x and in y.
+                      AxisCase{"Diagonal", {{10, 10}, {20, 20}, 1}, 16, {{0, 0}}}));
 
-TEST(Profile, OfALineOfNoLengthIsEmpty) {
-  const auto plane = Gradient();
-  EXPECT_TRUE(LineProfile(*plane, {{5, 5}, {5, 5}, 3}).empty());
-  EXPECT_TRUE(LineProfile(*plane, {{-900, -900}, {-800, -950}, 3}).empty());
-}
-
-// Any direction: each step holds the pixels whose centres lie within half a
-// pixel along the line and half the width across it, checked in the line's
-// own frame (centres within 1e-9 of a step's edge may go either way).
-TEST(Profile, DiagonalStepsHoldWhatLiesInsideThem) {
+// Any direction and width: every step sums the pixels the plain model of the
+// sampling puts its samples on (where no sample lies within 1e-9 of a pixel's
+// edge, and roundings cannot decide), and counts the samples on the image.
+TEST(Profile, StepsSumThePixelsUnderTheirSamples) {
   std::mt19937_64 random(32);
   std::uniform_real_distribution<double> position(-30, 670), width(0, 9);
+  std::uniform_int_distribution<int> wholeWidth(0, 9);
   const auto plane = Gradient();
-  for (int n = 0; n < 30; ++n) {
+  int checked = 0;
+  for (int n = 0; n < 60; ++n) {
     const LineShape line{{position(random), position(random) * 0.75},
                          {position(random), position(random) * 0.75},
-                         width(random)};
-    const double length = std::hypot(line.End.X - line.Start.X, line.End.Y - line.Start.Y);
-    const double ux = (line.End.X - line.Start.X) / length,
-                 uy = (line.End.Y - line.Start.Y) / length;
+                         n % 2 ? double(wholeWidth(random)) : width(random)};
     const std::vector<ProfileStep> profile = LineProfile(*plane, line);
-    // Which step each pixel surely belongs to, or none; and the sure sums.
-    std::map<int, std::pair<std::int64_t, std::int64_t>> sure, maybe;  // pixels, photons
-    constexpr double Slack = 1e-9;
-    for (int y = 1; y <= PlaneHeight; ++y)
-      for (int x = 1; x <= PlaneWidth; ++x) {
-        const double along = (x - line.Start.X) * ux + (y - line.Start.Y) * uy;
-        const double across = -(x - line.Start.X) * uy + (y - line.Start.Y) * ux;
-        if (std::fabs(across) > line.Width / 2 + Slack) continue;
-        const int k = int(std::floor(along + 0.5));
-        if (k < 0 || k > int(std::floor(length))) continue;
-        const double offset = along - k;  // in [-0.5, 0.5)
-        const bool edge = std::fabs(std::fabs(across) - line.Width / 2) <= Slack ||
-                          std::fabs(offset + 0.5) <= Slack || std::fabs(offset - 0.5) <= Slack;
-        auto& tally = edge ? maybe[k] : sure[k];
-        ++tally.first;
-        tally.second += CountAt(*plane, x, y);
-      }
-    for (const ProfileStep& step : profile) {
-      const int k = step.Distance;
-      const auto lo = sure[k];
-      // A pixel on the edge between two steps belongs to one of them.
-      const std::int64_t extra = maybe[k - 1].first + maybe[k].first + maybe[k + 1].first;
-      EXPECT_GE(step.Pixels, lo.first) << "line " << n << " step " << k;
-      EXPECT_LE(step.Pixels, lo.first + extra) << "line " << n << " step " << k;
-      if (extra == 0) {
-        EXPECT_EQ(step.Pixels, lo.first) << "line " << n << " step " << step.Distance;
-        EXPECT_EQ(step.Photons, lo.second) << "line " << n << " step " << step.Distance;
-      }
+    const auto literal = LiteralSamples(line);
+    ASSERT_EQ(profile.size(), literal.size()) << "line " << n;
+    for (std::size_t k = 0; k < profile.size(); ++k) {
+      if (std::any_of(literal[k].begin(), literal[k].end(),
+                      [](const LiteralSample& s) { return s.NearEdge; }))
+        continue;
+      std::int64_t photons = 0, pixels = 0;
+      for (const LiteralSample& s : literal[k])
+        if (OnImage(s.X, s.Y)) photons += CountAt(*plane, s.X, s.Y), ++pixels;
+      ASSERT_EQ(profile[k].Pixels, pixels) << "line " << n << " step " << k;
+      ASSERT_EQ(profile[k].Photons, photons) << "line " << n << " step " << k;
+      if (!literal[k].empty())
+        ASSERT_EQ(profile[k].Mean, double(photons) / double(literal[k].size()));
+      ++checked;
     }
-    // Steps left out hold nothing.
-    for (const auto& [k, tally] : sure) {
-      const bool present = std::any_of(profile.begin(), profile.end(),
-                                       [k = k](const ProfileStep& s) { return s.Distance == k; });
-      EXPECT_TRUE(present || tally.first == 0) << "line " << n << " step " << k << " left out";
-    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
+// One rule for both (issue: a line's steps held 222 pixels, its region 220):
+// a line region holds exactly the pixels its profile samples, each once.
+TEST(Profile, ALinesRegionIsThePixelsItsProfileSamples) {
+  std::mt19937_64 random(34);
+  std::uniform_real_distribution<double> position(-30, 670), width(0, 12);
+  std::vector<LineShape> lines = {{{392, 66}, {488, -6}, 2},
+                                  {{100, 100}, {150, 100}, 4},
+                                  {{300, 20.5}, {300, 460.5}, 3.5},
+                                  {{639, 479}, {600, 479}, 7},
+                                  {{5, 5}, {5, 5}, 3}};
+  for (int n = 0; n < 40; ++n)
+    lines.push_back({{position(random), position(random) * 0.75},
+                     {position(random), position(random) * 0.75},
+                     width(random)});
+  for (const LineShape& line : lines) {
+    std::vector<std::uint8_t> sampled(PlaneSize, 0);
+    std::int64_t samples = 0;
+    const LineSampling sampling(line);
+    for (std::int64_t k = 0; k < sampling.Steps(); ++k)
+      sampling.ForEachPixelOfStep(k, [&](int x, int row) {
+        sampled[CountPlane::IndexOf(x, row)] = 1;
+        ++samples;
+      });
+    const PixelSpans spans = ShapeSpans(line);
+    EXPECT_EQ(SpanMask(spans), sampled) << line.Start.X << "," << line.Start.Y;
+    EXPECT_EQ(spans, MaskSpans(sampled));
+    // The profile's samples on the image are those of the line, a pixel
+    // under two samples counted twice.
+    const auto plane = Gradient();
+    std::int64_t stepPixels = 0;
+    for (const ProfileStep& step : LineProfile(*plane, line)) stepPixels += step.Pixels;
+    EXPECT_EQ(stepPixels, samples);
+    EXPECT_GE(stepPixels, PixelCount(spans));
   }
 }
 
-TEST(Profile, StepsTogetherHoldTheLinesPixelsOnce) {
+TEST(Profile, ALineFarOffTheImageHasStepsWithNothing) {
   const auto plane = Gradient();
-  for (const LineShape& line :
-       {LineShape{{100, 100}, {150, 100}, 4}, LineShape{{300, 20.5}, {300, 460.5}, 3.5},
-        LineShape{{639, 479}, {600, 479}, 7}}) {
-    std::int64_t pixels = 0, photons = 0;
-    for (const ProfileStep& step : LineProfile(*plane, line)) {
-      pixels += step.Pixels;
-      photons += step.Photons;
-    }
-    std::int64_t regionPhotons = 0;
-    for (const PixelSpan& s : ShapeSpans(line))
-      for (int x = s.X0; x <= s.X1; ++x) regionPhotons += plane->At(x, s.Y);
-    EXPECT_EQ(pixels, PixelCount(ShapeSpans(line)));
-    EXPECT_EQ(photons, regionPhotons);
+  const std::vector<ProfileStep> far = LineProfile(*plane, {{-900, -900}, {-800, -950}, 3});
+  ASSERT_EQ(far.size(), std::size_t(std::ceil(std::hypot(100, 50) + 1)));
+  for (const ProfileStep& step : far) {
+    EXPECT_EQ(step.Pixels, 0);
+    EXPECT_EQ(step.Photons, 0);
+    EXPECT_EQ(step.Mean, 0.0);
+  }
+  EXPECT_TRUE(ShapeSpans(LineShape{{-900, -900}, {-800, -950}, 3}).empty());
+  // Beyond what CheckRegion lets through: not sampled at all.
+  for (const LineShape& unchecked :
+       {LineShape{{1, 1}, {1e300, 1}, 1}, LineShape{{1, 1}, {5, 1}, std::nan("")},
+        LineShape{{std::nan(""), 1}, {5, 1}, 1}}) {
+    EXPECT_TRUE(LineProfile(*plane, unchecked).empty());
+    EXPECT_TRUE(ShapeSpans(unchecked).empty());
   }
 }
 

@@ -31,7 +31,7 @@ TEST(NamedIoErrors, AreTheCodesWithMessagesOfTheirOwn) {
     EXPECT_EQ(IoErrorMessage(named.Code), named.Message);
     EXPECT_FALSE(named.Message.empty());
   }
-  for (int code = 0; code < 2000; ++code) {
+  for (int code = 0; code < SystemErrorBase; ++code) {
     const bool listed =
         std::any_of(NamedIoErrors.begin(), NamedIoErrors.end(),
                     [code](const NamedIoError& named) { return named.Code == code; });
@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{ENOSPC, "a", "Disk full"}, ErrnoCase{EDQUOT, "a", "Disk full"},
         ErrnoCase{EFBIG, "a", "Disk full"}, ErrnoCase{EIO, "a", "I/O error 1117"},
         // errno values that equal a named code: 100, 101, 5...
-        ErrnoCase{ENETDOWN, "a", "I/O error 10100"}, ErrnoCase{ENETUNREACH, "a", "I/O error 10101"},
-        ErrnoCase{ESPIPE, "a", "I/O error 10029"}, ErrnoCase{ENXIO, "a", "I/O error 10006"},
-        ErrnoCase{EPIPE, "a", "I/O error 10032"}),
+        ErrnoCase{ENETDOWN, "a", "I/O error 10100 (Network is down)"},
+        ErrnoCase{ENETUNREACH, "a", "I/O error 10101 (Network is unreachable)"},
+        ErrnoCase{ESPIPE, "a", "I/O error 10029 (Illegal seek)"},
+        ErrnoCase{ENXIO, "a", "I/O error 10006 (No such device or address)"},
+        ErrnoCase{EPIPE, "a", "No process reads the pipe"}),
     [](const auto& info) {
       const bool missingFolder = info.param.error == ENOENT && info.param.path[1] == 'n';
       return std::string(::strerrorname_np(info.param.error)) +
@@ -81,16 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
 // and no two unnamed ones share a code.
 TEST(IoErrorCodeFromErrno, UnnamedErrorsNeverCollide) {
   const std::set<int> named = {2, 3, 4, 5, 100, 101, 106, 1117};
-  const std::set<int> mappedOnPurpose = {ENOENT,  ENOTDIR, ENAMETOOLONG, ELOOP,  EMFILE,
-                                         ENFILE,  EACCES,  EPERM,        EISDIR, EROFS,
-                                         ETXTBSY, ENOSPC,  EDQUOT,       EFBIG,  EIO};
+  const std::set<int> mappedOnPurpose = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP, EMFILE,  ENFILE,
+                                         EACCES, EPERM,   EISDIR,       EROFS, ETXTBSY, ENOSPC,
+                                         EDQUOT, EFBIG,   EIO,          EPIPE};
   std::set<int> seen;
   for (int error = 1; error < 4096; ++error) {
     if (mappedOnPurpose.count(error)) continue;
     const int code = IoErrorCodeFromErrno(error, "a");
     EXPECT_FALSE(named.count(code)) << "errno " << error << " reads as " << IoErrorMessage(code);
     EXPECT_TRUE(seen.insert(code).second) << "errno " << error;
-    EXPECT_EQ(IoErrorMessage(code), "I/O error " + std::to_string(code));
+    // The number, and what the system calls the error.
+    EXPECT_EQ(IoErrorMessage(code),
+              "I/O error " + std::to_string(code) + " (" + std::strerror(error) + ")");
   }
 }
 

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <random>
 
 #include "core/DecimalText.h"
 #include "core/ImageCoordinates.h"
@@ -13,80 +9,6 @@
 
 namespace tkv {
 namespace {
-
-struct DecimalCase {
-  const char* text;
-  std::optional<double> value;
-};
-
-void PrintTo(const DecimalCase& c, std::ostream* os) {
-  *os << '"' << c.text << '"';
-}
-
-class StrToDecimalTable : public ::testing::TestWithParam<DecimalCase> {};
-
-TEST_P(StrToDecimalTable, ReadsWholeNumbersAsTheProgramAndDecimalFractions) {
-  EXPECT_EQ(StrToDecimal(GetParam().text), GetParam().value);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StrToDecimalTable,
-    ::testing::Values(DecimalCase{"10", 10}, DecimalCase{"  -7", -7}, DecimalCase{"010", 10},
-                      DecimalCase{"$1F", 31}, DecimalCase{"0x10", 16}, DecimalCase{"-$10", -16},
-                      DecimalCase{"100.5", 100.5}, DecimalCase{"-.25", -0.25}, DecimalCase{"2.", 2},
-                      DecimalCase{"+1.5e2", 150}, DecimalCase{"1E-3", 0.001},
-                      DecimalCase{" 0.1", 0.1}, DecimalCase{"4294967296", 4294967296.0},
-                      DecimalCase{"00012.50", 12.5}, DecimalCase{"", std::nullopt},
-                      DecimalCase{" ", std::nullopt}, DecimalCase{".", std::nullopt},
-                      DecimalCase{"-", std::nullopt}, DecimalCase{"1e", std::nullopt},
-                      DecimalCase{"1e+", std::nullopt}, DecimalCase{"1.2.3", std::nullopt},
-                      DecimalCase{"inf", std::nullopt}, DecimalCase{"nan", std::nullopt},
-                      DecimalCase{"0x1p3", std::nullopt}, DecimalCase{"1e400", std::nullopt},
-                      DecimalCase{"1,5", std::nullopt}, DecimalCase{"5 ", std::nullopt},
-                      DecimalCase{"\t5", std::nullopt}, DecimalCase{"--5", std::nullopt},
-                      DecimalCase{"$1.5", std::nullopt}, DecimalCase{"１", std::nullopt}));
-
-TEST(DecimalToStr, ShortestExactDigits) {
-  EXPECT_EQ(DecimalToStr(0.0), "0");
-  EXPECT_EQ(DecimalToStr(-0.0), "0");
-  EXPECT_EQ(DecimalToStr(42.0), "42");
-  EXPECT_EQ(DecimalToStr(-320.5), "-320.5");
-  EXPECT_EQ(DecimalToStr(0.1), "0.1");
-  EXPECT_EQ(DecimalToStr(7.0 / 3.0), "2.3333333333333335");
-  EXPECT_EQ(DecimalToStr(20132352000.0), "20132352000");
-  EXPECT_EQ(DecimalToStr(1e-7), "1e-07");
-  EXPECT_EQ(DecimalToStr(-1.5e-5), "-1.5e-05");
-  EXPECT_EQ(DecimalToStr(0.0001), "0.0001");
-  EXPECT_EQ(DecimalToStr(0.00012345), "0.00012345");
-  EXPECT_EQ(DecimalToStr(1e6), "1000000");
-  EXPECT_EQ(DecimalToStr(123.0e13), "1230000000000000");
-  EXPECT_EQ(DecimalToStr(9999999999999998.0), "9999999999999998");
-  EXPECT_EQ(DecimalToStr(1e16), "1e+16");
-  EXPECT_EQ(DecimalToStr(-1.2345678901234568e+17), "-1.2345678901234568e+17");
-  EXPECT_EQ(DecimalToStr(5e-324), "5e-324");
-  EXPECT_EQ(DecimalToStr(1.7976931348623157e308), "1.7976931348623157e+308");
-  EXPECT_EQ(DecimalToStr(6559.0 / 400.0), "16.3975");
-  EXPECT_EQ(DecimalToStr(std::numeric_limits<double>::infinity()), "inf");
-  EXPECT_EQ(DecimalToStr(-std::numeric_limits<double>::infinity()), "-inf");
-  EXPECT_EQ(DecimalToStr(std::numeric_limits<double>::quiet_NaN()), "nan");
-}
-
-TEST(DecimalToStr, ReadsBackAsTheSameDouble) {
-  std::mt19937_64 random(51);
-  for (int i = 0; i < 100000; ++i) {
-    double value;
-    const std::uint64_t bits = random();
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) continue;
-    const std::string text = DecimalToStr(value);
-    double back = 0;
-    std::from_chars(text.data(), text.data() + text.size(), back);
-    ASSERT_EQ(back, value) << text;
-    if (std::fabs(value) < 1e300) {
-      ASSERT_EQ(StrToDecimal(text), value == 0 ? 0.0 : value) << text;
-    }
-  }
-}
 
 struct FieldCase {
   const char* name;

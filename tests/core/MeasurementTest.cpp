@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 
+#include "core/DecimalText.h"
 #include "core/ImageCoordinates.h"
 #include "core/Measurement.h"
+#include "core/WorkInterruption.h"
 #include "tests/support/LiteralRegions.h"
 #include "tests/support/RandomImages.h"
 
@@ -59,7 +63,7 @@ std::vector<ShapeWithRule> RandomShapes(std::mt19937_64& random, int n) {
   std::vector<ShapeWithRule> shapes;
   for (int i = 0; i < n; ++i) {
     const ImagePoint centre{position(random) / 2.0, position(random) / 2.0 - 80};
-    switch (i % 3) {
+    switch (i % 6) {
       case 0: {
         const BoxShape box{centre, size(random) / 2.0, size(random) / 2.0, 0};
         shapes.push_back({box, [box](int x, int y) { return LiteralBoxHolds(box, x, y); }});
@@ -69,6 +73,30 @@ std::vector<ShapeWithRule> RandomShapes(std::mt19937_64& random, int n) {
         const CircleShape circle{centre, size(random) / 4.0};
         shapes.push_back(
             {circle, [circle](int x, int y) { return LiteralCircleHolds(circle, x, y); }});
+        break;
+      }
+      case 3: {
+        // Radii whose 1 / r^2 is exact: the program's ellipse is then exactly
+        // "strictly inside", centres on the ellipse included.
+        const double radii[] = {0.5, 1, 2, 4, 8, 16, 32, 64};
+        const EllipseShape ellipse{centre, radii[size(random) % 8], radii[size(random) % 8], 0};
+        shapes.push_back({ellipse, [ellipse](int x, int y) {
+                            return testing::LiteralUprightEllipseSide(ellipse, x, y) < 0;
+                          }});
+        break;
+      }
+      case 4: {
+        const double inner = size(random) / 4.0;
+        const AnnulusShape annulus{centre, inner, inner + 0.5 + size(random) / 4.0};
+        shapes.push_back({annulus, [annulus](int x, int y) {
+                            return testing::LiteralAnnulusHolds(annulus, x, y);
+                          }});
+        break;
+      }
+      case 5: {
+        const PointShape point{{centre.X / 2 + 0.25, centre.Y / 2 + 0.25}};
+        shapes.push_back(
+            {point, [point](int x, int y) { return testing::LiteralPointHolds(point, x, y); }});
         break;
       }
       default: {
@@ -89,10 +117,37 @@ TEST(Measure, EveryValueMatchesAPlainComputationOverTheMask) {
   for (int y = 200; y < 260; ++y)
     for (int x = 300; x < 380; ++x) plane->Set(x, y, static_cast<std::uint16_t>(x * y % 977));
   plane->Set(320, 230, 65535);
-  for (const ShapeWithRule& s : RandomShapes(random, 45)) {
+  for (const ShapeWithRule& s : RandomShapes(random, 72)) {
     const Measurement want = PlainMeasurement(*plane, LiteralMask(s.holds));
     EXPECT_EQ(MeasureShape(*plane, s.shape), want) << "pixels " << want.Pixels;
   }
+}
+
+// A mean and a centroid are one division of exact whole-number sums, the
+// double nearest the true value (issue: 16.39749999999998 for 6,559 / 400).
+TEST(Measure, MeansAndCentroidsAreOneDivisionOfExactSums) {
+  auto plane = std::make_unique<CountPlane>();
+  const BoxShape box{{30.5, 30.5}, 20, 20, 0};  // x 21..40, y 21..40
+  std::int64_t left = 6559;
+  for (const PixelSpan& s : ShapeSpans(box))
+    for (int x = s.X0; x <= s.X1; ++x) {
+      const auto count = static_cast<std::uint16_t>(std::min<std::int64_t>(left, 17 + x % 5));
+      plane->Set(x, s.Y, count);
+      left -= count;
+    }
+  ASSERT_EQ(left, 0);
+  const Measurement m = MeasureShape(*plane, box);
+  EXPECT_EQ(m.Photons, 6559);
+  EXPECT_EQ(m.Pixels, 400);
+  EXPECT_EQ(m.Mean, 16.3975);
+  EXPECT_EQ(DecimalToStr(*m.Mean), "16.3975");
+  std::int64_t sumX = 0, sumY = 0;
+  for (const PixelSpan& s : ShapeSpans(box))
+    for (int x = s.X0; x <= s.X1; ++x)
+      sumX += std::int64_t{x} * plane->At(x, s.Y),
+          sumY += std::int64_t{481 - s.Y} * plane->At(x, s.Y);
+  EXPECT_EQ(m.CentroidX, double(sumX) / 6559.0);
+  EXPECT_EQ(m.CentroidY, double(sumY) / 6559.0);
 }
 
 TEST(Measure, TheWholeSaturatedImageStaysExact) {
@@ -147,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCase{"ZeroRadius", CircleShape{{100, 100}, 0}, false},
                       EmptyCase{"Outside", CircleShape{{-500, -500}, 20}, false},
                       EmptyCase{"FlatPolygon", PolygonShape{{{1, 1}, {50, 1}, {90, 1}}}, false},
-                      EmptyCase{"LineOfNoLength", LineShape{{9, 9}, {9, 9}, 5}, false},
+                      EmptyCase{"LineOfNoWidth", LineShape{{9, 9}, {40, 9}, 0}, false},
+                      EmptyCase{"PointOutside", PointShape{{0.4, 9}}, false},
+                      EmptyCase{"AnnulusAroundTheImage", AnnulusShape{{320, 240}, 900, 1000},
+                                false},
                       EmptyCase{"DarkBox", BoxShape{{100, 100}, 10, 10, 0}, true}));
 
 // A plane with `count` in every pixel of the box.
@@ -295,6 +353,77 @@ TEST(RegionSet, WithoutBackgroundThereIsNoNetSignal) {
       {Region{BoxShape{{10, 10}, 5, 5, 0}}, Region{CircleShape{{-9, -9}, 1}, "", true}});
   EXPECT_TRUE(empty.HasBackground());
   EXPECT_FALSE(empty.Measure(*plane)[0].Net.has_value());
+}
+
+// Exclusion regions take their pixels out of every other region, the
+// background included, and have no row; the rows name their regions.
+TEST(RegionSet, ExclusionsTakeTheirPixelsOutOfEveryOtherRegion) {
+  std::mt19937_64 random(24);
+  auto plane = std::make_unique<CountPlane>(testing::PoissonImage(2.0, random));
+  const CircleShape star{{100, 100}, 20}, neighbour{{112, 104}, 6};
+  const AnnulusShape sky{{100, 100}, 25, 45};
+  const BoxShape brightSky{{130, 100}, 12, 12, 30};
+  const BoxShape other{{300.5, 300.5}, 30, 30, 0};
+  Region excludedNeighbour{neighbour, "neighbour"};
+  excludedNeighbour.Exclude = true;
+  Region excludedSky{brightSky, "bright", true};  // marked both: an exclusion
+  excludedSky.Exclude = true;
+  const RegionSet set({Region{star, "star"}, excludedNeighbour, Region{sky, "sky", true},
+                       excludedSky, Region{other, "other"}});
+  const auto excluded = [&](int x, int y) {
+    return LiteralCircleHolds(neighbour, x, y) || ShapeHoldsPixel(brightSky, x, y);
+  };
+  const Measurement background = PlainMeasurement(*plane, LiteralMask([&](int x, int y) {
+    return testing::LiteralAnnulusHolds(sky, x, y) && !excluded(x, y);
+  }));
+  const Measurement starValues = PlainMeasurement(*plane, LiteralMask([&](int x, int y) {
+    return LiteralCircleHolds(star, x, y) && !excluded(x, y);
+  }));
+  const Measurement otherValues = PlainMeasurement(
+      *plane, LiteralMask([&](int x, int y) { return LiteralBoxHolds(other, x, y); }));
+  ASSERT_GT(starValues.Pixels, 0);
+  ASSERT_LT(starValues.Pixels, PixelCount(ShapeSpans(star)));  // the neighbour took some
+  ASSERT_LT(background.Pixels, PixelCount(ShapeSpans(sky)));   // the bright box took some
+  EXPECT_EQ(PixelCount(set.BackgroundSpans()), background.Pixels);
+  EXPECT_TRUE(set.SpansOf(1).empty());
+  EXPECT_EQ(PixelCount(set.SpansOf(0)), starValues.Pixels);
+
+  const std::vector<RegionMeasurement> m = set.Measure(*plane);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].Index, 0u);
+  EXPECT_EQ(m[1].Index, 2u);
+  EXPECT_EQ(m[2].Index, 4u);
+  EXPECT_EQ(m[0].Values, starValues);
+  EXPECT_EQ(m[1].Values, background);
+  EXPECT_EQ(m[2].Values, otherValues);
+  EXPECT_EQ(m[0].Net, NetSignalOf(starValues, background));
+  EXPECT_FALSE(m[1].Net.has_value());
+}
+
+TEST(RegionSet, OfExclusionsAloneMeasuresNothing) {
+  auto plane = std::make_unique<CountPlane>();
+  Region only{CircleShape{{50, 50}, 10}};
+  only.Exclude = true;
+  const RegionSet set({only, only});
+  EXPECT_TRUE(set.Measure(*plane).empty());
+  EXPECT_FALSE(set.HasBackground());
+  EXPECT_EQ(PixelCount(set.ExcludedSpans()), PixelCount(ShapeSpans(only.Geometry)));
+}
+
+// Measuring a large set looks at the thread's check and stops where it
+// throws; the set is unchanged and measures again.
+TEST(RegionSet, LongMeasuringStopsWhenTheCheckThrows) {
+  auto plane = std::make_unique<CountPlane>();
+  std::vector<Region> regions;
+  for (int i = 0; i < 3000; ++i) regions.emplace_back(CircleShape{{320, 240}, 100.0 + i % 50});
+  const RegionSet set(std::move(regions));
+  const std::vector<RegionMeasurement> whole = set.Measure(*plane);
+  const std::function<void()> stop = [] { throw WorkInterrupted(); };
+  {
+    WorkCheckScope scope(stop);
+    EXPECT_THROW(set.Measure(*plane), WorkInterrupted);
+  }
+  EXPECT_EQ(set.Measure(*plane), whole);
 }
 
 TEST(CompareImages, DifferenceAndThePhotonsTheSubtractionTook) {

@@ -1,21 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
 #include "core/CountPlane.h"
 #include "core/RegionPixels.h"
+#include "core/WorkInterruption.h"
 #include "tests/support/LiteralRegions.h"
 
 namespace tkv {
 namespace {
 
 using testing::FromRows;
+using testing::LiteralAnnulusHolds;
 using testing::LiteralBoxHolds;
 using testing::LiteralCircleHolds;
 using testing::LiteralMask;
+using testing::LiteralPointHolds;
 using testing::LiteralPolygonHolds;
+using testing::LiteralUprightEllipseSide;
 
 // Whether a mask in file order holds pixel [x, y] of the image.
 bool Held(const std::vector<std::uint8_t>& mask, int x, int y) {
@@ -138,25 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"BoxOfZeroWidth", BoxShape{{5, 5}, 0, 4, 0}, 0, {}, {{5, 5}}},
         PixelCase{"TinyBoxAroundACentre", BoxShape{{5, 5}, 0.5, 0.5, 0}, 1, {{5, 5}}, {}},
         PixelCase{"TinyBoxBetweenCentres", BoxShape{{5.5, 5.5}, 0.5, 0.5, 0}, 0, {}, {{5, 5}}},
-        // A circle of radius 1 on a pixel centre: its top row has s = 0 and
-        // holds nothing; its middle row holds xc - 1 <= x < xc + 1.
+        // A circle holds the centres strictly inside: of radius 1 on a pixel
+        // centre, only that pixel.
         PixelCase{"CircleOfRadiusOne",
                   CircleShape{{10, 10}, 1},
-                  2,
-                  {{9, 10}, {10, 10}},
-                  {{11, 10}, {10, 9}, {10, 11}}},
+                  1,
+                  {{10, 10}},
+                  {{9, 10}, {11, 10}, {10, 9}, {10, 11}}},
         PixelCase{"CircleOfRadiusOneAndAHalf",
                   CircleShape{{10, 10}, 1.5},
                   9,
                   {{9, 9}, {11, 11}},
                   {{12, 10}, {10, 12}}},
-        // 3-4-5: the centres (7, 6) and (13, 6) lie on the circle; the left
-        // one belongs, the right one does not.
+        // 3-4-5: the centres (7, 6), (13, 6), (5, 10), ... lie on the circle
+        // and none of them belongs; 69 pixels, symmetric about the centre.
         PixelCase{"CirclePassingThroughCentres",
                   CircleShape{{10, 10}, 5},
-                  74,
-                  {{7, 6}, {5, 10}},
-                  {{13, 6}, {15, 10}, {10, 5}}},
+                  69,
+                  {{6, 8}, {14, 12}, {10, 6}, {6, 10}, {14, 10}},
+                  {{7, 6}, {13, 6}, {5, 10}, {15, 10}, {10, 5}, {10, 15}}},
+        PixelCase{"CircleBetweenCentres",
+                  CircleShape{{10.5, 10.5}, 1},
+                  4,
+                  {{10, 10}, {11, 11}},
+                  {{9, 10}, {12, 11}}},
         PixelCase{"CircleOfRadiusZero", CircleShape{{10, 10}, 0}, 0, {}, {{10, 10}}},
         PixelCase{"CircleOutside", CircleShape{{-100, 240}, 50}, 0, {}, {{1, 240}}},
         PixelCase{"HugeCircle", CircleShape{{320, 240}, 1e6}, PlaneSize, {{1, 1}, {640, 480}}, {}},
@@ -191,16 +202,72 @@ INSTANTIATE_TEST_SUITE_P(
                   33,
                   {{15, 4}, {15, 6}},
                   {{15, 3}, {15, 7}}},
-        // Width 2 across y = 5 is 4 <= y < 6: the top row belongs.
-        PixelCase{
-            "HorizontalLineWidthTwo", LineShape{{10, 5}, {20, 5}, 2}, 22, {{15, 4}}, {{15, 6}}},
+        // Width 2 samples half a pixel either side of the line: rows 4.5
+        // and 5.5, the line's row and the one below it (scipy's nearest
+        // pixel rounds the halves down the array).
+        PixelCase{"HorizontalLineWidthTwo",
+                  LineShape{{10, 5}, {20, 5}, 2},
+                  22,
+                  {{15, 5}, {15, 6}},
+                  {{15, 4}, {15, 7}}},
         PixelCase{"VerticalLineWidthTwo",
                   LineShape{{5, 20}, {5, 10}, 2},
                   22,
-                  {{4, 15}, {5, 15}},
-                  {{6, 15}}},
-        PixelCase{"LineOfZeroLength", LineShape{{5, 5}, {5, 5}, 3}, 0, {}, {{5, 5}}},
-        PixelCase{"LineOfZeroWidth", LineShape{{5, 5}, {50, 5}, 0}, 0, {}, {{10, 5}}}));
+                  {{5, 15}, {6, 15}},
+                  {{4, 15}, {7, 15}}},
+        // No length: one step, sampled across as a line to the right is.
+        PixelCase{"LineOfZeroLength",
+                  LineShape{{5, 5}, {5, 5}, 3},
+                  3,
+                  {{5, 4}, {5, 5}, {5, 6}},
+                  {{4, 5}, {6, 5}}},
+        // A diagonal of width 1 samples ceil(length + 1) = 16 points 0.9428
+        // apart from end to end: they fall on the 11 pixels of the diagonal,
+        // some twice.
+        PixelCase{"DiagonalLine",
+                  LineShape{{10, 10}, {20, 20}, 1},
+                  11,
+                  {{10, 10}, {15, 15}, {20, 20}},
+                  {{11, 10}, {10, 11}, {21, 21}}},
+        PixelCase{"LineOfZeroWidth", LineShape{{5, 5}, {50, 5}, 0}, 0, {}, {{10, 5}}},
+        // dx^2 / 9 + dy^2 / 4 < 1: rows of 5, 5 and 5; (13, 10) and (10, 12)
+        // lie on the ellipse and do not belong.
+        PixelCase{"Ellipse",
+                  EllipseShape{{10, 10}, 3, 2, 0},
+                  15,
+                  {{8, 9}, {12, 11}},
+                  {{13, 10}, {7, 10}, {10, 12}, {10, 8}}},
+        PixelCase{"EllipseQuarterTurn",
+                  EllipseShape{{10, 10}, 3, 2, 90},
+                  15,
+                  {{9, 8}, {11, 12}},
+                  {{10, 13}, {10, 7}, {12, 10}, {8, 10}}},
+        PixelCase{"EllipseHalfTurnIsTheSame",
+                  EllipseShape{{10, 10}, 3, 2, 180},
+                  15,
+                  {{8, 9}, {12, 11}},
+                  {{13, 10}, {10, 12}}},
+        // 25 centres strictly inside radius 3 less the 9 strictly inside
+        // radius 2: the centres on the inner circle, (12, 10) and its
+        // mirrors, belong to the ring.
+        PixelCase{"Annulus",
+                  AnnulusShape{{10, 10}, 2, 3},
+                  16,
+                  {{12, 10}, {8, 10}, {10, 12}, {10, 8}, {12, 11}},
+                  {{10, 10}, {11, 11}, {13, 10}, {10, 13}}},
+        PixelCase{"AnnulusWithoutHole", AnnulusShape{{10, 10}, 0, 1.5}, 9, {{10, 10}}, {{12, 10}}},
+        PixelCase{
+            "AnnulusClipped", AnnulusShape{{1, 1}, 1, 2}, 3, {{2, 1}, {1, 2}, {2, 2}}, {{1, 1}}},
+        // A point holds the pixel of [x - 0.5, x + 0.5) x [row - 0.5,
+        // row + 0.5) in plane rows: the left and top edges belong.
+        PixelCase{"PointOnACentre", PointShape{{10, 10}}, 1, {{10, 10}}, {{11, 10}, {10, 11}}},
+        PixelCase{"PointOnACorner",
+                  PointShape{{10.5, 10.5}},
+                  1,
+                  {{11, 11}},
+                  {{10, 10}, {10, 11}, {11, 10}}},
+        PixelCase{"PointJustInside", PointShape{{0.5, 480.4}}, 1, {{1, 480}}, {}},
+        PixelCase{"PointOutside", PointShape{{0.4, 10}}, 0, {}, {{1, 10}}}));
 
 // Random shapes around and across the image against the literal rules, on
 // half-pixel grids where many centres fall exactly on boundaries.
@@ -214,77 +281,199 @@ TEST(PixelRule, RandomPolygonsMatchTheLiteralEvenOddRule) {
   }
 }
 
-TEST(PixelRule, RandomBoxesAndCirclesMatchTheLiteralRules) {
-  std::mt19937_64 random(12);
-  std::uniform_int_distribution<int> position(-40, 1400), size(0, 200);
-  for (int n = 0; n < 40; ++n) {
-    const BoxShape box{{position(random) / 2.0, position(random) / 2.0 - 100},
-                       size(random) / 2.0,
-                       size(random) / 2.0,
-                       0};
-    ASSERT_EQ(FirstDifference(MaskOf(box), LiteralMask([&](int x, int y) {
-                                return LiteralBoxHolds(box, x, y);
-                              })),
-              "")
-        << "box " << n;
-    // Radii whose squares meet pixel centres exactly: whole and half pixels.
-    const CircleShape circle{{position(random) / 2.0, position(random) / 2.0 - 100},
-                             size(random) / 4.0};
-    ASSERT_EQ(FirstDifference(MaskOf(circle), LiteralMask([&](int x, int y) {
-                                return LiteralCircleHolds(circle, x, y);
-                              })),
-              "")
-        << "circle " << n;
+// Polygons of hundreds of vertices cross many rows dozens of times or more:
+// there the filler marks the crossings instead of sorting them, and must
+// still hold exactly the pixels of the literal rule.
+TEST(PixelRule, PolygonsWithManyCrossingsPerRowMatchTheLiteralRule) {
+  std::mt19937_64 random(15);
+  for (int n = 0; n < 4; ++n) {
+    const PolygonShape polygon = testing::RandomPolygon(random, 300, n % 2 ? 700 : 250);
+    const auto literal =
+        LiteralMask([&](int x, int y) { return LiteralPolygonHolds(polygon.Vertices, x, y); });
+    ASSERT_EQ(FirstDifference(MaskOf(polygon), literal), "") << "polygon " << n;
+    if (n == 0) ExpectWellFormed(polygon);
   }
 }
 
-// A turned box and a line, checked in their own frames: a centre strictly
-// inside must be held, one strictly outside must not; a centre within 1e-9 of
-// the boundary may go either way.
-TEST(PixelRule, TurnedBoxesAndLinesHoldWhatLiesInsideTheirFrames) {
-  std::mt19937_64 random(13);
-  std::uniform_real_distribution<double> position(-50, 690), size(0, 120), angle(-720, 720);
+TEST(PixelRule, RandomShapesMatchTheLiteralRules) {
+  std::mt19937_64 random(12);
+  std::uniform_int_distribution<int> position(-40, 1400), size(0, 200), quarter(0, 7);
+  const auto expectLiteral = [](const Shape& shape, auto holds, const char* kind, int n) {
+    ASSERT_EQ(FirstDifference(MaskOf(shape), LiteralMask(holds)), "") << kind << " " << n;
+  };
+  for (int n = 0; n < 40; ++n) {
+    const auto point = [&] {
+      return ImagePoint{position(random) / 2.0, position(random) / 2.0 - 100};
+    };
+    const BoxShape box{point(), size(random) / 2.0, size(random) / 2.0, 0};
+    expectLiteral(
+        box, [&](int x, int y) { return LiteralBoxHolds(box, x, y); }, "box", n);
+    // Radii whose squares meet pixel centres exactly: whole and half pixels.
+    const CircleShape circle{point(), size(random) / 4.0};
+    expectLiteral(
+        circle, [&](int x, int y) { return LiteralCircleHolds(circle, x, y); }, "circle", n);
+    const EllipseShape ellipse{point(), size(random) / 4.0 + 0.5, size(random) / 4.0 + 0.5,
+                               90.0 * quarter(random) - 360};
+    // A centre exactly on the ellipse goes the way astropy's rounding takes
+    // it: the program's answer there is taken as the literal one.
+    const std::vector<std::uint8_t> ellipseMask = MaskOf(ellipse);
+    expectLiteral(
+        ellipse,
+        [&](int x, int y) {
+          const int side = LiteralUprightEllipseSide(ellipse, x, y);
+          return side < 0 || (side == 0 && Held(ellipseMask, x, y));
+        },
+        "ellipse", n);
+    const double inner = size(random) / 4.0;
+    const AnnulusShape annulus{point(), inner, inner + size(random) / 4.0 + 0.5};
+    expectLiteral(
+        annulus, [&](int x, int y) { return LiteralAnnulusHolds(annulus, x, y); }, "annulus", n);
+    const PointShape spot{{position(random) / 4.0 - 10, position(random) / 4.0 - 10}};
+    expectLiteral(
+        spot, [&](int x, int y) { return LiteralPointHolds(spot, x, y); }, "point", n);
+  }
+}
+
+// Centred on a pixel or between pixels, with whole or half radii: a round
+// shape holds the same pixels mirrored left to right and top to bottom, and
+// its pixels' centroid is its centre (issue: a window-drawn circle was 0.26
+// pixel off).
+TEST(PixelRule, RoundShapesOnTheGridAreSymmetric) {
+  std::mt19937_64 random(16);
+  std::uniform_int_distribution<int> position(200, 900), size(1, 120), quarter(0, 3);
   for (int n = 0; n < 60; ++n) {
-    // Along and across: the frame's origin, its axis and the ranges inside.
-    double ox, oy, ux, uy, alongLow, alongHigh, half;
+    const ImagePoint centre{position(random) / 2.0, position(random) / 2.0 - 100};
     Shape shape;
-    if (n % 2 == 0) {
-      const BoxShape box{
-          {position(random), position(random) * 0.7}, size(random), size(random), angle(random)};
-      const double radians = box.Angle * std::numbers::pi / 180;
-      ox = box.Centre.X, oy = box.Centre.Y, ux = std::cos(radians), uy = std::sin(radians);
-      alongLow = -box.Width / 2, alongHigh = box.Width / 2, half = box.Height / 2;
-      shape = box;
+    double reach = 0;  // how far from the centre the shape reaches
+    if (n % 3 == 0) {
+      reach = size(random) / 2.0;
+      shape = CircleShape{centre, reach};
+    } else if (n % 3 == 1) {
+      const double a = size(random) / 2.0, b = size(random) / 2.0;
+      reach = std::max(a, b);
+      shape = EllipseShape{centre, a, b, 90.0 * quarter(random)};
     } else {
-      const LineShape line{{position(random), position(random) * 0.7},
-                           {position(random), position(random) * 0.7},
-                           size(random) / 10};
-      const double length = std::hypot(line.End.X - line.Start.X, line.End.Y - line.Start.Y);
-      ox = line.Start.X, oy = line.Start.Y;
-      ux = (line.End.X - line.Start.X) / length, uy = (line.End.Y - line.Start.Y) / length;
-      alongLow = -0.5, alongHigh = length + 0.5, half = line.Width / 2;
-      shape = line;
+      const double inner = size(random) / 2.0;
+      reach = inner + size(random) / 2.0;
+      shape = AnnulusShape{centre, inner, reach};
     }
     const std::vector<std::uint8_t> mask = MaskOf(shape);
-    constexpr double Slack = 1e-9;
+    std::int64_t pixels = 0;
+    double sumX = 0, sumY = 0;
+    for (int y = 1; y <= PlaneHeight; ++y)
+      for (int x = 1; x <= PlaneWidth; ++x) {
+        if (!Held(mask, x, y)) continue;
+        ++pixels, sumX += x, sumY += y;
+        const double mirroredX = 2 * centre.X - x, mirroredY = 2 * centre.Y - y;
+        if (mirroredX < 1 || mirroredX > PlaneWidth || mirroredY < 1 || mirroredY > PlaneHeight)
+          continue;
+        ASSERT_TRUE(Held(mask, int(mirroredX), y))
+            << "shape " << n << " [" << x << ", " << y << "]";
+        ASSERT_TRUE(Held(mask, x, int(mirroredY)))
+            << "shape " << n << " [" << x << ", " << y << "]";
+      }
+    const bool whole = centre.X - reach > 1 && centre.X + reach < PlaneWidth &&
+                       centre.Y - reach > 1 && centre.Y + reach < PlaneHeight;
+    if (whole && pixels > 0) {
+      EXPECT_EQ(sumX / double(pixels), centre.X) << "shape " << n;
+      EXPECT_EQ(sumY / double(pixels), centre.Y) << "shape " << n;
+    }
+  }
+}
+
+// A turned box and a turned ellipse, checked in their own frames: a centre
+// strictly inside must be held, one strictly outside must not; a centre
+// within 1e-7 of the boundary may go either way (a box's corners are worked
+// out to 2^-24 of a pixel).
+TEST(PixelRule, TurnedBoxesAndEllipsesHoldWhatLiesInsideTheirFrames) {
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> position(-50, 690), size(0.5, 120), angle(-720, 720);
+  constexpr double Slack = 1e-7;
+  for (int n = 0; n < 60; ++n) {
+    const ImagePoint centre{position(random), position(random) * 0.7};
+    const double a = size(random), b = size(random), turn = angle(random);
+    const double radians = turn * std::numbers::pi / 180;
+    const double ux = std::cos(radians), uy = std::sin(radians);
+    const bool isBox = n % 2 == 0;
+    const Shape shape = isBox ? Shape(BoxShape{centre, a, b, turn})
+                              : Shape(EllipseShape{centre, a / 2, b / 2, turn});
+    const std::vector<std::uint8_t> mask = MaskOf(shape);
     for (int y = 1; y <= PlaneHeight; ++y) {
       for (int x = 1; x <= PlaneWidth; ++x) {
-        const double along = (x - ox) * ux + (y - oy) * uy;
-        const double across = -(x - ox) * uy + (y - oy) * ux;
-        const bool inside = along > alongLow + Slack && along < alongHigh - Slack &&
-                            std::fabs(across) < half - Slack;
-        const bool outside = along < alongLow - Slack || along > alongHigh + Slack ||
-                             std::fabs(across) > half + Slack;
+        const double along = (x - centre.X) * ux + (y - centre.Y) * uy;
+        const double across = -(x - centre.X) * uy + (y - centre.Y) * ux;
+        // How far inside: below 0 inside, above 0 outside, in pixels.
+        const double out = isBox ? std::max(std::fabs(along) - a / 2, std::fabs(across) - b / 2)
+                                 : std::hypot(along / (a / 2), across / (b / 2)) - 1;
+        const double slack = isBox ? Slack : Slack / std::min(a, b);
         const bool held = Held(mask, x, y);
-        if (inside) {
+        if (out < -slack) {
           ASSERT_TRUE(held) << "shape " << n << " [" << x << ", " << y << "]";
         }
-        if (outside) {
+        if (out > slack) {
           ASSERT_FALSE(held) << "shape " << n << " [" << x << ", " << y << "]";
         }
       }
     }
   }
+}
+
+// Two turned boxes side by side share an edge: worked out from their own
+// centres its corners differ in the last bits, and they must still hold no
+// pixel twice and, together, the pixels of the box twice as long. Angles
+// whose cosine and sine are ratios of a Pythagorean triple (36.87 degrees is
+// 4/5 and 3/5) put the shared corners exactly on pixel centres and edges, and
+// half the pairs have their centres typed as exact whole numbers.
+TEST(PixelRule, TurnedBoxesSideBySideShareNoPixel) {
+  std::mt19937_64 random(17);
+  const std::array<std::array<int, 3>, 5> triples = {
+      {{3, 4, 5}, {5, 12, 13}, {8, 15, 17}, {7, 24, 25}, {20, 21, 29}}};
+  std::uniform_int_distribution<int> position(300, 900), multiple(1, 4), quarter(0, 3);
+  std::uniform_real_distribution<double> anyAngle(-360, 360);
+  int pairs = 0;
+  for (int n = 0; n < 400; ++n) {
+    const auto& [opposite, adjacent, hypotenuse] = triples[n % triples.size()];
+    const bool pythagorean = n % 4 != 3;
+    const int sign = quarter(random) % 2 ? 1 : -1;
+    const double angle =
+        pythagorean
+            ? sign * std::atan2(opposite, adjacent) * 180 / std::numbers::pi + 90 * quarter(random)
+            : anyAngle(random);
+    const double width = pythagorean ? hypotenuse * multiple(random) : multiple(random) * 7.3;
+    const double height =
+        pythagorean ? hypotenuse * multiple(random) / 2.0 : multiple(random) * 4.1;
+    const BoxShape first{
+        {position(random) / 2.0, position(random) / 2.0 - 100}, width, height, angle};
+    // The neighbour beyond the first box's right side, or above its top.
+    const bool beside = n % 2 == 0;
+    const double radians = angle * std::numbers::pi / 180;
+    const double step = beside ? width : height;
+    const double ux = beside ? std::cos(radians) : -std::sin(radians);
+    const double uy = beside ? std::sin(radians) : std::cos(radians);
+    BoxShape second = first;
+    second.Centre = {first.Centre.X + step * ux, first.Centre.Y + step * uy};
+    if (pythagorean && n % 8 < 4) {
+      // The offset the triple makes exact: step * (cos, sin), a whole
+      // number of half pixels.
+      const auto half = [](double v) { return std::round(2 * v) / 2; };
+      second.Centre = {first.Centre.X + half(step * ux), first.Centre.Y + half(step * uy)};
+    }
+    BoxShape both = first;
+    both.Centre = {(first.Centre.X + second.Centre.X) / 2, (first.Centre.Y + second.Centre.Y) / 2};
+    (beside ? both.Width : both.Height) = 2 * step;
+    std::vector<int> times(PlaneSize, 0);
+    for (const BoxShape& box : {first, second})
+      for (const PixelSpan& s : ShapeSpans(box))
+        for (int x = s.X0; x <= s.X1; ++x) ++times[CountPlane::IndexOf(x, s.Y)];
+    for (int i = 0; i < PlaneSize; ++i)
+      ASSERT_LE(times[i], 1) << "pair " << n << " at [" << i % PlaneWidth + 1 << ", "
+                             << 480 - i / PlaneWidth << "]";
+    std::int64_t held = 0;
+    for (int t : times) held += t;
+    ASSERT_EQ(held, PixelCount(ShapeSpans(both))) << "pair " << n;
+    pairs += held > 0;
+  }
+  EXPECT_GT(pairs, 300);  // most pairs lie on the image
 }
 
 // Quadrilaterals of a jittered mesh, and the two triangles of each, share
@@ -419,6 +608,59 @@ TEST(PixelRule, OutlinesOfBoxesAndLines) {
   EXPECT_TRUE(ShapeOutline(LineShape{{1, 1}, {1, 1}, 1}).empty());
   EXPECT_EQ(ShapeOutline(LineShape{{1, 1}, {5, 1}, 2}),
             (std::vector<ImagePoint>{{0.5, 0}, {5.5, 0}, {5.5, 2}, {0.5, 2}}));
+}
+
+// Taking one shape's pixels out of another's, against the masks: what is left
+// is exactly the first's pixels that the second does not hold, in order, and
+// the runs stay whole.
+TEST(PixelRule, SpansWithoutLeaveExactlyTheOtherPixels) {
+  std::mt19937_64 random(18);
+  std::uniform_real_distribution<double> position(-20, 660), size(0, 90);
+  const auto shape = [&](int kind) -> Shape {
+    const ImagePoint centre{position(random), position(random) * 0.75};
+    if (kind == 0) return BoxShape{centre, size(random) * 3, size(random), size(random) * 4};
+    if (kind == 1) return CircleShape{centre, size(random)};
+    return testing::RandomPolygon(random, 12, 200);
+  };
+  for (int n = 0; n < 60; ++n) {
+    const Shape kept = shape(n % 3), removed = shape((n / 3) % 3);
+    const PixelSpans left = SpansWithout(ShapeSpans(kept), ShapeSpans(removed));
+    const std::vector<std::uint8_t> a = MaskOf(kept), b = MaskOf(removed);
+    std::vector<std::uint8_t> want(PlaneSize);
+    for (int i = 0; i < PlaneSize; ++i) want[i] = a[i] && !b[i];
+    ASSERT_EQ(FirstDifference(SpanMask(left), want), "") << "pair " << n;
+    ASSERT_EQ(left, MaskSpans(want)) << "pair " << n;
+  }
+  const PixelSpans box = ShapeSpans(BoxShape{{20, 20}, 10, 10, 0});
+  EXPECT_EQ(SpansWithout(box, {}), box);
+  EXPECT_TRUE(SpansWithout(box, box).empty());
+  EXPECT_TRUE(SpansWithout({}, box).empty());
+}
+
+// Long work looks at the thread's check about every million units, and stops
+// where the check throws; without a check, or after the scope, it runs on.
+TEST(PixelRule, LongWorkStopsWhenTheCheckThrows) {
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> x(1, 640), y(1, 480);
+  PolygonShape big;
+  for (int i = 0; i < 100000; ++i) big.Vertices.push_back({x(random), y(random)});
+  const LineShape longLine{{-400000, 240}, {400000, 250}, 1};
+  for (const Shape& shape : {Shape(big), Shape(longLine)}) {
+    const PixelSpans whole = ShapeSpans(shape);
+    int looks = 0;
+    {
+      const std::function<void()> count = [&] { ++looks; };
+      WorkCheckScope scope(count);
+      EXPECT_EQ(ShapeSpans(shape), whole);
+    }
+    EXPECT_GT(looks, 2);
+    const std::function<void()> stop = [] { throw WorkInterrupted(); };
+    {
+      WorkCheckScope scope(stop);
+      EXPECT_THROW(ShapeSpans(shape), WorkInterrupted);
+    }
+    EXPECT_EQ(ShapeSpans(shape), whole);
+  }
 }
 
 }  // namespace

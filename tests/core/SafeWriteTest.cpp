@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -483,7 +485,7 @@ TEST(WriteFileContents, ReportsTheStageThatFailed) {
       {folder.File("none/a.bin"), WriteStage::Create, InvalidFilename},
       {folder.File("sub"), WriteStage::Create, FileAccessDenied},
       {folder.File("sub/"), WriteStage::Create, FileAccessDenied},
-      {folder.File("fifo"), WriteStage::Create, SystemErrorBase + ENXIO},  // nobody reads it
+      {folder.File("fifo"), WriteStage::Create, NoPipeReader},  // nobody reads it
       {folder.File("full"), WriteStage::Write, DiskFull},
   };
   const std::vector<std::uint8_t> bytes(1000, 7);
@@ -526,7 +528,7 @@ TEST(WriteFileContents, ReaderThatGoesAwayIsAWriteError) {
     return 0;
   });
   readSomeAndLeave.join();
-  EXPECT_EQ(outcome, (ChildOutcome{SystemErrorBase + EPIPE, 0}));
+  EXPECT_EQ(outcome, (ChildOutcome{NoPipeReader, 0}));
 }
 
 // A signal while saves run in one or several threads removes their temporary
@@ -539,6 +541,25 @@ struct InterruptCase {
 };
 
 class Interrupts : public ::testing::TestWithParam<InterruptCase> {};
+
+bool ASaveIsInProgress(const TempFolder& folder) {
+  const std::vector<std::string> names = FolderEntries(folder.Path());
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name.rfind(".tkv-", 0) == 0; });
+}
+
+// Waits until a save of `child` in `folder` is in progress (`during`), or
+// until one has just ended (a temporary file was there and is gone), or the
+// child ended, yielding meanwhile.
+void WaitForTheMomentOfASave(const TempFolder& folder, pid_t child, bool during) {
+  const auto running = [child] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  };
+  while (!ASaveIsInProgress(folder) && running()) sched_yield();
+  while (!during && ASaveIsInProgress(folder) && running()) sched_yield();
+}
 
 TEST_P(Interrupts, LeaveNoTemporaryFile) {
   const InterruptCase& c = GetParam();
@@ -568,7 +589,10 @@ TEST_P(Interrupts, LeaveNoTemporaryFile) {
     char byte;
     for (int t = 0; t < c.threads; ++t) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
-    ::usleep(static_cast<useconds_t>(1000 + round * 1700));
+    // The signal comes in the middle of a save (its temporary file is there)
+    // in even rounds, and between two saves in odd ones: waits on what the
+    // folder shows, not on the clock.
+    WaitForTheMomentOfASave(folder, child, round % 2 == 0);
     ::kill(child, c.signal);
     int status = 0;
     ::waitpid(child, &status, 0);

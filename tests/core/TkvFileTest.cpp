@@ -14,6 +14,7 @@
 #include "core/TkvFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/WaitingReader.h"
 
 namespace tkv {
 namespace {
@@ -318,75 +319,47 @@ INSTANTIATE_TEST_SUITE_P(Devices, ReadDevices,
                                                       ReadBeyondEndOfFile, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A pipe that nobody writes reads at once as an empty file (run in a child so
-// that a read that blocks fails the test instead of hanging it).
-TEST(ReadTkvFile, PipeWithoutWriterIsAnEmptyFile) {
-  TempFolder folder;
-  const std::string fifo = folder.File("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const ChildOutcome outcome = RunInChild(
-      [&] {
-        auto plane = std::make_unique<CountPlane>();
-        HeaderBlock header{};
-        const TkvReadResult image2 = ReadTkvFile(fifo, *plane, SkipHeader);
-        if (!image2.EndedEarly || image2.FirstMissingY != 1 || image2.FirstMissingX != 1) return 1;
-        try {
-          ReadTkvFile(fifo, *plane, KeepHeader(header));
-        } catch (const IoError& e) {
-          return e.Code();
-        }
-        return 0;
-      },
-      false, 5);
-  EXPECT_EQ(outcome, (ChildOutcome{ReadBeyondEndOfFile, 0}));
-}
-
-// A pipe is read for as long as its writer keeps going: a writer that pauses
-// briefly between chunks delivers the whole image; one that stalls for longer
-// than StallMilliseconds ends the read there, as an early end.
-TEST(ReadTkvFile, PipeIsReadWhileItsWriterKeepsGoing) {
+// A pipe is read to its real end: a writer that pauses after 1000 bytes, or
+// one that opens the FIFO only after the reader started, delivers the whole
+// image; a writer that closes early gives a file that ends early.
+TEST(ReadTkvFile, PipeIsReadToItsEndHoweverItsWriterPauses) {
   const std::vector<std::uint8_t> file = PatternFile(TkvFileSize);
+  const std::string bytes(file.begin(), file.end());
   const struct {
     const char* what;
-    std::size_t sent;  // bytes written before the writer stops
-    int pauseMs;       // between chunks of 64 KB
-    bool endedEarly;
-  } cases[] = {{"brief pauses", file.size(), 20, false},
-               {"stalls after 1000 bytes", 1000, 0, true}};
+    std::string first, rest;
+    bool lateWriter;
+    std::size_t sent;
+  } cases[] = {
+      {"a pause after 1000 bytes", bytes.substr(0, 1000), bytes.substr(1000), false, file.size()},
+      {"a writer that comes late", "", bytes, true, file.size()},
+      {"a late writer that stops after 1000 bytes", "", bytes.substr(0, 1000), true, 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string fifo = folder.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // A reader of its own lets the writer connect before the read starts.
-    const int idleReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    std::thread writer([&] {
-      for (std::size_t at = 0; at < c.sent;) {
-        const std::size_t chunk = std::min<std::size_t>(65536, c.sent - at);
-        const ssize_t n = ::write(fd, file.data() + at, chunk);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
-      }
-      if (c.endedEarly)  // stall, still open
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * StallMilliseconds));
-      ::close(fd);
-    });
     auto plane = std::make_unique<CountPlane>();
     HeaderBlock header{};
-    const TkvReadResult result = ReadTkvFile(fifo, *plane, KeepHeader(header));
-    writer.join();
-    ::close(idleReader);
-    EXPECT_EQ(result.EndedEarly, c.endedEarly);
+    TkvReadResult result;
+    std::string failure;
+    EXPECT_TRUE(testing::ReadFromAPausingWriter(
+        fifo, c.first, c.rest,
+        [&] {
+          try {
+            result = ReadTkvFile(fifo, *plane, KeepHeader(header));
+          } catch (const std::exception& e) {
+            failure = e.what();
+          }
+        },
+        c.lateWriter))
+        << "the reader took a pause for the end";
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(result.EndedEarly, c.sent < file.size());
     const int read = static_cast<int>((c.sent - TkvHeaderSize) / 2);
-    if (c.endedEarly) {
-      EXPECT_EQ(result.FirstMissingY, read / PlaneWidth + 1);
-      EXPECT_EQ(result.FirstMissingX, read % PlaneWidth + 1);
-    }
     for (int i = 0; i < PlaneSize; ++i)
       ASSERT_EQ(plane->Data()[i], i < read ? PatternCount(i) : 0) << "count " << i;
+    for (int i = 0; i < TkvHeaderSize; ++i) ASSERT_EQ(header[i], i) << "header byte " << i;
   }
 }
 

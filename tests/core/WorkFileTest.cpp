@@ -26,6 +26,11 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
+NumberedRegion Excluded(Region region) {
+  region.Exclude = true;
+  return {0, std::move(region), false};
+}
+
 // A work that uses every field, with numbers that the usual printing would
 // round (a third, 0.1) and names that need quoting in a region file.
 WorkFile FullWork() {
@@ -44,6 +49,10 @@ WorkFile FullWork() {
       {9, Region(PolygonShape{{{10, 10}, {60, 15.25}, {35, 50}}}, "三角"), false},
       {12, Region(LineShape{{1, 2}, {600, 420}, 5}, "wide"), false},
       {13, Region(LineShape{{1, 2}, {3, 4}, 1}), false},
+      {14, Region(EllipseShape{{200.25, 100}, 30, 12.5, 15}, "oval"), false},
+      {15, Region(AnnulusShape{{320, 240}, 10, 25.5}, "", true), false},
+      {16, Region(PointShape{{7, 8}}, "p"), true},
+      {17, Excluded(Region(CircleShape{{320, 240}, 4})).Value, false},
   };
   work.NextRegionNumber = 20;
   return work;
@@ -186,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NumberZero", Work(R"J("regions": [{"number": 0, "region": "circle(1,2,3)"}])J"),
                 WorkFileErrorCode::BadField, "regions[0].number"},
         Refusal{"BadRegion", Work(R"J("regions": [{"number": 1, "region": "circle(1,2,-3)"}])J"),
-                WorkFileErrorCode::BadRegion, "regions[0]: line 1"},
+                WorkFileErrorCode::BadRegion, "regions[0]: "},
+        Refusal{"UnmeasuredRegion",
+                Work(R"J("regions": [{"number": 1, "region": "# text(1,2) text={hi}"}])J"),
+                WorkFileErrorCode::BadRegion, "regions[0]: a text region"},
         Refusal{"TwoRegionsInOne",
                 Work(R"J("regions": [{"number": 1, "region": "circle(1,2,3);circle(4,5,6)"}])J"),
                 WorkFileErrorCode::BadRegion, "2 regions, not one"},

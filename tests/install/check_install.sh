@@ -26,8 +26,10 @@ done
   "$root/bin/tkvtool" export "$stage/s.tkv" --output "$stage/s.fits" &&
   "$root/bin/tkvtool" import "$stage/s.fits" --output "$stage/back.tkv" &&
   cmp -s "$stage/s.tkv" "$stage/back.tkv" || fail "installed tkvtool cannot export and import"
-ls "$root"/lib*/tkvtool/tkvtool-codecs.so "$root"/lib/*/tkvtool/tkvtool-codecs.so 2>/dev/null |
-  grep -q . || fail "no lib/.../tkvtool/tkvtool-codecs.so"
+for format in png tiff fits; do
+  ls "$root"/lib*/tkvtool/tkvtool-$format.so "$root"/lib/*/tkvtool/tkvtool-$format.so 2>/dev/null |
+    grep -q . || fail "no lib/.../tkvtool/tkvtool-$format.so"
+done
 for program in TKVImageViewer tkvtool; do
   [ -f "$root/share/man/man1/$program.1" ] || fail "no manual page share/man/man1/$program.1"
 done

@@ -148,6 +148,8 @@ BAD_ARGUMENTS = [
     ("read keep_header list", lambda: tkv.read("a.tkv", keep_header=[1]), TypeError, "keep_header"),
     ("read keep_header array", lambda: tkv.read("a.tkv", keep_header=np.ones(2)), TypeError,
      "keep_header"),
+    ("read keep_header None", lambda: tkv.read("a.tkv", keep_header=None), TypeError,
+     "keep_header"),
     ("write path float", lambda: tkv.write(1.5, ZERO), TypeError, "path"),
     ("write counts None", lambda: tkv.write("/nonexistent-folder/a.tkv", None), ValueError,
      "counts"),
@@ -190,6 +192,8 @@ BAD_ARGUMENTS = [
     ("Image counts", lambda: tkv.Image(ZERO.astype(np.int16)), ValueError, "counts"),
     ("Image header", lambda: tkv.Image(ZERO, bytes(3)), ValueError, "header"),
     ("Image ended_early", lambda: tkv.Image(ZERO, ended_early="yes"), TypeError, "ended_early"),
+    ("Image ended_early None", lambda: tkv.Image(ZERO, ended_early=None), TypeError,
+     "ended_early"),
     ("Subtraction scans", lambda: tkv.Subtraction(ZERO, "1", 0), TypeError, "scans"),
     ("Subtraction unsubtracted", lambda: tkv.Subtraction(ZERO, 1, -1), ValueError,
      "unsubtracted"),
@@ -225,7 +229,7 @@ def test_equivalent_settings_give_the_same_picture(rng, given, plain):
     assert np.array_equal(tkv.render(counts, **given), tkv.render(counts, **plain))
 
 
-@pytest.mark.parametrize("given, plain", [(None, False), (0, False), (1, True), (np.False_, False),
+@pytest.mark.parametrize("given, plain", [(0, False), (1, True), (np.False_, False),
                                           (np.True_, True)])
 def test_keep_header_takes_what_has_a_truth_value(tmp_path, rng, header, given, plain):
     path = tmp_path / "a.tkv"

@@ -103,7 +103,7 @@ def test_refused_images_say_why(tmp_path, name, make, reason):
 def test_errors_keep_existing_files_and_name_the_problem(tmp_path, counts):
     target = tmp_path / "keep.bmp"
     target.write_bytes(b"old")
-    with pytest.raises(ValueError, match=r"\.tif, \.tiff, \.png or \.fits"):
+    with pytest.raises(ValueError, match=r"\.png, \.tif, \.tiff or \.fits"):
         tkv.export(target, counts)
     assert target.read_bytes() == b"old"
     with pytest.raises(ValueError, match="counts"):

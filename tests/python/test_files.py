@@ -309,23 +309,27 @@ def test_codes_map_each_named_code_to_its_message():
     codes = tkv.IoError.codes
     assert dict(codes) == {2: "File not found", 3: "Invalid filename", 4: "Too many open files",
                            5: "File access denied", 100: "Read beyond end of file",
-                           101: "Disk full", 106: "Invalid numeric input"}
+                           101: "Disk full", 106: "Invalid numeric input",
+                           10032: "No process reads the pipe"}
     with pytest.raises(TypeError):
         codes[2] = "changed"  # read-only: no caller can change what others see
 
 
 def test_errors_raised_carry_a_code_and_message_of_the_table(tmp_path, rng):
     (tmp_path / "tiny.tkv").write_bytes(b"\0" * 100)
+    fifo = tmp_path / "nobody-reads.tkv"
+    os.mkfifo(fifo)
     raised = []
     for action in [lambda: tkv.read(tmp_path / "missing.tkv"),
                    lambda: tkv.read(tmp_path / "no" / "folder.tkv"),
                    lambda: tkv.read(tmp_path),
                    lambda: tkv.read(tmp_path / "tiny.tkv"),
-                   lambda: tkv.write("/dev/full", scattered(rng, 10))]:
+                   lambda: tkv.write("/dev/full", scattered(rng, 10)),
+                   lambda: tkv.write(fifo, scattered(rng, 10))]:
         with pytest.raises(tkv.IoError) as error:
             action()
         raised.append((error.value.errno, error.value.strerror))
-    assert [code for code, _ in raised] == [2, 3, 5, 100, 101]
+    assert [code for code, _ in raised] == [2, 3, 5, 100, 101, 10032]
     assert all(tkv.IoError.codes[code] == message for code, message in raised)
 
 

@@ -26,10 +26,8 @@ def literal_box(cx, cy, w, h):
 
 
 def literal_circle(cx, cy, r):
-    """Rows yc - r < y <= yc + r; in each, xc - s <= x < xc + s."""
-    rows = (cy - r < Y) & (Y <= cy + r)
-    s = np.sqrt(np.maximum(r * r - (Y - cy) ** 2, 0.0))
-    return rows & (cx - s <= X) & (X < cx + s)
+    """The centres strictly inside: (x - xc)^2 + (y - yc)^2 < r^2."""
+    return (X - cx) ** 2 + (Y - cy) ** 2 < r * r
 
 
 def literal_polygon(points):
@@ -62,7 +60,9 @@ MASK_CASES = [
         ),
     ),
     (tkv.Line(10, 5, 20, 5, width=3), literal_box(15, 5, 11, 3)),
-    (tkv.Line(5, 5, 5, 5), np.zeros(SHAPE, bool)),
+    # No length: one step, its one sample on pixel [5, 5].
+    (tkv.Line(5, 5, 5, 5), literal_box(5, 5, 1, 1)),
+    (tkv.Line(5, 5, 50, 5, width=0), np.zeros(SHAPE, bool)),
 ]
 
 
@@ -270,7 +270,8 @@ def test_histogram_and_profile_as_tkvtool_prints_them(tmp_path, image):
     assert len(rows) == len(p) + 1
     for row, k in zip(rows[1:], range(len(p))):
         mean = None if math.isnan(p.mean[k]) else float(p.mean[k])
-        expected = [p.distance[k], float(p.x[k]), float(p.y[k]), p.pixels[k], p.photons[k], mean]
+        expected = [float(p.distance[k]), float(p.x[k]), float(p.y[k]), p.pixels[k], p.photons[k],
+                    mean]
         assert row == [tkvtool_text(v if isinstance(v, float) or v is None else int(v)) for v in expected]
 
 
@@ -292,7 +293,8 @@ def test_region_files_round_trip(tmp_path, rng):
     "text, line, message",
     [
         ("image\nfk5;circle(1,2,3)\n", 2, "coordinate system 'fk5' is not supported"),
-        ("circle(1,2,3)\nellipse(1,2,3,4,0)\n", 2, "the shape 'ellipse' is not supported"),
+        ("circle(1,2,3)\nellipse(1,2,3,0,0)\n", 2, "a radius must be above 0"),
+        ("circle(1,2,3)\nannulus(1,2,3)\n", 2, "annulus takes 4 or more numbers"),
         ("circle(1,2)\n", 1, "circle takes 3 numbers"),
         ("circle(1,2,-3)\n", 1, "negative"),
         ("import os\n", 1, "is not a region"),

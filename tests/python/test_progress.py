@@ -38,9 +38,10 @@ def test_progress_reports_scans_done_of_total_from_first_to_last(rng):
 
 def test_progress_comes_at_most_every_50_ms_between_first_and_last(many_scans):
     calls = []
-    start = time.monotonic()
+    # The rule is one of wall time: the run is measured, not waited on.
+    start = time.monotonic()  # clock-ok: measures the rule under test
     result = tkv.subtract(*many_scans, 0, progress=lambda done, total: calls.append(done))
-    duration = time.monotonic() - start
+    duration = time.monotonic() - start  # clock-ok: measures the rule under test
     assert result.scans == 3001
     assert calls[0] == 1 and calls[-1] == 3001
     assert calls == sorted(set(calls))
@@ -120,36 +121,47 @@ def test_subtracting_inside_progress_leaves_the_outer_run_intact(rng, inner_dist
 
 def test_ctrl_c_stops_a_run_without_progress_after_the_current_scan():
     """SIGINT reaches tkv.subtract between two scans even when no callback
-    runs Python: a run of some twenty seconds (65,536 scans) ends with
-    KeyboardInterrupt soon after the signal, not when the run is over."""
+    runs Python: a run of some twenty seconds of CPU (65,536 scans) ends with
+    KeyboardInterrupt soon after the signal, not when the run is over.
+
+    The signal is sent once the child says the subtraction runs: a helper
+    thread says so, and with the switch interval made endless it can only
+    run once the subtraction has let the GIL go. How soon the run stopped is
+    the child's CPU time, which a busy machine does not stretch."""
     child = textwrap.dedent(
         """
-        import signal, time
+        import signal, sys, threading, time
         import numpy as np
         import tkv
         # Python's own Ctrl-C handling, even when started with SIGINT ignored.
         signal.signal(signal.SIGINT, signal.default_int_handler)
         full = np.full((480, 640), 65535, np.uint16)
-        print("ready", flush=True)
-        start = time.monotonic()
+        zeros = np.zeros_like(full)
+        sys.setswitchinterval(1e6)  # the GIL changes hands only where it is let go
+        go = threading.Event()
+        def say_it_runs():
+            go.wait()
+            print("running", flush=True)
+        threading.Thread(target=say_it_runs, daemon=True).start()
+        start = time.process_time()
         try:
-            tkv.subtract(np.zeros_like(full), full, 0)
+            go.set()
+            tkv.subtract(zeros, full, 0)
             print("finished", flush=True)
         except KeyboardInterrupt:
-            print(f"interrupted {time.monotonic() - start:.3f}", flush=True)
+            print(f"interrupted {time.process_time() - start:.3f}", flush=True)
         """
     )
     process = subprocess.Popen([sys.executable, "-c", child], stdout=subprocess.PIPE, text=True,
                                env=os.environ.copy())
     try:
-        assert process.stdout.readline().strip() == "ready"
-        time.sleep(0.5)
+        assert process.stdout.readline().strip() == "running"
         process.send_signal(signal.SIGINT)
         line = process.stdout.readline().split()
-        process.wait(timeout=60)
+        process.wait(timeout=600)
     finally:
         process.kill()
     assert line[0] == "interrupted", line
-    # The run stops within a scan or two of the signal (each well under a
-    # second); the whole run takes tens of seconds.
-    assert float(line[1]) < 10, line
+    # The run stops within a scan or two of the signal (each a few
+    # milliseconds of CPU); the whole run takes some twenty seconds of CPU.
+    assert float(line[1]) < 5, line

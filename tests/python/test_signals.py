@@ -7,7 +7,6 @@ import resource
 import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import pytest
@@ -55,7 +54,13 @@ def test_signal_during_saves_leaves_no_temporary_file(tmp_path, number, threads)
         child = _start(SAVE_LOOP, folder, threads)
         for _ in range(threads):
             assert child.stdout.readline()  # every thread has saved once
-        time.sleep(0.002 * round_)
+        # The signal comes while a save is in progress (its temporary file is
+        # there) in even rounds, and once one has just ended in odd ones:
+        # waits on what the folder shows, not on the clock.
+        while not _temporaries(folder) and child.poll() is None:
+            os.sched_yield()
+        while round_ % 2 and _temporaries(folder) and child.poll() is None:
+            os.sched_yield()
         child.send_signal(number)
         assert child.wait(timeout=30) == -number
         child.stdout.close()

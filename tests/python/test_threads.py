@@ -2,8 +2,8 @@
 other threads keep running Python meanwhile. (How much faster threads are
 together is measured in bench/python_bench.py threads.)"""
 
+import sys
 import threading
-import time
 
 import numpy as np
 import pytest
@@ -40,19 +40,34 @@ def test_threads_subtracting_at_once_give_what_each_gives_alone(rng):
 
 
 def test_python_runs_while_another_thread_subtracts(rng):
-    """The GIL is let go, whatever other load the machine carries: while one
-    thread subtracts, this one keeps running Python without long stalls."""
+    """The GIL is let go: while one thread subtracts, this one runs Python.
+    With the switch interval made endless, the GIL changes hands only where a
+    thread lets it go: this thread then steps through its loop only if the
+    subtraction let the GIL go, and all 100,000 steps come before the worker
+    can report that it finished (it needs the GIL back to do so). With the GIL
+    held, the loop could take no step until the worker had finished. Counted
+    in steps and events, never on a clock."""
     counts1, counts2 = poisson(rng, 100.0), poisson(rng, 100.0)
-    worker = threading.Thread(target=tkv.subtract, args=(counts1, counts2, 10))
-    start = time.perf_counter()
-    worker.start()
-    longest_stall, last = 0.0, time.perf_counter()
-    while worker.is_alive():
-        now = time.perf_counter()
-        longest_stall, last = max(longest_stall, now - last), now
-    duration = time.perf_counter() - start
-    # With the GIL held, this loop would stand still for nearly the whole run.
-    assert longest_stall < duration / 3, (longest_stall, duration)
+    subtracting, finished = threading.Event(), threading.Event()
+
+    def work():
+        subtracting.set()
+        tkv.subtract(counts1, counts2, 10)
+        finished.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e6)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        subtracting.wait()
+        steps = 0
+        while not finished.is_set() and steps < 100_000:
+            steps += 1
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert steps == 100_000
 
 
 @pytest.mark.parametrize("distance", [0, 200])

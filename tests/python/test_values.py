@@ -1,8 +1,10 @@
-"""tkv.Image and tkv.Subtraction as values: equality, pickling at every
-protocol, copy.copy and copy.deepcopy, and a Dask worker process that returns
+"""tkv.Image, tkv.Subtraction, tkv.Measurement and tkv.Profile as values:
+equality, pickling at every protocol, copy.copy and copy.deepcopy, tampered
+pickles refused, and a Dask worker process that takes regions and returns
 them."""
 
 import copy
+import copyreg
 import os
 import pickle
 
@@ -137,6 +139,111 @@ def test_tampered_pickle_is_refused_naming_the_field(restore, state, field):
         pickle.loads(data)
 
 
+REGIONS = [
+    tkv.Box(320.5, 240.5, 100, 50, name="spot"),
+    tkv.Annulus(320, 240, 60, 90, name="sky", background=True),
+    tkv.Ellipse(100, 100, 20, 8, angle=30),
+    tkv.Point(50, 60),
+    tkv.Circle(-50, -50, 3, name="outside"),
+]
+
+
+@pytest.fixture
+def records(rng):
+    counts = poisson(rng, 2.0)
+    return {
+        "measurements": tkv.measure(counts, REGIONS, confidence=0.9),
+        "profile": tkv.profile(counts, tkv.Line(-5, 10, 600.5, 300.25, width=3)),
+    }
+
+
+def record_fields(value):
+    """What a measurement or a profile holds, compared without its __eq__."""
+    if isinstance(value, tkv.Profile):
+        return [getattr(value, name).tobytes() for name in
+                ("distance", "x", "y", "pixels", "photons", "mean")]
+    return list(value.as_dict().items())
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS)
+def test_measurements_and_profiles_pickle_and_copy_as_values(records, protocol):
+    values = records["measurements"] + [records["profile"]]
+    for value in values:
+        for restored in (pickle.loads(pickle.dumps(value, protocol=protocol)), copy.copy(value),
+                         copy.deepcopy(value)):
+            assert type(restored) is type(value) and restored is not value
+            assert record_fields(restored) == record_fields(value)
+            assert restored == value and not restored != value
+            assert repr(restored) == repr(value)
+    assert records["measurements"][0] != records["measurements"][1]
+    assert records["measurements"][0] != records["profile"]
+    restored = copy.deepcopy(records["profile"])
+    assert not np.shares_memory(restored.photons, records["profile"].photons)
+    restored.photons[0] += 1
+    assert restored != records["profile"]
+    for value in values:
+        with pytest.raises(TypeError):
+            hash(value)
+
+
+# A state as unpickling hands it to __setstate__, with one field wrong.
+GOOD_MEASUREMENT = (1, "spot", "box", False, 10, 20, 20 ** 0.5, 5, 2.0, 7, 3.5, 4.5, 12.0, 5.0,
+                    40, 50, 0.6827)
+BAD_RECORD_STATES = {
+    "region 0": (tkv.Measurement, (0,) + GOOD_MEASUREMENT[1:], "region"),
+    "name of bytes": (tkv.Measurement, (1, b"spot") + GOOD_MEASUREMENT[2:], "name"),
+    "shape unknown": (tkv.Measurement, (1, "spot", "cube") + GOOD_MEASUREMENT[3:], "shape"),
+    "background None": (tkv.Measurement, GOOD_MEASUREMENT[:3] + (None,) + GOOD_MEASUREMENT[4:],
+                        "background"),
+    "negative pixels": (tkv.Measurement, GOOD_MEASUREMENT[:4] + (-1,) + GOOD_MEASUREMENT[5:],
+                        "pixels"),
+    "net without its error": (tkv.Measurement,
+                              GOOD_MEASUREMENT[:13] + (None,) + GOOD_MEASUREMENT[14:], "net"),
+    "confidence 1": (tkv.Measurement, GOOD_MEASUREMENT[:16] + (1.0,), "confidence"),
+    "too few fields": (tkv.Measurement, GOOD_MEASUREMENT[:5], "a tkv.Measurement state"),
+    "profile of lists": (tkv.Profile, ([0], [0.0], [0.0], [0], [0], [0.0]), "distance"),
+    "profile arrays of two lengths": (tkv.Profile, "y short", "y"),
+    "profile photons of floats": (tkv.Profile, "photons float", "photons"),
+}
+
+
+@pytest.mark.parametrize("cls, state, field", BAD_RECORD_STATES.values(),
+                         ids=BAD_RECORD_STATES.keys())
+def test_tampered_record_states_are_refused_naming_the_field(cls, state, field):
+    if isinstance(state, str):
+        # A real profile's state with one array changed.
+        good = tkv.profile(np.ones((480, 640), np.uint16), tkv.Line(10, 10, 20, 10)).__reduce__()[2]
+        names = ["distance", "x", "y", "pixels", "photons", "mean"]
+        changed = list(good)
+        name, change = state.split()
+        i = names.index(name)
+        changed[i] = changed[i][:-1] if change == "short" else changed[i].astype(np.float64)
+        state = tuple(changed)
+    value = cls.__new__(cls)
+    with pytest.raises((TypeError, ValueError), match=f"^{field}"):
+        value.__setstate__(state)
+    with pytest.raises(TypeError, match="not initialised"):
+        repr(value)
+
+
+class _Restored:
+    """Pickles as an object of `cls` made by __new__ and given `state` (at
+    protocol 1, where a pickle of one class may make another)."""
+
+    def __init__(self, cls, state):
+        self.cls, self.state = cls, state
+
+    def __reduce__(self):
+        return copyreg.__newobj__, (self.cls,), self.state
+
+
+def test_a_measurement_comes_back_from_its_fields():
+    restored = pickle.loads(pickle.dumps(_Restored(tkv.Measurement, GOOD_MEASUREMENT), 1))
+    assert (restored.region, restored.name, restored.shape, restored.pixels) == (1, "spot", "box", 10)
+    assert (restored.net, restored.net_error, restored.confidence) == (12.0, 5.0, 0.6827)
+    assert restored.background_expected == 40 * 10 / 50  # N_bg * A / A_bg
+
+
 def test_dask_worker_process_returns_results(tmp_path, rng, header):
     paths = tmp_path / "one.tkv", tmp_path / "two.tkv"
     tkv.write(paths[0], scattered(rng, 30_000), header)
@@ -151,6 +258,11 @@ def test_dask_worker_process_returns_results(tmp_path, rng, header):
         subtraction = client.submit(
             lambda a, b: tkv.subtract(tkv.read(a).counts, tkv.read(b).counts, 5), one, two
         ).result(timeout=120)
+        # Regions travel to the worker and measurements come back.
+        measured = client.submit(
+            lambda path, regions: tkv.measure(tkv.read(path).counts, regions), one, REGIONS
+        ).result(timeout=120)
     assert isinstance(image, tkv.Image) and isinstance(subtraction, tkv.Subtraction)
     assert image == tkv.read(one) and image.header == header
     assert subtraction == tkv.subtract(tkv.read(one).counts, tkv.read(two).counts, 5)
+    assert measured == tkv.measure(tkv.read(one).counts, REGIONS)

@@ -12,10 +12,28 @@ bool LiteralBoxHolds(const BoxShape& box, double x, double y) {
 }
 
 bool LiteralCircleHolds(const CircleShape& circle, double x, double y) {
-  const double xc = circle.Centre.X, yc = circle.Centre.Y, r = circle.Radius;
-  if (!(yc - r < y && y <= yc + r)) return false;
-  const double s = std::sqrt(r * r - (y - yc) * (y - yc));
-  return xc - s <= x && x < xc + s;
+  const double dx = x - circle.Centre.X, dy = y - circle.Centre.Y;
+  return dx * dx + dy * dy < circle.Radius * circle.Radius;
+}
+
+int LiteralUprightEllipseSide(const EllipseShape& ellipse, double x, double y) {
+  const double turn = std::fmod(std::fabs(ellipse.Angle), 180.0);
+  const bool sideways = turn == 90;
+  const double a = sideways ? ellipse.RadiusY : ellipse.RadiusX;
+  const double b = sideways ? ellipse.RadiusX : ellipse.RadiusY;
+  const double dx = x - ellipse.Centre.X, dy = y - ellipse.Centre.Y;
+  const double left = dx * dx * b * b + dy * dy * a * a, right = a * a * b * b;
+  return left < right ? -1 : left > right ? 1 : 0;
+}
+
+bool LiteralAnnulusHolds(const AnnulusShape& annulus, double x, double y) {
+  return LiteralCircleHolds({annulus.Centre, annulus.Outer}, x, y) &&
+         !LiteralCircleHolds({annulus.Centre, annulus.Inner}, x, y);
+}
+
+bool LiteralPointHolds(const PointShape& point, int x, int y) {
+  return x - 0.5 <= point.Centre.X && point.Centre.X < x + 0.5 && y - 0.5 < point.Centre.Y &&
+         point.Centre.Y <= y + 0.5;
 }
 
 bool LiteralPolygonHolds(const std::vector<ImagePoint>& vertices, double x, double y) {

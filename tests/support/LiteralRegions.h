@@ -17,8 +17,24 @@ namespace tkv::testing {
 // x0 <= x < x1 and y0 < y <= y1 for the unturned box.
 bool LiteralBoxHolds(const BoxShape& box, double x, double y);
 
-// The rows yc - r < y <= yc + r and, in each, xc - s <= x < xc + s.
+// Strictly inside: (x - xc)^2 + (y - yc)^2 < r^2, exact on grids of quarter
+// pixels (every term is then a whole number of sixteenths).
 bool LiteralCircleHolds(const CircleShape& circle, double x, double y);
+
+// Where a point lies against an upright ellipse (its angle a multiple of 90
+// degrees): -1 strictly inside, 0 on it, 1 outside, by the sign of
+// (x - xc)^2 b^2 + (y - yc)^2 a^2 - a^2 b^2, cross-multiplied so that it is
+// exact on grids of quarter pixels; for a quarter turn the two axes swap. (The
+// program works an ellipse out as astropy-regions does, with 1 / a^2 rounded,
+// so a centre exactly on it may go either way.)
+int LiteralUprightEllipseSide(const EllipseShape& ellipse, double x, double y);
+
+// Strictly inside the outer circle and not strictly inside the inner one.
+bool LiteralAnnulusHolds(const AnnulusShape& annulus, double x, double y);
+
+// The one pixel a point holds: the pixel whose square
+// [x - 0.5, x + 0.5) x (y - 0.5, y + 0.5] holds it.
+bool LiteralPointHolds(const PointShape& point, int x, int y);
 
 // The even-odd rule: count the edges with y1 < y <= y2 or y2 < y <= y1 that
 // lie to the right of x. The comparison is made by cross-multiplying, with no

@@ -165,7 +165,7 @@ TEST_F(ExchangeTest, LargeViewMenuExportsItsImage) {
 // as for any save, and no file.
 TEST_F(ExchangeTest, ExportErrorsShowTheErrorBox) {
   const std::pair<const char*, const char*> cases[] = {
-      {"counts.bmp", "must end in .tif, .tiff, .png or .fits"},
+      {"counts.bmp", "must end in .png, .tif, .tiff or .fits"},
       {"no/such/folder/counts.fits", "Invalid filename"}};
   for (const auto& [name, message] : cases) {
     dialogs.Errors.clear();

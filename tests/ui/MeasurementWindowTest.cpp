@@ -36,6 +36,7 @@
 #include "core/Histogram.h"
 #include "core/ImageCoordinates.h"
 #include "core/ImageTitle.h"
+#include "core/Measurement.h"
 #include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
@@ -230,7 +231,7 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
   const std::string path = folder.File("spots.reg");
   dialogs.SaveAnswers.push_back(QString::fromStdString(path));
   window->SaveRegions();
-  EXPECT_EQ(ReadRegionFile(path), drawn);
+  EXPECT_EQ(ReadRegionFile(path).Regions, drawn);
 
   form->Regions().SetAll({});
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
@@ -258,6 +259,25 @@ TEST_F(MeasurementWindowTest, RegionFilesRoundTripAndABadFileChangesNothing) {
     EXPECT_NE(message.find("領域ファイルを読み込めません"), std::string::npos) << message;
     EXPECT_NE(message.find(b.Says), std::string::npos) << message;
   }
+  EXPECT_TRUE(dialogs.Errors.empty());
+}
+
+TEST_F(MeasurementWindowTest, RegionsNotMeasuredAreSkippedWithANote) {
+  const std::string path = folder.File("ds9.reg");
+  std::ofstream(path, std::ios::binary)
+      << "# Region file format: DS9 version 4.1\nphysical\ncircle(100,100,20)\n"
+         "# text(100,200) text={hello}\n-circle(100,100,5)\npanda(1,2,0,360,4,0,30,1)\n";
+  dialogs.OpenAnswers.push_back(QString::fromStdString(path));
+  window->ReplaceRegions();
+  Region excluded(CircleShape{{100, 100}, 5});
+  excluded.Exclude = true;
+  EXPECT_EQ(form->Regions().Regions(),
+            (std::vector<Region>{Region(CircleShape{{100, 100}, 20}), excluded}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const std::string message = Utf8(dialogs.Messages[0]);
+  EXPECT_NE(message.find("読み飛ばしました"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 4: skipped a text region"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 6: skipped a panda region"), std::string::npos) << message;
   EXPECT_TRUE(dialogs.Errors.empty());
 }
 
@@ -329,6 +349,60 @@ TEST_F(MeasurementWindowTest, TextThatLooksLikeAFormulaIsCopiedAsText) {
   EXPECT_EQ(copied.find("\t=1+2"), std::string::npos) << copied;
   EXPECT_NE(window->TableText(TableSeparator::Comma).find("Image 1,3,\"'=1+2\",circle,"),
             std::string::npos);
+}
+
+// Circles of radius 30 across the image: enough pixel work that the window
+// measures them in the background.
+std::vector<Region> ManyCircles(int count, double shift) {
+  std::vector<Region> circles;
+  for (int i = 0; i < count; ++i)
+    circles.emplace_back(CircleShape{{20.0 + shift + i % 600, 20.0 + (i / 600) * 80}, 30});
+  return circles;
+}
+
+// Large region sets are measured in the background: the window answers at
+// once with its last tables and "測定中...", then shows the same tables as
+// measured on the spot; newer regions win over older ones still measured.
+TEST_F(MeasurementWindowTest, LargeRegionSetsAreMeasuredInTheBackground) {
+  const QLabel* note = window->findChild<QLabel*>(QStringLiteral("MeasuringNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  form->Regions().SetAll(ManyCircles(3000, 0));
+  window->Update();
+  ASSERT_TRUE(window->MeasuringInBackground());
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(window->Table()->model()->rowCount(), 6) << "the last tables, until the new ones";
+  // Other regions while the first are measured: only theirs are shown.
+  const std::vector<Region> latest = ManyCircles(2500, 0.5);
+  form->Regions().SetAll(latest);
+  window->Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->MeasuringInBackground(); }, 120000));
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_EQ(window->Table()->model()->rowCount(), 7500);
+  const RegionSet set(latest);
+  const std::vector<RegionMeasurement> image2 = set.Measure(form->Workspace.Plane2);
+  // Rows name regions by their numbers, which go on from those before.
+  for (std::size_t region : {1, 1234, 2500})
+    EXPECT_EQ(
+        Photons("Image 2", static_cast<int>(form->Regions().Number(region - 1))).toStdString(),
+        std::to_string(image2[region - 1].Values.Photons));
+}
+
+// Copying or saving the table waits for the tables being worked out.
+TEST_F(MeasurementWindowTest, CopyingWaitsForTheBackgroundMeasurement) {
+  const std::vector<Region> circles = ManyCircles(2000, 0.25);
+  form->Regions().SetAll(circles);
+  window->Update();
+  ASSERT_TRUE(window->MeasuringInBackground());
+  QApplication::clipboard()->clear();
+  window->CopyTable();
+  EXPECT_FALSE(window->MeasuringInBackground());
+  const RegionSet set(circles);
+  const RegionMeasurement last = set.Measure(form->Workspace.Plane1).back();
+  const std::string row = "Image 1\t" + std::to_string(form->Regions().Number(1999)) +
+                          "\t\tcircle\t" + std::to_string(last.Values.Pixels) + "\t" +
+                          std::to_string(last.Values.Photons) + "\t";
+  EXPECT_NE(QApplication::clipboard()->text().toStdString().find(row), std::string::npos) << row;
 }
 
 std::vector<QPointF> SeriesPoints(QChart* chart, const QString& name) {

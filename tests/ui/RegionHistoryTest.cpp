@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryChange, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RegionHistoryTest, LoadAddsAndReplaceReplacesUnderNewNumbers) {
-  const std::vector<Region> file = ReadRegionFile(folder.File("two.reg"));
+  const std::vector<Region> file = ReadRegionFile(folder.File("two.reg")).Regions;
   const std::vector<Region> drawn = form->Regions().Regions();
   dialogs.OpenAnswers.push_back(QString::fromStdString(folder.File("two.reg")));
   QTest::mouseClick(window->findChild<QPushButton*>("LoadRegionsButton"), Qt::LeftButton);

@@ -36,11 +36,15 @@ class RegionOverlayTest : public FormTest {
   }
   QWidget* Viewport(ViewId view) const { return Box(view)->viewport(); }
 
-  void Drag(ViewId view, QPoint from, QPoint to) {
-    QTest::mousePress(Viewport(view), Qt::LeftButton, {}, from);
-    QTest::mouseMove(Viewport(view), (from + to) / 2);
-    QTest::mouseMove(Viewport(view), to);
-    QTest::mouseRelease(Viewport(view), Qt::LeftButton, {}, to);
+  void Drag(ViewId view, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+    QTest::mousePress(Viewport(view), Qt::LeftButton, keys, from);
+    // QTest::mouseMove sends no modifiers: the moves go as events of their own.
+    for (QPoint at : {(from + to) / 2, to}) {
+      QMouseEvent move(QEvent::MouseMove, at, Viewport(view)->mapToGlobal(at), Qt::NoButton,
+                       Qt::LeftButton, keys);
+      QCoreApplication::sendEvent(Viewport(view), &move);
+    }
+    QTest::mouseRelease(Viewport(view), Qt::LeftButton, keys, to);
   }
   void ClickAt(ViewId view, QPoint at) {
     QTest::mouseClick(Viewport(view), Qt::LeftButton, {}, at);
@@ -78,6 +82,7 @@ struct DrawCase {
   QPoint Scroll;
   QPoint From, To;
   Shape Expected;
+  Qt::KeyboardModifiers Keys = {};
 };
 
 class DrawShapeTest : public RegionOverlayTest, public ::testing::WithParamInterface<DrawCase> {};
@@ -107,6 +112,46 @@ const DrawCase kDrawCases[] = {
      BoxShape{{85.5, 450.5}, 20, 10, 0}},
     // At 50 % a screen pixel is two image pixels.
     {"CircleReduced", u"円", 0.5, {0, 0}, {100, 100}, {100, 110}, CircleShape{{200.5, 280.5}, 20}},
+    // A rim 10.3 pixels from the centre gives a radius of 10.5, a whole half
+    // pixel as the centre is; with Shift held it stays as drawn.
+    {"CircleRadiusSnaps",
+     u"円",
+     1,
+     {0, 0},
+     {200, 100},
+     {210, 102},
+     CircleShape{{200.5, 380.5}, 10}},
+    {"CircleRadiusSnapsToHalves",
+     u"円",
+     1,
+     {0, 0},
+     {200, 100},
+     {207, 108},
+     CircleShape{{200.5, 380.5}, 10.5}},
+    // Zoomed to 400 %, a screen pixel is a quarter of an image pixel: Shift
+    // keeps the quarters.
+    {"CircleWithShiftIsFree",
+     u"円",
+     4,
+     {0, 0},
+     {400, 400},
+     {401, 400},
+     CircleShape{{100.5, 380.5}, 0.25},
+     Qt::ShiftModifier},
+    {"EllipseFromItsCentre",
+     u"楕円",
+     1,
+     {0, 0},
+     {200, 100},
+     {230, 90},
+     EllipseShape{{200.5, 380.5}, 30, 10, 0}},
+    {"AnnulusFromItsCentre",
+     u"円環",
+     1,
+     {0, 0},
+     {200, 100},
+     {200, 121},
+     AnnulusShape{{200.5, 380.5}, 10.5, 21}},
 };
 
 TEST_P(DrawShapeTest, LeftDragDrawsTheShapeAtImageCoordinates) {
@@ -120,7 +165,7 @@ TEST_P(DrawShapeTest, LeftDragDrawsTheShapeAtImageCoordinates) {
   ASSERT_EQ(Box(1)->HorzPosition(), c.Scroll.x());
 
   ChooseMenuItem(1, {5, 5}, QString::fromUtf16(c.Tool));
-  Drag(1, c.From, c.To);
+  Drag(1, c.From, c.To, c.Keys);
   ASSERT_EQ(Regions().size(), 1u);
   EXPECT_EQ(Regions()[0].Geometry, c.Expected);
   EXPECT_EQ(form->Regions().Selected(), std::optional<std::size_t>(0));
@@ -171,6 +216,58 @@ TEST_F(RegionOverlayTest, AClickWithoutDragDrawsNothing) {
   ChooseMenuItem(1, {5, 5}, QStringLiteral("円"));
   ClickAt(1, {50, 50});
   EXPECT_TRUE(Regions().empty());
+}
+
+TEST_F(RegionOverlayTest, AClickPutsAPointOnThePixelUnderIt) {
+  ChooseMenuItem(1, {5, 5}, QStringLiteral("点"));
+  // Screen (30, 40) at 1:1 is image (30.5, 440.5): the corner of four
+  // pixels, rounded to the centre of pixel [31, 441].
+  ClickAt(1, {30, 40});
+  ASSERT_EQ(Regions().size(), 1u);
+  EXPECT_EQ(Regions()[0].Geometry, Shape(PointShape{{31, 441}}));
+  EXPECT_TRUE(Marked(2, {30, 36})) << "its cross shows on the other views";
+
+  // Selected and dragged by its cross, it moves to another pixel centre.
+  ChooseMenuItem(1, {5, 5}, QStringLiteral("選択・移動"));
+  form->Regions().Select(std::nullopt);
+  Drag(1, {31, 39}, {41, 59});
+  EXPECT_EQ(Regions()[0].Geometry, Shape(PointShape{{41, 421}}));
+}
+
+TEST_F(RegionOverlayTest, EllipseAndAnnulusHandlesResize) {
+  // At 1:1 image y 380.5 is screen y 100.
+  form->Regions().Add(Region(EllipseShape{{100.5, 380.5}, 20, 10, 0}));
+  // Its handles: the end of its own x axis at screen (120, 100), the end of
+  // its y axis at screen (100, 90).
+  Drag(1, {120, 100}, {130, 100});
+  Drag(1, {100, 90}, {101, 84});
+  EXPECT_EQ(Regions()[0].Geometry, Shape(EllipseShape{{100.5, 380.5}, 30, 16, 0}));
+
+  form->Regions().Add(Region(AnnulusShape{{300.5, 380.5}, 10, 20}));
+  Drag(1, {310, 100}, {305, 100});  // the inner rim
+  Drag(1, {320, 100}, {340, 100});  // the outer rim
+  EXPECT_EQ(Regions()[1].Geometry, Shape(AnnulusShape{{300.5, 380.5}, 5, 40}));
+  Drag(1, {305, 100}, {360, 100});  // the inner rim stays inside the outer one
+  EXPECT_EQ(Regions()[1].Geometry, Shape(AnnulusShape{{300.5, 380.5}, 39.5, 40}));
+}
+
+TEST_F(RegionOverlayTest, ExclusionsAreMarkedFromTheMenuAndDrawnRed) {
+  form->Regions().Add(Region(BoxShape{{50.5, 430.5}, 20, 20, 0}));  // at screen (50, 50)
+  form->Regions().Select(std::nullopt);
+  ChooseMenuItem(2, {50, 50}, QStringLiteral("除外に指定"));
+  ASSERT_TRUE(Regions()[0].Exclude);
+  // Its left side at screen x 40: reddish on every view.
+  for (ViewId view = 1; view <= 3; ++view) {
+    const QImage shown = Image(view)->grab().toImage();
+    bool red = false;
+    for (int y = 40; y <= 60; ++y) {
+      const QColor c = shown.pixelColor(40, y);
+      red = red || (c.red() > 200 && c.green() < 100 && c.blue() < 100);
+    }
+    EXPECT_TRUE(red) << view;
+  }
+  ChooseMenuItem(2, {50, 50}, QStringLiteral("除外に指定"));
+  EXPECT_FALSE(Regions()[0].Exclude) << "chosen again, the mark goes";
 }
 
 TEST_F(RegionOverlayTest, ARegionShowsOnAllThreeViewsAtTheSameImagePlace) {
@@ -259,8 +356,8 @@ TEST_F(RegionOverlayTest, TheViewsContextMenuOffersZoomAndRegionItems) {
   const QPoint at(40, 40);
   QContextMenuEvent request(QContextMenuEvent::Mouse, at, Viewport(1)->mapToGlobal(at));
   QCoreApplication::sendEvent(Viewport(1), &request);
-  for (const char16_t* text :
-       {u"1:1", u"全体", u"矩形", u"円", u"多角形", u"線", u"背景に指定", u"削除"})
+  for (const char16_t* text : {u"1:1", u"全体", u"矩形", u"円", u"楕円", u"円環", u"多角形", u"線",
+                               u"点", u"背景に指定", u"除外に指定", u"削除"})
     EXPECT_TRUE(texts.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
 }
 

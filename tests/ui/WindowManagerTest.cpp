@@ -40,7 +40,13 @@ TEST_F(FormTest, WindowManagerLeavesALaterResizeAlone) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() == QSize(900, 697); }));
   form->resize(1000, 800);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() == QSize(1000, 800); }));
-  QTest::qWait(100);  // a late adjustment would come within a few events
+  // The window manager answers requests in order: once it has shown a window
+  // asked for after the resize, any late adjustment of the form has come.
+  QWidget later;
+  later.resize(10, 10);
+  later.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+  QCoreApplication::processEvents();
   EXPECT_EQ(form->size(), QSize(1000, 800));
 }
 

@@ -1,4 +1,4 @@
-#include "python/FolderPairs.h"
+#include "python/FolderPairsBinding.h"
 
 #include <string>
 

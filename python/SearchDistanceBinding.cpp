@@ -1,4 +1,4 @@
-#include "python/SearchDistance.h"
+#include "python/SearchDistanceBinding.h"
 
 #include <string>
 
