@@ -49,14 +49,22 @@ TableRowsModel& RegionTableManager::Model() const {
   return static_cast<TableRowsModel&>(*table_.model());
 }
 
-std::optional<std::size_t> RegionTableManager::NumberOfRow(std::size_t row) const {
-  const TableRowsModel& model = Model();
-  const std::optional<std::size_t> column = model.ColumnNamed("region");
+namespace {
+
+// The region number in the cell of `row` under `column`, if there is one.
+std::optional<std::size_t> NumberIn(const TableRowsModel& model, std::size_t row,
+                                    std::optional<std::size_t> column) {
   if (!column || row >= model.Rows().size() || *column >= model.Rows()[row].size())
     return std::nullopt;
   const auto* number = std::get_if<std::int64_t>(&model.Rows()[row][*column]);
   if (!number || *number < 1) return std::nullopt;
   return static_cast<std::size_t>(*number);
+}
+
+}  // namespace
+
+std::optional<std::size_t> RegionTableManager::NumberOfRow(std::size_t row) const {
+  return NumberIn(Model(), row, Model().ColumnNamed("region"));
 }
 
 std::optional<std::size_t> RegionTableManager::RegionOfRow(std::size_t row) const {
@@ -79,8 +87,9 @@ void RegionTableManager::FollowSelection() {
   QItemSelection wanted;
   const TableRowsModel& model = Model();
   const int lastColumn = model.columnCount() - 1;
+  const std::optional<std::size_t> column = model.ColumnNamed("region");
   for (std::size_t row = 0; number && row < model.Rows().size(); ++row) {
-    if (NumberOfRow(row) != number) continue;
+    if (NumberIn(model, row, column) != number) continue;
     const int r = static_cast<int>(row);
     wanted.select(model.index(r, 0), model.index(r, lastColumn));
   }
