@@ -1,7 +1,9 @@
 #include "core/Region.h"
 
 #include <cmath>
+#include <string>
 
+#include "core/DecimalText.h"
 #include "core/ShapeTable.h"
 
 namespace tkv {
@@ -89,7 +91,7 @@ std::string RegionProblemMessage(RegionProblem problem) {
     case RegionProblem::NotFinite:
       return "a coordinate or size is not a finite number";
     case RegionProblem::TooFar:
-      return "a coordinate or size lies beyond +-1000000";
+      return "a coordinate or size lies beyond +-" + DecimalToStr(MaxRegionCoordinate);
     case RegionProblem::NegativeSize:
       return "a width, height or radius is negative";
     case RegionProblem::NotPositive:
@@ -99,8 +101,8 @@ std::string RegionProblemMessage(RegionProblem problem) {
     case RegionProblem::TooFewVertices:
       return "a polygon needs at least 3 vertices";
     case RegionProblem::BadName:
-      return "a name may hold no control characters, at most 1000 bytes, and not all of }, \" "
-             "and ' at once";
+      return "a name may hold no control characters, at most " +
+             std::to_string(MaxRegionNameBytes) + " bytes, and not all of }, \" and ' at once";
   }
   return "unknown problem";
 }
