@@ -8,12 +8,16 @@
 #include "cli/ToolMessage.h"
 #include "core/DecimalText.h"
 #include "core/Histogram.h"
+#include "core/ImageTitle.h"
 #include "core/IoError.h"
 #include "core/Measurement.h"
 #include "core/MeasurementTable.h"
+#include "core/MeasurementTables.h"
 #include "core/PoissonStatistics.h"
 #include "core/Profile.h"
 #include "core/RegionFile.h"
+#include "core/WorkFile.h"
+#include "core/WorkImageCheck.h"
 
 namespace tkv::tool {
 
@@ -47,16 +51,21 @@ void MeasureCommands::AddTo(CLI::App& app, CommandContext& context) {
 
   c.measure_ = app.add_subcommand(
       "measure", "Photons, pixels, mean, largest count and centroid in regions, as CSV");
-  c.measure_->add_option("FILE", c.images_, "TKV files")->required();
-  c.measure_->add_option("--regions", c.regionFile_, "DS9 region file in image coordinates")
-      ->required();
+  CLI::Option* files = c.measure_->add_option("FILE", c.images_, "TKV files");
+  CLI::Option* regions =
+      c.measure_->add_option("--regions", c.regionFile_, "DS9 region file in image coordinates");
   c.confidence_ = DecimalToStr(DefaultConfidence);
-  c.measure_
-      ->add_option("--confidence", c.confidence_,
-                   "confidence level of the Poisson intervals, above 0 and below 1 "
-                   "(0.6827, 0.9, 0.95, 0.9973, ...)")
-      ->capture_default_str()
-      ->check(ConfidenceLevel());
+  CLI::Option* confidence =
+      c.measure_
+          ->add_option("--confidence", c.confidence_,
+                       "confidence level of the Poisson intervals, above 0 and below 1 "
+                       "(0.6827, 0.9, 0.95, 0.9973, ...)")
+          ->capture_default_str()
+          ->check(ConfidenceLevel());
+  CLI::Option* work = c.measure_->add_option(
+      "--work", c.workFile_,
+      "work file of the desktop program: its images, regions and confidence level, printed as "
+      "its 測定 window saves them");
 
   c.histogram_ = app.add_subcommand("histogram", "Pixels per count of FILE, as CSV");
   c.histogram_->add_option("FILE", c.image_, "TKV file")->required();
@@ -76,12 +85,22 @@ void MeasureCommands::AddTo(CLI::App& app, CommandContext& context) {
       RunCommand(context, {}, [&] { return (*self.*command)(context.Out, context.Err); });
     };
   };
-  c.measure_->callback(run(&MeasureCommands::Measure));
+  // Either images and regions, or a work file that names them.
+  c.measure_->callback(
+      [measure = run(&MeasureCommands::Measure), files, regions, confidence, work] {
+        if (work->count() && (files->count() || regions->count() || confidence->count()))
+          throw CLI::ValidationError(
+              "--work", "takes no FILE, --regions or --confidence: the work names them");
+        if (!work->count() && !files->count()) throw CLI::RequiredError("FILE");
+        if (!work->count() && !regions->count()) throw CLI::RequiredError("--regions");
+        measure();
+      });
   c.histogram_->callback(run(&MeasureCommands::Histogram));
   c.profile_->callback(run(&MeasureCommands::Profile));
 }
 
 int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
+  if (!workFile_.empty()) return MeasureWork(out, err);
   RegionFileContents file;
   try {
     file = ReadRegionFile(regionFile_);
@@ -117,6 +136,52 @@ int MeasureCommands::Measure(std::ostream& out, std::ostream& err) const {
                                " files failed")
         << '\n';
   return Failure;
+}
+
+int MeasureCommands::MeasureWork(std::ostream& out, std::ostream& err) const {
+  WorkFile work;
+  try {
+    work = ReadWorkFile(workFile_);
+  } catch (const IoError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  } catch (const WorkFileError& e) {
+    Report(err, e.FileName(), e.what());
+    return Failure;
+  }
+  // The images as the window loads them: one that is missing or changed
+  // since the work was saved is named and left out, the rest measured.
+  std::array<std::unique_ptr<CountPlane>, ViewCount> planes;
+  std::array<TableImage, ViewCount> images;
+  std::size_t failures = 0;
+  for (std::size_t i = 0; i < work.Images.size(); ++i) {
+    const auto view = static_cast<ViewId>(i + 1);
+    if (!work.Images[i]) continue;
+    const WorkImageCheck check = CheckWorkImage(*work.Images[i], workFile_);
+    if (check.State != WorkImageState::Same) {
+      Report(err, check.FileName, ImageName(view) + " " + WorkImageStateMessage(check));
+      ++failures;
+      continue;
+    }
+    planes[i] = std::make_unique<CountPlane>();
+    if (!LoadOrReport(check.FileName, *planes[i], err)) {
+      ++failures;
+      continue;
+    }
+    // Named as the window names an image opened from that file.
+    images[i] = {ImageTitle(view, {check.FileName, planes[i]->Revision()}, *planes[i]),
+                 planes[i].get()};
+  }
+  std::vector<Region> regions;
+  std::vector<std::size_t> numbers;
+  for (NumberedRegion& entry : work.Regions) {
+    regions.push_back(std::move(entry.Value));
+    numbers.push_back(entry.Number);
+  }
+  out << FormatMeasurementTables(
+      MeasureImages(regions, numbers, images, false, work.Confidence.value_or(DefaultConfidence)),
+      TableSeparator::Comma);
+  return failures == 0 ? Success : Failure;
 }
 
 int MeasureCommands::Histogram(std::ostream& out, std::ostream& err) const {

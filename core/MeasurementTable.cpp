@@ -141,14 +141,16 @@ TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const
 }
 
 std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& regions,
-                                      std::span<const RegionMeasurement> measurements) {
+                                      std::span<const RegionMeasurement> measurements,
+                                      std::span<const std::size_t> numbers) {
   std::vector<TableRow> rows;
   rows.reserve(measurements.size());
   for (const RegionMeasurement& measurement : measurements)
     if (measurement.Index < regions.Size())
-      rows.push_back(MeasurementRow(source, measurement.Index + 1,
-                                    regions.Regions()[measurement.Index], measurement,
-                                    regions.HasBackground()));
+      rows.push_back(MeasurementRow(
+          source,
+          measurement.Index < numbers.size() ? numbers[measurement.Index] : measurement.Index + 1,
+          regions.Regions()[measurement.Index], measurement, regions.HasBackground()));
   return rows;
 }
 

@@ -62,9 +62,11 @@ TableRow MeasurementHeader(bool withNet);
 TableRow MeasurementRow(std::string_view source, std::size_t regionNumber, const Region& region,
                         const RegionMeasurement& measurement, bool withNet);
 
-// The rows of every region of the set measured on one image, in order.
+// The rows of every region of the set measured on one image, in order,
+// numbered by `numbers` (the regions' own numbers), or 1, 2, ... without them.
 std::vector<TableRow> MeasurementRows(std::string_view source, const RegionSet& regions,
-                                      std::span<const RegionMeasurement> measurements);
+                                      std::span<const RegionMeasurement> measurements,
+                                      std::span<const std::size_t> numbers = {});
 
 // region,name,shape,image1_minus_image2,image1_minus_image2_error,removed:
 // one region across the images (CompareImages); removed is empty unless

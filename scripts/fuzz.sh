@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=build/fuzz
-targets="tkv_reader text_to_integer photon_subtraction region_file image_import"
+targets="tkv_reader text_to_integer photon_subtraction region_file image_import work_file"
 
 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTKV_FUZZ=ON \

@@ -19,6 +19,7 @@ PACKAGES="
   libcfitsio-dev python3-astropy hyperfine xdg-utils shared-mime-info libfile-mimeinfo-perl
   libboost-math-dev python3-scipy python3-mpmath python3-regions python3-photutils python3-skimage python3-tifffile fitsverify
   saods9 xpa-tools
+  nlohmann-json3-dev nettle-dev
 "
 
 # Building the packages: debian/control's Build-Depends are all in the list

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <optional>
@@ -22,6 +23,11 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+
+namespace tkv {
+struct WorkFile;
+struct WorkView;
+}  // namespace tkv
 
 namespace tkv::ui {
 
@@ -174,6 +180,17 @@ class TForm1 : public QMainWindow {
   // what the file it was opened from (or saved to) holds, else "Image 1".
   QString TitleOfImage(ViewId view) const;
 
+  // Work files (ImageViewer1Work.cpp), the 測定 window's "作業保存..." and
+  // "作業読込...": the images of views 1 and 2 with their SHA-256, each view's
+  // settings and display scale, the search distance and the numbered regions.
+  // An image whose file cannot be read is left out of a saved work, and one
+  // missing or changed since is not loaded; either is named in a message.
+  void SaveWork();
+  void LoadWork();
+  // Loads the work file `name` as "作業読込..." does after its dialog; a file
+  // that cannot be read changes nothing.
+  void LoadWorkFile(const QString& name);
+
  protected:
   // While a difference runs the window stays open; it closes once the
   // difference has ended.
@@ -214,6 +231,13 @@ class TForm1 : public QMainWindow {
   void ShowFileName(ViewId view, const QString& name);
   std::int32_t SearchDistanceFromEdit1();
   void SyncScrollBoxes(TScrollBoxEx* from, TScrollBoxEx* first, TScrollBoxEx* second);
+  // The white, black, B/W and Blue buttons of a view.
+  struct ViewRadios {
+    QRadioButton *White, *Black, *BW, *Blue;
+  };
+  ViewRadios RadiosOf(ViewId view) const;
+  WorkFile CurrentWork(QStringList& leftOut) const;
+  void ApplyWorkView(ViewId view, const WorkView& work);
   // What the context menu of a main view, opened at `at` in its viewport,
   // acts on (ui/ViewMenu.h builds the menu).
   ViewMenuTarget MenuTargetOf(ViewId view, QPoint at);
@@ -232,6 +256,7 @@ class TForm1 : public QMainWindow {
   std::array<RegionOverlay*, ViewCount> overlays_{};
   MeasurementWindow* measurement_ = nullptr;
   SeriesWindow* series_ = nullptr;
+  QString workFile_;                                 // the work file last saved or loaded
   std::optional<std::uint64_t> differenceRevision_;  // Plane3 as the last difference left it
   std::array<ImageSource, ViewCount> sources_{};     // the file each image came from
 };

@@ -8,6 +8,7 @@
 #include "ui/ImageViewer1.h"
 #include "ui/MeasurementWindow.h"
 #include "ui/PixelReadout.h"
+#include "ui/RegionCommands.h"
 #include "ui/RegionList.h"
 #include "ui/RegionOverlay.h"
 #include "ui/ScrollBoxEx.h"
@@ -26,6 +27,7 @@ void TForm1::CreateRegionTools() {
     overlays_[i] = new RegionOverlay(image, box->viewport(), box, *regions_);
   }
   readout_->SetRegions(regions_);
+  InstallRegionHistoryKeys(*this, *regions_);
 
   Measure1 = MainMenu1->addAction(QStringLiteral("測定"));
   Measure1->setObjectName(QStringLiteral("Measure1"));
@@ -41,6 +43,8 @@ MeasurementWindow* TForm1::Measurement() {
     measurement_ = new MeasurementWindow(
         Workspace, *regions_, [this] { return ImageThreeIsDifference(); }, dialogs_, this);
     measurement_->SetImageTitles([this](ViewId view) { return TitleOfImage(view); });
+    measurement_->OnSaveWork = [this] { guard_.Run([this] { SaveWork(); }); };
+    measurement_->OnLoadWork = [this] { guard_.Run([this] { LoadWork(); }); };
   }
   return measurement_;
 }

@@ -17,6 +17,7 @@
 #include "ui/BrightnessContrast.h"
 #include "ui/ColourBar.h"
 #include "ui/PixelReadout.h"
+#include "ui/RegionCommands.h"
 #include "ui/RegionOverlay.h"
 #include "ui/ScreenRefresh.h"
 #include "ui/ScrollBoxEx.h"
@@ -138,6 +139,7 @@ void LargeView::HostRegions(RegionList& regions) {
   if (overlay_) return;
   overlay_ = new RegionOverlay(controls_.Image, controls_.Box->viewport(), controls_.Box, regions);
   readout_->SetRegions(&regions);
+  InstallRegionHistoryKeys(*this, regions);
 }
 
 void LargeView::SetScale(const DisplayScale& scale) {

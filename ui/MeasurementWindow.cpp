@@ -21,13 +21,16 @@
 #include "core/DecimalText.h"
 #include "core/ImageTitle.h"
 #include "core/Measurement.h"
+#include "core/MeasurementTables.h"
 #include "core/RegionFile.h"
 #include "core/RegionPixels.h"
 #include "ui/BackgroundWork.h"
 #include "ui/Dialogs.h"
 #include "ui/FileCommands.h"
 #include "ui/MeasurementCharts.h"
+#include "ui/RegionCommands.h"
 #include "ui/RegionList.h"
+#include "ui/RegionTableManager.h"
 #include "ui/ScreenRefresh.h"
 #include "ui/TableRowsModel.h"
 #include "ui/Toolkit.h"
@@ -39,88 +42,13 @@ namespace {
 // The pause after an update, in multiples of the time the update took.
 constexpr std::int64_t kFollowPause = 30;
 
-// The columns that name a region in a row of the measurements (file, region,
-// name, shape) and of the comparisons (region, name, shape); the values come
-// after them.
-constexpr std::size_t kMeasurementNaming = 4;
-constexpr std::size_t kComparisonNaming = 3;
-
-// A row that names its region and shows "—" for every value: a measurement
-// of an image that is not there.
-TableRow Absent(TableRow row, std::size_t naming) {
-  for (std::size_t i = naming; i < row.size(); ++i) row[i] = std::string(kAbsentValue);
-  return row;
-}
-
 // Tables that take this many units of pixel work (core/WorkInterruption.h)
 // or more, some ten milliseconds, are worked out in the background.
 constexpr std::int64_t kWorkOnTheSpot = 4'000'000;
 
 }  // namespace
 
-// The window's tables, worked out from the regions and the three planes on
-// any thread.
-struct MeasurementTables {
-  TableRow Header;
-  std::vector<TableRow> Rows;       // "—" rows too
-  std::vector<bool> RowHoldsImage;  // of each row: not a "—" row
-  std::vector<TableRow> ComparisonRows;
-  bool ComparisonHoldsImages = true;  // Image 1 and Image 2 hold images
-};
-
 namespace {
-
-// An image that holds nothing (no plane given) is not measured: its rows show
-// "—" for every value, and the comparison needs both Image 1 and Image 2.
-// Exclusion regions have no rows.
-MeasurementTables WorkOutTables(const std::vector<Region>& regions,
-                                const std::array<const CountPlane*, ViewCount>& planes,
-                                const std::array<std::string, ViewCount>& titles, bool difference,
-                                double confidence) {
-  const RegionSet set(regions);
-  std::array<std::vector<RegionMeasurement>, ViewCount> measured;
-  MeasurementTables tables;
-  tables.Header = MeasurementHeader(set.HasBackground());
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    const std::string& title = titles[view - 1];
-    if (planes[view - 1]) {
-      measured[view - 1] = set.Measure(*planes[view - 1], confidence);
-      for (TableRow& row : MeasurementRows(title, set, measured[view - 1])) {
-        tables.Rows.push_back(std::move(row));
-        tables.RowHoldsImage.push_back(true);
-      }
-      continue;
-    }
-    // Rows that say the image is not there, rather than zeros that look
-    // measured.
-    for (std::size_t i = 0; i < set.Size(); ++i) {
-      if (set.Regions()[i].Exclude) continue;
-      tables.Rows.push_back(
-          Absent(MeasurementRow(title, i + 1, set.Regions()[i], {}, set.HasBackground()),
-                 kMeasurementNaming));
-      tables.RowHoldsImage.push_back(false);
-    }
-  }
-  tables.ComparisonHoldsImages = planes[0] && planes[1];
-  for (std::size_t i = 0; i < set.Size(); ++i) {
-    if (set.Regions()[i].Exclude) continue;
-    if (!tables.ComparisonHoldsImages) {
-      const Measurement none;
-      tables.ComparisonRows.push_back(
-          Absent(ComparisonRow(i + 1, set.Regions()[i], CompareImages(none, none, std::nullopt)),
-                 kComparisonNaming));
-      continue;
-    }
-    // The measurement of region i: every image's rows name the same regions.
-    const std::size_t k = tables.ComparisonRows.size();
-    std::optional<std::int64_t> image3;
-    if (difference && planes[2]) image3 = measured[2][k].Values.Photons;
-    tables.ComparisonRows.push_back(
-        ComparisonRow(i + 1, set.Regions()[i],
-                      CompareImages(measured[0][k].Values, measured[1][k].Values, image3)));
-  }
-  return tables;
-}
 
 // Widens every column of the table that is narrower than the widest text
 // in sight (the header's included); with `exactly`, wider ones shrink to fit
@@ -211,6 +139,9 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, fit);
     connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, fit);
   }
+  // Both tables name the regions: either manages them.
+  for (QTableView* table : {table_, comparison_})
+    new RegionTableManager(*table, regions_, dialogs_);
   tableLayout->addWidget(table_, 3);
   tableLayout->addWidget(
       new QLabel(QStringLiteral("画像間の比較 (Image 1 − Image 2、差で引いたフォトン数)")));
@@ -226,7 +157,10 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
   button("CopyButton", QStringLiteral("コピー"), &MeasurementWindow::CopyTable);
   button("SaveCsvButton", QStringLiteral("CSV保存..."), &MeasurementWindow::SaveTableCsv);
   button("LoadRegionsButton", QStringLiteral("領域読込..."), &MeasurementWindow::LoadRegions);
+  button("ReplaceRegionsButton", QStringLiteral("領域置換..."), &MeasurementWindow::ReplaceRegions);
   button("SaveRegionsButton", QStringLiteral("領域保存..."), &MeasurementWindow::SaveRegions);
+  button("SaveWorkButton", QStringLiteral("作業保存..."), &MeasurementWindow::SaveWork);
+  button("LoadWorkButton", QStringLiteral("作業読込..."), &MeasurementWindow::LoadWork);
   measuringNote_ = new QLabel(QStringLiteral("測定中..."), tablePage);
   measuringNote_->setObjectName(QStringLiteral("MeasuringNote"));
   measuringNote_->hide();
@@ -255,6 +189,7 @@ MeasurementWindow::MeasurementWindow(const ImageWorkspace& workspace, RegionList
 
   auto* copy = new QShortcut(QKeySequence::Copy, this);
   connect(copy, &QShortcut::activated, this, &MeasurementWindow::CopyTable);
+  InstallRegionHistoryKeys(*this, regions_);
 
   // At most once per screen refresh: the timer only looks at the revisions,
   // and works the tables out when one changed.
@@ -310,6 +245,7 @@ MeasurementWindow::Inputs MeasurementWindow::CurrentInputs() const {
     inputs.Titles[view - 1] = titleOf_ ? titleOf_(view) : QString::fromStdString(ImageName(view));
   }
   inputs.Regions = regions_.Revision();
+  inputs.RegionContents = regions_.ContentRevision();
   inputs.Difference = imageThreeIsDifference_ && imageThreeIsDifference_();
   inputs.Confidence = Confidence();
   inputs.Tab = tabs_->currentIndex();
@@ -345,9 +281,9 @@ bool MeasurementWindow::Update() {
   const Inputs inputs = CurrentInputs();
   if (shown_ == inputs) return false;
   const bool tablesChanged =
-      !shown_ || shown_->Planes != inputs.Planes || shown_->Regions != inputs.Regions ||
-      shown_->Difference != inputs.Difference || shown_->Confidence != inputs.Confidence ||
-      shown_->Titles != inputs.Titles;
+      !shown_ || shown_->Planes != inputs.Planes ||
+      shown_->RegionContents != inputs.RegionContents || shown_->Difference != inputs.Difference ||
+      shown_->Confidence != inputs.Confidence || shown_->Titles != inputs.Titles;
   shown_ = inputs;
   if (tablesChanged) Recompute();
   // Only the chart in sight is drawn; the other follows when its tab is chosen.
@@ -360,41 +296,42 @@ void MeasurementWindow::Recompute() {
   ++updates_;
   const bool difference = shown_ && shown_->Difference;
   const std::vector<Region>& regions = regions_.Regions();
+  const std::vector<std::size_t>& numbers = regions_.Numbers();
   std::int64_t work = 0;
   for (const Region& region : regions) work += EstimatedPixelWork(region.Geometry) * ViewCount;
   const double confidence = Confidence();
-  std::array<const CountPlane*, ViewCount> planes{};
-  std::array<std::string, ViewCount> titles;
-  for (ViewId view = 1; view <= ViewCount; ++view) {
-    if (HoldsImage(workspace_, view)) planes[view - 1] = &PlaneOf(workspace_, view);
-    titles[view - 1] = shown_->Titles[view - 1].toStdString();
-  }
+  // An image that holds nothing has no plane: MeasureImages gives it rows of
+  // "—", left out of what is copied and saved.
+  std::array<TableImage, ViewCount> images;
+  for (ViewId view = 1; view <= ViewCount; ++view)
+    images[view - 1] = {shown_->Titles[view - 1].toStdString(),
+                        HoldsImage(workspace_, view) ? &PlaneOf(workspace_, view) : nullptr};
   if (work < kWorkOnTheSpot) {
     measuring_->Stop();
-    ShowTables(WorkOutTables(regions, planes, titles, difference, confidence));
+    ShowTables(MeasureImages(regions, numbers, images, difference, confidence));
     return;
   }
   // While a run changes the planes, the tables being worked out are let
   // finish and then worked out again, rather than started afresh each time
   // and never shown; new regions start them afresh.
-  if (measuring_->Pending() && measuredRegions_ == regions_.Revision()) {
+  if (measuring_->Pending() && measuredRegions_ == regions_.ContentRevision()) {
     measureAgain_ = true;
     return;
   }
-  measuredRegions_ = regions_.Revision();
+  measuredRegions_ = regions_.ContentRevision();
   measureAgain_ = false;
   // The thread works on copies: the planes change as a difference runs.
   auto copies = std::make_shared<std::array<CountPlane, ViewCount>>();
   for (ViewId view = 1; view <= ViewCount; ++view)
-    if (planes[view - 1]) {
-      CopyPlane(*planes[view - 1], (*copies)[view - 1]);
-      planes[view - 1] = &(*copies)[view - 1];
+    if (images[view - 1].Plane) {
+      CopyPlane(*images[view - 1].Plane, (*copies)[view - 1]);
+      images[view - 1].Plane = &(*copies)[view - 1];
     }
   measuringNote_->show();
   measuring_->Start(
-      [this, regions, copies, planes, titles, difference, confidence]() -> std::function<void()> {
+      [this, regions, numbers, copies, images, difference, confidence]() -> std::function<void()> {
         auto tables = std::make_shared<MeasurementTables>(
-            WorkOutTables(regions, planes, titles, difference, confidence));
+            MeasureImages(regions, numbers, images, difference, confidence));
         return [this, tables] {
           ShowTables(std::move(*tables));
           if (measureAgain_) Recompute();
@@ -407,13 +344,9 @@ bool MeasurementWindow::MeasuringInBackground() const {
 }
 
 void MeasurementWindow::ShowTables(MeasurementTables tables) {
-  header_ = std::move(tables.Header);
-  rows_ = std::move(tables.Rows);
-  rowHoldsImage_ = std::move(tables.RowHoldsImage);
-  comparisonRows_ = std::move(tables.ComparisonRows);
-  comparisonHoldsImages_ = tables.ComparisonHoldsImages;
-  ShowRows(table_, header_, rows_);
-  ShowRows(comparison_, ComparisonHeader(), comparisonRows_);
+  tables_ = std::move(tables);
+  ShowRows(table_, tables_.Header, tables_.Rows);
+  ShowRows(comparison_, ComparisonHeader(), tables_.ComparisonRows);
   measuringNote_->setVisible(measuring_->Pending());
 }
 
@@ -429,14 +362,7 @@ void MeasurementWindow::ShowRows(QTableView* table, TableRow header, std::vector
 }
 
 std::string MeasurementWindow::TableText(TableSeparator separator) const {
-  // The rows of images that are there.
-  std::vector<TableRow> measured;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rowHoldsImage_[i]) measured.push_back(rows_[i]);
-  const std::vector<TableRow> none;
-  return FormatTable(header_, measured, separator) + "\n" +
-         FormatTable(ComparisonHeader(), comparisonHoldsImages_ ? comparisonRows_ : none,
-                     separator);
+  return FormatMeasurementTables(tables_, separator);
 }
 
 double MeasurementWindow::Confidence() const {
@@ -471,6 +397,14 @@ void MeasurementWindow::SaveTableCsv() {
 }
 
 void MeasurementWindow::LoadRegions() {
+  ReadRegionsFile(false);
+}
+
+void MeasurementWindow::ReplaceRegions() {
+  ReadRegionsFile(true);
+}
+
+void MeasurementWindow::ReadRegionsFile(bool replace) {
   const std::optional<QString> name =
       dialogs_.AskOpenFileName(this, regionFile_, FileKind::Regions);
   if (!name) return;
@@ -484,7 +418,9 @@ void MeasurementWindow::LoadRegions() {
         FileErrorText(QStringLiteral("領域ファイルを読み込めません"), *name, error));
     return;
   }
-  regions_.SetAll(std::move(loaded.Regions));
+  // One step of the history either way: DS9 adds a file's regions to those
+  // drawn; 領域置換 puts them in place of all.
+  replace ? regions_.SetAll(std::move(loaded.Regions)) : regions_.AddAll(std::move(loaded.Regions));
   Update();
   if (!loaded.Warnings.empty()) dialogs_.ShowMessage(SkippedRegionsText(*name, loaded.Warnings));
 }
@@ -492,6 +428,14 @@ void MeasurementWindow::LoadRegions() {
 void MeasurementWindow::SaveRegions() {
   AskAndWrite(dialogs_, this, regionFile_, FileKind::Regions, QStringLiteral("領域ファイル"),
               [this](const std::string& name) { WriteRegionFile(name, regions_.Regions()); });
+}
+
+void MeasurementWindow::SaveWork() {
+  if (OnSaveWork) OnSaveWork();
+}
+
+void MeasurementWindow::LoadWork() {
+  if (OnLoadWork) OnLoadWork();
 }
 
 }  // namespace tkv::ui

@@ -12,6 +12,7 @@
 
 #include "core/ImageWorkspace.h"
 #include "core/MeasurementTable.h"
+#include "core/MeasurementTables.h"
 #include "core/PoissonStatistics.h"
 
 class QComboBox;
@@ -26,7 +27,6 @@ class BackgroundWork;
 class Dialogs;
 class MeasurementCharts;
 class RegionList;
-struct MeasurementTables;
 
 // The "測定" window: the measurements of every region on the images, their
 // net signals against the background and Poisson estimates at a chosen
@@ -54,9 +54,10 @@ class MeasurementWindow : public QWidget {
   void SetImageTitles(std::function<QString(ViewId)> titleOf);
 
   // The table as text, tab-separated (the clipboard) or comma-separated (a
-  // file): the measurement rows, an empty line, the rows across the images.
-  // An image nothing was put into has no rows here; on screen its rows show
-  // "—" in place of every number.
+  // file): the measurement rows, an empty line, the rows across the images
+  // (FormatMeasurementTables; `tkvtool measure --work` prints the same). An
+  // image nothing was put into has no rows here; on screen its rows show "—"
+  // in place of every number.
   std::string TableText(TableSeparator separator) const;
 
   // The confidence level of the table's Poisson estimates: one of the levels
@@ -69,8 +70,17 @@ class MeasurementWindow : public QWidget {
   // The commands of the buttons.
   void CopyTable();
   void SaveTableCsv();
+  // "領域読込...": adds the regions of a file to those drawn;
+  // "領域置換...": puts them in place of all. A file that cannot be read
+  // changes nothing.
   void LoadRegions();
+  void ReplaceRegions();
   void SaveRegions();
+  // "作業保存..." and "作業読込...": what the main window does with work files.
+  void SaveWork();
+  void LoadWork();
+  std::function<void()> OnSaveWork;
+  std::function<void()> OnLoadWork;
 
   QTabWidget* Tabs() const { return tabs_; }
   QTableView* Table() const { return table_; }
@@ -93,7 +103,8 @@ class MeasurementWindow : public QWidget {
   // What the tables were worked out from.
   struct Inputs {
     std::array<std::uint64_t, ViewCount> Planes{};
-    std::uint64_t Regions = 0;
+    std::uint64_t Regions = 0;         // any change, the selection's too (the charts)
+    std::uint64_t RegionContents = 0;  // the regions themselves (the tables)
     bool Difference = false;
     double Confidence = 0;
     std::array<int, ViewCount> Shifters{};
@@ -107,6 +118,7 @@ class MeasurementWindow : public QWidget {
   void Follow();
   void Recompute();
   void ShowTables(MeasurementTables tables);
+  void ReadRegionsFile(bool replace);
   void ShowRows(QTableView* table, TableRow header, std::vector<TableRow> rows);
   // Wide enough for the tables, as far as the screen allows (once, when first
   // shown).
@@ -126,7 +138,7 @@ class MeasurementWindow : public QWidget {
   QTimer* follow_;
   QLabel* measuringNote_;
   BackgroundWork* measuring_;
-  std::uint64_t measuredRegions_ = 0;  // the regions' revision being measured
+  std::uint64_t measuredRegions_ = 0;  // the regions' content revision being measured
   bool measureAgain_ = false;          // the planes changed while measuring
 
   QElapsedTimer clock_;
@@ -134,11 +146,7 @@ class MeasurementWindow : public QWidget {
   std::int64_t pause_ = 0;   // ms the timer waits after a change: kFollowPause x the last update
   bool changeSeen_ = false;  // a change is waiting for the pause to end
   std::optional<Inputs> shown_;
-  TableRow header_;
-  std::vector<TableRow> rows_;            // as shown, "—" rows too
-  std::vector<bool> rowHoldsImage_;       // of each row of rows_: not a "—" row
-  std::vector<TableRow> comparisonRows_;  // as shown
-  bool comparisonHoldsImages_ = true;     // Image 1 and Image 2 hold images
+  MeasurementTables tables_;  // as shown; FormatMeasurementTables copies and saves them
   bool fittedWidth_ = false;
   QString tableFile_;
   QString regionFile_;

@@ -15,6 +15,7 @@
 #include "core/CountPlane.h"
 #include "core/ImageCoordinates.h"
 #include "core/RegionPixels.h"
+#include "ui/RegionCommands.h"
 
 namespace tkv::ui {
 
@@ -151,6 +152,7 @@ bool RegionOverlay::MousePress(QPoint at, Snapping snapping) {
   }
   if (const std::optional<std::size_t> handle = HandleAt(at)) {
     drag_ = Drag::Resizing;
+    gesture_ = regions_.NewGesture();
     handle_ = *handle;
     dragged_ = regions_.Regions()[*regions_.Selected()];
     return true;
@@ -170,6 +172,7 @@ bool RegionOverlay::MousePress(QPoint at, Snapping snapping) {
   }
   regions_.Select(hit);
   drag_ = Drag::Moving;
+  gesture_ = regions_.NewGesture();
   dragged_ = regions_.Regions()[*hit];
   return true;
 }
@@ -193,14 +196,14 @@ bool RegionOverlay::MouseMove(QPoint at, bool leftDown, Snapping snapping) {
         Region moved = dragged_;
         moved.Geometry =
             MovedShape(dragged_.Geometry, to.X - pressedAt_.X, to.Y - pressedAt_.Y, snapping);
-        regions_.Replace(*selected, std::move(moved));
+        regions_.Replace(*selected, std::move(moved), gesture_);
       }
       break;
     case Drag::Resizing:
       if (const auto selected = regions_.Selected()) {
         Region resized = dragged_;
         resized.Geometry = ResizedShape(dragged_.Geometry, handle_, to, snapping);
-        regions_.Replace(*selected, std::move(resized));
+        regions_.Replace(*selected, std::move(resized), gesture_);
       }
       break;
     case Drag::None:
@@ -305,6 +308,8 @@ void RegionOverlay::FillMenu(QMenu& menu, QPoint at) {
   exclude->setCheckable(true);
   QAction* remove = menu.addAction(QStringLiteral("削除"));
   for (QAction* action : {background, exclude, remove}) action->setEnabled(target.has_value());
+  menu.addSeparator();
+  AddRegionHistoryItems(menu, regions_);
   if (!target) return;
   background->setChecked(regions_.Regions()[*target].Background);
   exclude->setChecked(regions_.Regions()[*target].Exclude);
@@ -378,6 +383,7 @@ void RegionOverlay::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const std::vector<Region>& regions = regions_.Regions();
   for (std::size_t i = 0; i < regions.size(); ++i) {
+    if (regions_.Hidden(i)) continue;
     const Region& region = regions[i];
     const bool selected = regions_.Selected() == i;
     const QColor colour = selected            ? QColor(255, 0, 255)
@@ -385,12 +391,10 @@ void RegionOverlay::paintEvent(QPaintEvent*) {
                           : region.Background ? QColor(0, 200, 255)
                                               : QColor(255, 220, 0);
     PaintRegion(painter, region.Geometry, colour, region.Background || region.Exclude);
-    // The number beside the first handle.
+    // The number and name beside the first handle.
     const std::vector<ImagePoint> handles = ShapeHandles(region.Geometry);
     const QPointF label = handles.empty() ? QPointF() : OverlayPointOf(handles.front());
-    QString number = QString::number(i + 1);
-    if (region.Background) number += QStringLiteral(" 背景");
-    if (region.Exclude) number += QStringLiteral(" 除外");
+    const QString number = regions_.Label(i);
     painter.setPen(Qt::black);
     painter.drawText(label + QPointF(4, -3), number);
     painter.setPen(colour);

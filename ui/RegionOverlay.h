@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,8 +34,9 @@ namespace tkv::ui {
 //   pixel centres), so a drawn box's sides lie on pixel edges or centres;
 //   with Shift held they follow the mouse freely (core/ShapeEditing.h).
 // - A left press on a region selects it and a drag moves it; the handles of
-//   the selected region (corners, vertices, ends, rim points) resize it.
-//   Delete removes the selected region.
+//   the selected region (corners, vertices, ends, rim points) resize it; a
+//   drag is one step of the regions' history. Delete removes the selected
+//   region. Hidden regions are neither drawn nor grabbed.
 // - Background regions are drawn dashed in cyan, exclusion regions dashed in
 //   red, a point as a small cross, an annulus as its two circles.
 class RegionOverlay : public QWidget {
@@ -42,7 +44,8 @@ class RegionOverlay : public QWidget {
   RegionOverlay(QWidget* picture, QWidget* mouseSurface, QWidget* keySurface, RegionList& regions);
 
   // Adds the tool choice and, for the region at `at` (a point of the mouse
-  // surface) or else the selected one, "背景に指定", "除外に指定" and "削除".
+  // surface) or else the selected one, "背景に指定", "除外に指定" and "削除";
+  // then undo and redo.
   void FillMenu(QMenu& menu, QPoint at);
 
   // The point of the image under `at`, a point of the mouse surface, in image
@@ -88,6 +91,7 @@ class RegionOverlay : public QWidget {
   std::optional<Shape> draft_;       // the shape being drawn
   Region dragged_;                   // the region as it was when a move or resize began
   std::size_t handle_ = 0;           // the handle being dragged
+  std::uint64_t gesture_ = 0;        // the drag's (RegionList::NewGesture)
   std::vector<ImagePoint> polygon_;  // the vertices of a polygon being drawn
   std::optional<ImagePoint> hover_;  // the mouse, while drawing a polygon
 };

@@ -165,6 +165,8 @@ void SeriesKinetics::Compute() {
   const FrameSeries* series = window_.Series();
   if (!series) return;
   std::vector<Region> regions = window_.Regions().Regions();
+  QStringList captions;
+  for (std::size_t r = 0; r < regions.size(); ++r) captions << window_.Regions().Caption(r);
   if (regions.empty()) {
     window_.MessageDialogs().ShowMessage(
         QStringLiteral("領域がありません。メインウィンドウの画像に領域を描いてください。"));
@@ -189,9 +191,10 @@ void SeriesKinetics::Compute() {
        result](const SeriesRunControl& control) {
         *result = MeasureSeries(*series, *set, range, binning, control);
       },
-      [this, result, regions = std::move(regions), options = *options] {
+      [this, result, regions = std::move(regions), captions, options = *options] {
         photons_ = std::move(*result);
         regions_ = regions;
+        captions_ = captions;
         options_ = options;
         points_ = LightCurvePoints(*photons_, options_);
         changes_.clear();
@@ -255,7 +258,7 @@ void SeriesKinetics::Redraw() {
         widen(point.Time, shown->Interval->Upper);
       }
     }
-    const QString name = RegionList::CaptionOf(r, regions_[r]);
+    const QString name = captions_[r];
     if (points.isEmpty()) {
       missing << name;
       continue;
@@ -290,7 +293,7 @@ void SeriesKinetics::Redraw() {
     const double time = options_.Timing.TimeOf(frames);
     auto* line = new QLineSeries;
     line->setName(QStringLiteral("変化点 ") +
-                  RegionList::CaptionOf(change.Region, regions_[change.Region]));
+                  captions_[change.Region]);
     QPen pen(CurveColour(change.Region), 1.5, Qt::DashLine);
     line->setPen(pen);
     line->append(time, low - margin);
@@ -300,7 +303,7 @@ void SeriesKinetics::Redraw() {
     line->attachAxis(yAxis_);
     changeLines_[change.Region] = line;
     caption << QStringLiteral("%1: 変化点 ビン %2 (フレーム %3〜%4, t = %5), p = %6")
-                   .arg(RegionList::CaptionOf(change.Region, regions_[change.Region]))
+                   .arg(captions_[change.Region])
                    .arg(change.Row + 1)
                    .arg(frames.First)
                    .arg(frames.Last)

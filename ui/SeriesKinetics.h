@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -90,6 +91,7 @@ class SeriesKinetics : public QWidget {
   // The last result: the photons, the regions and options it was made with.
   std::optional<SeriesPhotons> photons_;
   std::vector<Region> regions_;
+  QStringList captions_;  // how the window named the regions then
   LightCurveOptions options_;
   std::vector<LightCurvePoint> points_;  // row after row, regions in order
   std::vector<ChangePoint> changes_;

@@ -154,7 +154,8 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   ASSERT_TRUE(Followed(before));
   EXPECT_EQ(window->Table()->model()->rowCount(), 3);
 
-  // A background adds the net columns; the background's own are empty.
+  // A background adds the net columns; the background's own are empty. It is
+  // region 3: the number 2 is not given again.
   before = window->UpdateCount();
   form->Regions().Add(Region(BoxShape{{400.5, 400.5}, 20, 20, 0}, "", true));
   ASSERT_TRUE(Followed(before));
@@ -164,7 +165,7 @@ TEST_F(MeasurementWindowTest, FollowsThePlanesAndTheRegions) {
   EXPECT_DOUBLE_EQ(
       Cell(window->Table(), QStringLiteral("Image 1"), 1, QStringLiteral("net")).toDouble(), net);
   EXPECT_EQ(
-      Cell(window->Table(), QStringLiteral("Image 1"), 2, QStringLiteral("net")).toStdString(), "");
+      Cell(window->Table(), QStringLiteral("Image 1"), 3, QStringLiteral("net")).toStdString(), "");
 
   // Hidden, it does no work: nothing looks for changes.
   window->hide();
@@ -267,7 +268,7 @@ TEST_F(MeasurementWindowTest, RegionsNotMeasuredAreSkippedWithANote) {
       << "# Region file format: DS9 version 4.1\nphysical\ncircle(100,100,20)\n"
          "# text(100,200) text={hello}\n-circle(100,100,5)\npanda(1,2,0,360,4,0,30,1)\n";
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
-  window->LoadRegions();
+  window->ReplaceRegions();
   Region excluded(CircleShape{{100, 100}, 5});
   excluded.Exclude = true;
   EXPECT_EQ(form->Regions().Regions(),
@@ -288,16 +289,16 @@ TEST_F(MeasurementWindowTest, TenThousandRegionsLoadIntoTheTable) {
   const std::string path = folder.File("many.reg");
   std::ofstream(path, std::ios::binary) << text;
   dialogs.OpenAnswers.push_back(QString::fromStdString(path));
-  window->LoadRegions();
+  window->ReplaceRegions();
   ASSERT_EQ(form->Regions().Size(), 10000u);
   EXPECT_EQ(window->Table()->model()->rowCount(), 30000);
   EXPECT_EQ(window->ComparisonTable()->model()->rowCount(), 10000);
-  // Region 642 is the 2 x 2 box centred on (2, 21): pixels [1..2, 21..22]
-  // (the top edge holds).
+  // The file's region 642, number 644 after the two drawn before, is the
+  // 2 x 2 box centred on (2, 21): pixels [1..2, 21..22] (the top edge holds).
   std::int64_t sum = 0;
   for (int y = 21; y <= 22; ++y)
     for (int x = 1; x <= 2; ++x) sum += form->Workspace.Plane1.At(x, 481 - y);
-  EXPECT_EQ(Photons("Image 1", 642).toStdString(), std::to_string(sum));
+  EXPECT_EQ(Photons("Image 1", 644).toStdString(), std::to_string(sum));
 }
 
 TEST_F(MeasurementWindowTest, ConfidenceChoiceSetsTheIntervals) {
@@ -380,9 +381,11 @@ TEST_F(MeasurementWindowTest, LargeRegionSetsAreMeasuredInTheBackground) {
   EXPECT_EQ(window->Table()->model()->rowCount(), 7500);
   const RegionSet set(latest);
   const std::vector<RegionMeasurement> image2 = set.Measure(form->Workspace.Plane2);
-  for (int region : {1, 1234, 2500})
-    EXPECT_EQ(Photons("Image 2", region).toStdString(),
-              std::to_string(image2[region - 1].Values.Photons));
+  // Rows name regions by their numbers, which go on from those before.
+  for (std::size_t region : {1, 1234, 2500})
+    EXPECT_EQ(
+        Photons("Image 2", static_cast<int>(form->Regions().Number(region - 1))).toStdString(),
+        std::to_string(image2[region - 1].Values.Photons));
 }
 
 // Copying or saving the table waits for the tables being worked out.
@@ -396,7 +399,8 @@ TEST_F(MeasurementWindowTest, CopyingWaitsForTheBackgroundMeasurement) {
   EXPECT_FALSE(window->MeasuringInBackground());
   const RegionSet set(circles);
   const RegionMeasurement last = set.Measure(form->Workspace.Plane1).back();
-  const std::string row = "Image 1\t2000\t\tcircle\t" + std::to_string(last.Values.Pixels) + "\t" +
+  const std::string row = "Image 1\t" + std::to_string(form->Regions().Number(1999)) +
+                          "\t\tcircle\t" + std::to_string(last.Values.Pixels) + "\t" +
                           std::to_string(last.Values.Photons) + "\t";
   EXPECT_NE(QApplication::clipboard()->text().toStdString().find(row), std::string::npos) << row;
 }

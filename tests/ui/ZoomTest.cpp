@@ -184,7 +184,7 @@ TEST_F(ZoomTest, ContextMenu) {
                             viewport->mapToGlobal(QPoint(20, 20)));
   QCoreApplication::sendEvent(viewport, &request);
 
-  // The view's items, then the regions' tools and commands.
+  // The view's items, then the regions' tools and commands, undo and redo.
   EXPECT_EQ(texts, QStringList({"別ウィンドウで表示",
                                 "1:1",
                                 "全体",
@@ -211,7 +211,9 @@ TEST_F(ZoomTest, ContextMenu) {
                                 "点",
                                 "背景に指定",
                                 "除外に指定",
-                                "削除"}));
+                                "削除",
+                                "元に戻す",
+                                "やり直し"}));
   EXPECT_EQ(checked, QStringLiteral("200%") + QStringLiteral("選択・移動"));
   const QSize room = form->ScrollBoxEx1->maximumViewportSize();
   EXPECT_DOUBLE_EQ(form->ZoomFactor(1), std::min(room.width() / 640.0, room.height() / 480.0));
