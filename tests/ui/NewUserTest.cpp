@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -131,8 +133,15 @@ TEST_F(NewUserTest, ReadoutBeforeAnythingIsLoadedMatchesTheLabels) {
     QWidget* viewport =
         std::array{form->ScrollBoxEx1, form->ScrollBoxEx2, form->ScrollBoxEx3}[view - 1]
             ->viewport();
-    QTest::mouseMove(viewport, QPoint(10, 10));
-    QTest::mouseMove(viewport, QPoint(12, 11));
+    // Sent straight to the viewport and read before any other event runs:
+    // the X server's own pointer (somewhere over the window) then cannot
+    // slip a crossing event in between.
+    const QPointF at(12, 11);
+    QEnterEvent enter(at, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &enter);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
     return Utf8(readout->text());
   };
   for (ViewId view : {1, 2, 3}) {
