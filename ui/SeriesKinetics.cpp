@@ -292,8 +292,7 @@ void SeriesKinetics::Redraw() {
     const BinFrames& frames = photons_->Bins[change.Row];
     const double time = options_.Timing.TimeOf(frames);
     auto* line = new QLineSeries;
-    line->setName(QStringLiteral("変化点 ") +
-                  captions_[change.Region]);
+    line->setName(QStringLiteral("変化点 ") + captions_[change.Region]);
     QPen pen(CurveColour(change.Region), 1.5, Qt::DashLine);
     line->setPen(pen);
     line->append(time, low - margin);

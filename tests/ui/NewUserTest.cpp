@@ -139,8 +139,8 @@ TEST_F(NewUserTest, ReadoutBeforeAnythingIsLoadedMatchesTheLabels) {
     const QPointF at(12, 11);
     QEnterEvent enter(at, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &enter);
-    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     return Utf8(readout->text());
   };
