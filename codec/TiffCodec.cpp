@@ -109,27 +109,33 @@ int KeepWarning(TIFF*, void* messages, const char* module, const char* format, v
   return 1;
 }
 
+// Open options that keep libtiff's messages in `messages` (none when
+// allocating them failed).
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+using TiffOptions = std::unique_ptr<TIFFOpenOptions, OptionsFree>;
+
+TiffOptions KeepingMessages(TiffMessages& messages) {
+  TiffOptions options(TIFFOpenOptionsAlloc());
+  if (options) {
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepWarning, &messages);
+  }
+  return options;
+}
+
 Tiff OpenTiff(MemoryFile& file, const char* mode, TiffMessages& messages) {
-  struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-  };
-  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  const TiffOptions options = KeepingMessages(messages);
   if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepWarning, &messages);
   return Tiff(TIFFClientOpenExt("counts", mode, &file, Read, Write, Seek, Close, Size, MapNothing,
                                 UnmapNothing, options.get()));
 }
 
 // A TIFF file on disk, opened to read, its messages kept in `messages`.
 Tiff OpenTiffFile(const std::string& path, TiffMessages& messages) {
-  struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-  };
-  const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  const TiffOptions options = KeepingMessages(messages);
   if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepWarning, &messages);
   return Tiff(TIFFOpenExt(path.c_str(), "rm", options.get()));
 }
 

@@ -22,14 +22,14 @@ run before anything is made.
 """
 
 import argparse
-import logging
 import os
 import sys
 from pathlib import Path
 
-from distributed import Client, LocalCluster, as_completed
+from distributed import as_completed
 
 import tkv
+from dask_cluster import start_client
 
 
 def subtract_pair(path1: str, path2: str, output: str, distance: int) -> str:
@@ -73,18 +73,6 @@ def parse_arguments(argv):
     return args
 
 
-def start_client(args) -> Client:
-    if args.scheduler:
-        return Client(args.scheduler, timeout=args.connect_timeout)
-    # Each failing pair is reported below; the worker's own log of it is noise.
-    logging.getLogger("distributed.worker").setLevel(logging.CRITICAL)
-    # tkv.subtract releases the GIL, so worker threads of this one process
-    # run side by side, with no process start-up and no network.
-    cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=False,
-                           dashboard_address=None)
-    return Client(cluster)
-
-
 def main(argv=None) -> int:
     args = parse_arguments(argv)
     # The pairs, and every refusal (an output folder that is an input folder
@@ -117,7 +105,7 @@ def main(argv=None) -> int:
             cluster.close()
 
 
-def run_pairs(client: Client, pairs, unpaired, distance: int) -> int:
+def run_pairs(client, pairs, unpaired, distance: int) -> int:
     """Runs the pairs on the cluster; 1 if any pair failed or had no partner."""
     failed = len(unpaired)
     for path, message in unpaired:

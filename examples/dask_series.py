@@ -31,15 +31,13 @@ not answer within --connect-timeout seconds (5) ends the run.
 """
 
 import argparse
-import logging
 import os
 import sys
 import tempfile
 from pathlib import Path
 
-from distributed import Client, LocalCluster
-
 import tkv
+from dask_cluster import start_client
 
 
 def range_curve(frames, regions_path, first, last, options):
@@ -101,17 +99,6 @@ def ranges(first: int, last: int, width: int, moving: bool, chunk: int):
     step = max(1, chunk)
     return [(first + start, min(first + start + step - 1, first + windows - 1) + width - 1, start)
             for start in range(0, windows, step)]
-
-
-def start_client(args) -> Client:
-    if args.scheduler:
-        return Client(args.scheduler, timeout=args.connect_timeout)
-    logging.getLogger("distributed.worker").setLevel(logging.CRITICAL)
-    # tkv.light_curve releases the GIL: worker threads of this one process
-    # read side by side, with no process start-up and no network.
-    cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=False,
-                           dashboard_address=None)
-    return Client(cluster)
 
 
 def write_whole(path: Path, text: str) -> None:

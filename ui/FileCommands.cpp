@@ -1,8 +1,11 @@
 #include "ui/FileCommands.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 #include "core/SafeWrite.h"
 #include "ui/Dialogs.h"
@@ -26,6 +29,18 @@ bool AskAndWrite(Dialogs& dialogs, QWidget* owner, QString& lastName, FileKind k
     dialogs.ShowMessage(FileErrorText(what + QStringLiteral("を保存できません"), lastName, error));
     return false;
   }
+}
+
+bool AskAndWritePng(Dialogs& dialogs, QWidget* owner, QString& lastName, const QImage& picture) {
+  return AskAndWrite(dialogs, owner, lastName, FileKind::Chart, QStringLiteral("図"),
+                     [&picture](const std::string& name) {
+                       QByteArray bytes;
+                       QBuffer buffer(&bytes);
+                       buffer.open(QIODevice::WriteOnly);
+                       if (!picture.save(&buffer, "PNG"))
+                         throw std::runtime_error("the picture could not be encoded");
+                       WriteBytes(name, bytes.toStdString());
+                     });
 }
 
 void WriteBytes(const std::string& fileSystemName, const std::string& bytes) {

@@ -7,6 +7,7 @@
 
 #include "ui/FileKinds.h"
 
+class QImage;
 class QWidget;
 
 namespace tkv::ui {
@@ -27,6 +28,10 @@ QString FileErrorText(const QString& failure, const QString& fileName, const std
 // false when the user cancelled or writing failed.
 bool AskAndWrite(Dialogs& dialogs, QWidget* owner, QString& lastName, FileKind kind,
                  const QString& what, const std::function<void(const std::string&)>& write);
+
+// Asks for a name and writes `picture` there as PNG (a chart saved alone),
+// as AskAndWrite does with FileKind::Chart.
+bool AskAndWritePng(Dialogs& dialogs, QWidget* owner, QString& lastName, const QImage& picture);
 
 // Writes `bytes` as the whole file `fileSystemName` (through the writer of
 // every save).

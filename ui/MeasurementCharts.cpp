@@ -1,6 +1,5 @@
 #include "ui/MeasurementCharts.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -458,15 +457,7 @@ void MeasurementCharts::SaveProfileCsv() {
 }
 
 void MeasurementCharts::SavePng(const QImage& picture, QWidget* owner) {
-  AskAndWrite(dialogs_, owner, lastFile_, FileKind::Chart, QStringLiteral("図"),
-              [&picture](const std::string& name) {
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                if (!picture.save(&buffer, "PNG"))
-                  throw std::runtime_error("the picture could not be encoded");
-                WriteBytes(name, bytes.toStdString());
-              });
+  AskAndWritePng(dialogs_, owner, lastFile_, picture);
 }
 
 void MeasurementCharts::SaveCsv(const std::string& text, QWidget* owner) {

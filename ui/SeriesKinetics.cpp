@@ -1,6 +1,5 @@
 #include "ui/SeriesKinetics.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -352,15 +351,7 @@ void SeriesKinetics::SaveChangesCsv() {
 
 void SeriesKinetics::SavePng() {
   const QImage picture = view_->grab().toImage();
-  AskAndWrite(window_.MessageDialogs(), this, lastFile_, FileKind::Chart, QStringLiteral("図"),
-              [&picture](const std::string& name) {
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                if (!picture.save(&buffer, "PNG"))
-                  throw std::runtime_error("the picture could not be encoded");
-                WriteBytes(name, bytes.toStdString());
-              });
+  AskAndWritePng(window_.MessageDialogs(), this, lastFile_, picture);
 }
 
 }  // namespace tkv::ui
