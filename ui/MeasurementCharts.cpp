@@ -23,9 +23,9 @@
 #include "core/ImageTitle.h"
 #include "core/Profile.h"
 #include "core/RegionPixels.h"
-#include "core/RoundTicks.h"
 #include "ui/FileCommands.h"
 #include "ui/RegionList.h"
+#include "ui/RoundAxis.h"
 
 namespace tkv::ui {
 
@@ -83,19 +83,6 @@ std::pair<QValueAxis*, YAxis*> AttachAxes(QChart* chart) {
     series->attachAxis(y);
   }
   return {x, y};
-}
-
-// A value axis over [low, high] with its ticks at round numbers.
-void SetRoundRange(QValueAxis* axis, double low, double high, int maxTicks, bool wholeNumbers) {
-  if (!(high > low)) high = low + 1;
-  const double step = RoundTickStep(low, high, maxTicks, wholeNumbers ? 1 : 0);
-  axis->setRange(low, high);
-  axis->setTickType(QValueAxis::TicksDynamic);
-  axis->setTickAnchor(0);
-  axis->setTickInterval(step);
-  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  axis->setLabelFormat(decimals == 0 ? QStringLiteral("%d")
-                                     : QStringLiteral("%.%1f").arg(decimals));
 }
 
 // Round ranges that hold every point (a little room above), or 0..1 for none.

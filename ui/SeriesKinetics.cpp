@@ -25,6 +25,7 @@
 #include "ui/ErrorBarChartView.h"
 #include "ui/FileCommands.h"
 #include "ui/RegionList.h"
+#include "ui/RoundAxis.h"
 #include "ui/SeriesWindow.h"
 
 namespace tkv::ui {
@@ -279,8 +280,8 @@ void SeriesKinetics::Redraw() {
   if (high <= low) high = low + 1;
   if (last <= first) last = first + 1;
   const double margin = (high - low) * 0.05;
-  yAxis_->setRange(low - margin, high + margin);
-  xAxis_->setRange(first, last);
+  SetRoundRange(yAxis_, low - margin, high + margin, 6, false);
+  SetRoundRange(xAxis_, first, last, 10, !options_.Timing.IntervalSeconds);
   xAxis_->setTitleText(options_.Timing.IntervalSeconds ? QStringLiteral("時間 (秒)")
                                                        : QStringLiteral("フレーム"));
   yAxis_->setTitleText(quantity_->currentText());

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QUrl>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -340,6 +342,34 @@ TEST_F(SeriesWindowTest, KineticsChartShowsTheCsvOfTkvtoolSeries) {
       EXPECT_EQ(bars[bin].High, std::stod(row[9]));
     }
   }
+  // Both axes hold every point and bar and are ticked at round numbers
+  // (1, 2 or 5 times a power of ten), from a tick at 0.
+  for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+    SCOPED_TRACE(orientation);
+    const QList<QAbstractAxis*> axes = kinetics.Chart()->axes(orientation);
+    ASSERT_EQ(axes.size(), 1);
+    auto* axis = qobject_cast<QValueAxis*>(axes.front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(axis->tickAnchor(), 0);
+    const double step = axis->tickInterval();
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                std::abs(mantissa - 5) < 1e-9)
+        << step;
+    for (std::size_t region = 0; region < 3; ++region) {
+      const QLineSeries* curve = kinetics.CurveOf(region);
+      for (qsizetype i = 0; i < curve->count(); ++i) {
+        const QPointF p = curve->at(i);
+        const auto& bar = kinetics.ChartView()->BarsOf(curve)[i];
+        const double low = orientation == Qt::Horizontal ? p.x() : bar.Low;
+        const double high = orientation == Qt::Horizontal ? p.x() : bar.High;
+        EXPECT_LE(axis->min(), low);
+        EXPECT_GE(axis->max(), high);
+      }
+    }
+  }
+
   // The block's change point: bin 4 (frames 7..8), at 3.5 s.
   ASSERT_FALSE(kinetics.Changes().empty());
   EXPECT_EQ(kinetics.Changes().front().Region, 0u);
