@@ -6,9 +6,15 @@ import logging
 from distributed import Client, LocalCluster
 
 
-def start_client(args) -> Client:
+def start_client(args, report):
+    """The client, or None after report(message) when the scheduler at
+    --scheduler cannot be reached."""
     if args.scheduler:
-        return Client(args.scheduler, timeout=args.connect_timeout)
+        try:
+            return Client(args.scheduler, timeout=args.connect_timeout)
+        except (OSError, ValueError) as error:
+            report(f"cannot reach the scheduler at {args.scheduler}: {error}")
+            return None
     # Each failure is reported by the example; the worker's own log of it is
     # noise.
     logging.getLogger("distributed.worker").setLevel(logging.CRITICAL)

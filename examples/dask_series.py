@@ -132,10 +132,8 @@ def main(argv=None) -> int:
         report(str(error))
         return 1
 
-    try:
-        client = start_client(args)
-    except (OSError, ValueError) as error:
-        report(f"cannot reach the scheduler at {args.scheduler}: {error}")
+    client = start_client(args, report)
+    if client is None:
         return 1
     try:
         futures = [client.submit(range_curve, args.frames, args.regions, a, b, options,
