@@ -278,7 +278,6 @@ void SeriesKinetics::Redraw() {
   }
   if (!any) widen(0, 0);
   if (high <= low) high = low + 1;
-  if (last <= first) last = first + 1;
   const double margin = (high - low) * 0.05;
   SetRoundRange(yAxis_, low - margin, high + margin, 6, false);
   SetRoundRange(xAxis_, first, last, 10, !options_.Timing.IntervalSeconds);

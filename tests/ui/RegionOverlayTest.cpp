@@ -50,19 +50,8 @@ class RegionOverlayTest : public FormTest {
     QTest::mouseClick(Viewport(view), Qt::LeftButton, {}, at);
   }
 
-  // Chooses a menu item of view `view`'s region items, as the context menu
-  // opened at `at` offers them.
   void ChooseMenuItem(ViewId view, QPoint at, const QString& text) {
-    QMenu menu;
-    form->OverlayOf(view)->FillMenu(menu, at);
-    for (QAction* action : menu.actions()) {
-      if (action->text() == text) {
-        ASSERT_TRUE(action->isEnabled()) << text.toStdString();
-        action->trigger();
-        return;
-      }
-    }
-    FAIL() << "no menu item " << text.toStdString();
+    ChooseRegionMenuItem(*form, view, at, text);
   }
 
   const std::vector<Region>& Regions() { return form->Regions().Regions(); }

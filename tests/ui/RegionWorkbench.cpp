@@ -60,16 +60,7 @@ void RegionWorkbenchTest::ClickAt(ViewId view, QPoint at) {
 }
 
 void RegionWorkbenchTest::ChooseViewMenuItem(ViewId view, QPoint at, const QString& text) {
-  QMenu menu;
-  form->OverlayOf(view)->FillMenu(menu, at);
-  for (QAction* action : menu.actions()) {
-    if (action->text() == text) {
-      ASSERT_TRUE(action->isEnabled()) << text.toStdString();
-      action->trigger();
-      return;
-    }
-  }
-  FAIL() << "no menu item " << text.toStdString();
+  ChooseRegionMenuItem(*form, view, at, text);
 }
 
 void RegionWorkbenchTest::ChooseTableMenuItem(QTableView* table, int row, const QString& text) {

@@ -13,6 +13,7 @@
 
 #include "core/Rendering.h"
 #include "tests/support/BmpDecoder.h"
+#include "ui/RegionOverlay.h"
 #include "ui/ViewBitmap.h"
 
 namespace tkv::ui::testing {
@@ -102,6 +103,19 @@ bool PickFromContextMenu(QWidget* viewport, const QString& text) {
                             viewport->mapToGlobal(QPoint(30, 30)));
   QCoreApplication::sendEvent(viewport, &request);
   return *found;
+}
+
+void ChooseRegionMenuItem(TForm1& form, ViewId view, QPoint at, const QString& text) {
+  QMenu menu;
+  form.OverlayOf(view)->FillMenu(menu, at);
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) {
+      ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+      action->trigger();
+      return;
+    }
+  }
+  FAIL() << "no menu item " << text.toStdString();
 }
 
 void FormTest::SetUp() {

@@ -80,6 +80,10 @@ class FormTest : public ::testing::Test {
 // the menu has no such item.
 bool PickFromContextMenu(QWidget* viewport, const QString& text);
 
+// Chooses an item of view `view`'s region items, as its context menu opened
+// at `at` offers them; a failure when there is no such item or it is disabled.
+void ChooseRegionMenuItem(TForm1& form, ViewId view, QPoint at, const QString& text);
+
 // A label's or a box's text as UTF-8, to compare with std::string.
 std::string Utf8(const QString& text);
 
